@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "messages/MessageRecord.h"
+
+class LogbookWriter;
+
+// Result of readHeadlines.
+enum ReadResult : int {
+    ReadOK = 0,
+    ReadFetchError = 1,        // the document could not be fetched or parsed
+    ReadHeadlineError = 2,     // the title query failed or found no item
+    ReadDateError = 3,
+    ReadDescriptionError = 4,
+    ReadLinkError = 5,
+    ReadDisabled = 6,
+};
+
+// Dialect of a feed.
+enum FeedFormat : int {
+    FormatNone = 0,
+    FormatRSS10 = 1,
+    FormatRSS20 = 2,
+    FormatAtom = 3,
+};
+
+// One feed of the feed list: its address, switch, site name and dialect, and the headlines of
+// its last successful read. Accessors are safe to call from another thread while a read runs:
+// they see the old or the new set of lists and stamp, never a mix.
+class RSSReader {
+public:
+    // init: enabled, status 0, format 0, nothing else.
+    RSSReader();
+    // initWithAddress:validate:name:format: fetches the feed (blocking) unless a non-empty name
+    // and a format of 1 to 3 are given.
+    RSSReader(const QString& address, bool validate, const std::optional<QString>& name, int format);
+    // initWithAddress:validate: and initWithAddress: always fetch.
+    RSSReader(const QString& address, bool validate);
+    explicit RSSReader(const QString& address);
+    ~RSSReader();
+    RSSReader(const RSSReader&) = delete;
+    RSSReader& operator=(const RSSReader&) = delete;
+
+    QString address() const;
+    std::optional<QString> name() const;
+    bool validate() const;
+    int format() const;
+    int status() const;
+    std::optional<QString> date() const;
+    int count() const;
+    QString statusString() const;
+
+    void setAddress(const QString& address);
+    void setName(const std::optional<QString>& name);
+    void setValidate(bool validate);
+    void setMessageList(LogbookWriter* msgList);
+
+    void setNameOnWeb();
+    std::optional<QString> readName();
+    int readHeadlines();
+
+    std::optional<MessageRecord> headlineAtIndex(unsigned index) const;
+    QList<MessageRecord> headlines() const;
+    std::optional<QString> titleAtIndex(unsigned index) const;
+    std::optional<QString> dateAtIndex(unsigned index) const;
+    std::optional<QString> descriptionAtIndex(unsigned index) const;
+    std::optional<QString> linkAtIndex(unsigned index) const;
+
+    // dateType 1 ISO 8601 with zone (dc:date), 2 RFC 822 (pubDate), 3 RFC 3339 (Atom).
+    static QString dateFormatChange(const QString& date, int dateType);
+
+    std::optional<QString> pulloutTextString(const QString& text) const;
+    std::optional<QString> removeHeadSpace(const QString& text) const;
+    std::optional<QString> removeTailSpace(const QString& text) const;
+
+private:
+    struct State;  // defined in RSSReader.cpp
+    // (fields are the feed reader's own; see RSSReader.cpp)
+};

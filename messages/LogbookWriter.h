@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/DocumentError.h"
+
+// The logbook line writers that every subsystem calls. The message list implements them over
+// the activity log; a null LogbookWriter* means "no message list" and callers write nothing.
+// Implementations are thread-safe: lines come from the main, display, board and serial threads.
+class LogbookWriter {
+public:
+    virtual ~LogbookWriter() = default;
+
+    virtual void writeReadRSSLog(const QString& address, int result) = 0;
+    virtual void writeReadRSSErrorLog(const QString& address, const DocumentError& error) = 0;
+    virtual void writeReadCompleteLog(int count) = 0;
+    virtual void writeDispStartLog() = 0;
+    virtual void writeDispMessageLog(const QString& text) = 0;
+    virtual void writeTimerStartLog(const QString& address) = 0;
+    virtual void writeTimerStopLog() = 0;
+    virtual void writeStringLog(const QString& text) = 0;
+    virtual void writeWatchTimeBreakLog(const QString& place) = 0;
+};

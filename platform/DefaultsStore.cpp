@@ -1,0 +1,534 @@
+#include "platform/DefaultsStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Clock.h"
+#include "platform/SystemLog.h"
+
+namespace {
+
+std::mutex standardMutex;
+std::unique_ptr<DefaultsStore> standardStore;
+
+// ---- writing ----
+
+void writeString(QByteArray& out, const QString& s) {
+    out += '"';
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        switch (u) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (u < 0x20 || QChar::isSurrogate(u)) {
+                    // Surrogates are escaped so that a lone one survives the round trip.
+                    out += QByteArray("\\u") + QByteArray::number(u, 16).rightJustified(4, '0');
+                } else {
+                    out += QString(c).toUtf8();
+                }
+        }
+    }
+    out += '"';
+}
+
+void writeValue(QByteArray& out, const QVariant& v, int indent);
+
+void writeIndent(QByteArray& out, int indent) { out += '\n' + QByteArray(indent * 2, ' '); }
+
+void writeRecord(QByteArray& out, const DefaultsRecord& record, int indent) {
+    if (record.isEmpty()) {
+        out += "{}";
+        return;
+    }
+    out += '{';
+    bool first = true;
+    for (const auto& [key, value] : record.entries()) {
+        if (!first)
+            out += ',';
+        first = false;
+        writeIndent(out, indent + 1);
+        writeString(out, key);
+        out += ": ";
+        writeValue(out, value, indent + 1);
+    }
+    writeIndent(out, indent);
+    out += '}';
+}
+
+void writeValue(QByteArray& out, const QVariant& v, int indent) {
+    if (isRecord(v)) {
+        writeRecord(out, toRecord(v), indent);
+        return;
+    }
+    switch (v.metaType().id()) {
+        case QMetaType::Bool: out += v.toBool() ? "true" : "false"; return;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar: out += QByteArray::number(v.toLongLong()); return;
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = v.toDouble();
+            if (!std::isfinite(d)) {
+                out += "null";
+                return;
+            }
+            QByteArray n = QByteArray::number(d, 'g', 17);
+            // Keep floats floats across a restart.
+            if (!n.contains('.') && !n.contains('e'))
+                n += ".0";
+            out += n;
+            return;
+        }
+        case QMetaType::QString: writeString(out, v.toString()); return;
+        case QMetaType::QByteArray:
+            out += "{\"$bytes\": \"" + v.toByteArray().toBase64() + "\"}";
+            return;
+        case QMetaType::QStringList:
+        case QMetaType::QVariantList: {
+            const QVariantList list = v.toList();
+            if (list.isEmpty()) {
+                out += "[]";
+                return;
+            }
+            out += '[';
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                if (i)
+                    out += ',';
+                writeIndent(out, indent + 1);
+                writeValue(out, list[i], indent + 1);
+            }
+            writeIndent(out, indent);
+            out += ']';
+            return;
+        }
+        case QMetaType::QVariantMap: {
+            DefaultsRecord record;
+            const QVariantMap map = v.toMap();
+            for (auto it = map.begin(); it != map.end(); ++it)
+                record.insert(it.key(), it.value());
+            writeRecord(out, record, indent);
+            return;
+        }
+        default:
+            if (v.canConvert<QString>())
+                writeString(out, v.toString());
+            else
+                out += "null";
+    }
+}
+
+// ---- reading ----
+
+class Parser {
+public:
+    explicit Parser(const QByteArray& text) : m_p(text.constData()), m_end(text.constData() + text.size()) {}
+
+    std::optional<QVariant> document() {
+        auto v = value(0);
+        skipSpace();
+        if (v && m_p != m_end)
+            return fail("trailing characters");
+        return v;
+    }
+
+    QString error;
+    qsizetype offset(const char* begin) const { return m_p - begin; }
+
+private:
+    std::nullopt_t fail(const char* what) {
+        if (error.isEmpty())
+            error = QString::fromLatin1(what);
+        return std::nullopt;
+    }
+
+    void skipSpace() {
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    bool literal(const char* word) {
+        const size_t n = std::strlen(word);
+        if (static_cast<size_t>(m_end - m_p) < n || std::memcmp(m_p, word, n) != 0)
+            return false;
+        m_p += n;
+        return true;
+    }
+
+    std::optional<QVariant> value(int depth) {
+        if (depth > 64)
+            return fail("nested too deeply");
+        skipSpace();
+        if (m_p == m_end)
+            return fail("unexpected end");
+        switch (*m_p) {
+            case '{': return object(depth);
+            case '[': return array(depth);
+            case '"': {
+                auto s = string();
+                if (!s)
+                    return std::nullopt;
+                return QVariant(*s);
+            }
+            case 't':
+                if (literal("true"))
+                    return QVariant(true);
+                return fail("bad literal");
+            case 'f':
+                if (literal("false"))
+                    return QVariant(false);
+                return fail("bad literal");
+            case 'n':
+                if (literal("null"))
+                    return QVariant();
+                return fail("bad literal");
+            default: return number();
+        }
+    }
+
+    std::optional<QVariant> number() {
+        const char* start = m_p;
+        bool isFloat = false;
+        if (m_p != m_end && *m_p == '-')
+            ++m_p;
+        while (m_p != m_end && (std::isdigit(static_cast<unsigned char>(*m_p)) || *m_p == '.' || *m_p == 'e' ||
+                                *m_p == 'E' || *m_p == '+' || *m_p == '-')) {
+            if (*m_p == '.' || *m_p == 'e' || *m_p == 'E')
+                isFloat = true;
+            ++m_p;
+        }
+        const QByteArray text(start, m_p - start);
+        bool ok = false;
+        if (!isFloat) {
+            const qlonglong n = text.toLongLong(&ok);
+            if (ok)
+                return QVariant(static_cast<qint64>(n));
+        }
+        const double d = text.toDouble(&ok);
+        if (!ok)
+            return fail("bad number");
+        return QVariant(d);
+    }
+
+    std::optional<QString> string() {
+        ++m_p;  // opening quote
+        QString out;
+        const char* run = m_p;
+        auto flushRun = [&] {
+            out += QString::fromUtf8(run, m_p - run);
+        };
+        while (m_p != m_end && *m_p != '"') {
+            if (static_cast<unsigned char>(*m_p) < 0x20)
+                return fail("control character in string");
+            if (*m_p != '\\') {
+                ++m_p;
+                continue;
+            }
+            flushRun();
+            if (++m_p == m_end)
+                break;
+            switch (*m_p) {
+                case '"': out += QLatin1Char('"'); break;
+                case '\\': out += QLatin1Char('\\'); break;
+                case '/': out += QLatin1Char('/'); break;
+                case 'b': out += QLatin1Char('\b'); break;
+                case 'f': out += QLatin1Char('\f'); break;
+                case 'n': out += QLatin1Char('\n'); break;
+                case 'r': out += QLatin1Char('\r'); break;
+                case 't': out += QLatin1Char('\t'); break;
+                case 'u': {
+                    if (m_end - m_p < 5)
+                        return fail("bad escape");
+                    bool ok = false;
+                    const uint unit = QByteArray(m_p + 1, 4).toUInt(&ok, 16);
+                    if (!ok)
+                        return fail("bad escape");
+                    out += QChar(static_cast<char16_t>(unit));
+                    m_p += 4;
+                    break;
+                }
+                default: return fail("bad escape");
+            }
+            ++m_p;
+            run = m_p;
+        }
+        if (m_p == m_end)
+            return fail("unterminated string");
+        flushRun();
+        ++m_p;
+        return out;
+    }
+
+    std::optional<QVariant> array(int depth) {
+        ++m_p;
+        QVariantList list;
+        skipSpace();
+        if (m_p != m_end && *m_p == ']') {
+            ++m_p;
+            return QVariant(list);
+        }
+        for (;;) {
+            auto v = value(depth + 1);
+            if (!v)
+                return std::nullopt;
+            list.append(*v);
+            skipSpace();
+            if (m_p == m_end)
+                return fail("unterminated array");
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p == ']') {
+                ++m_p;
+                return QVariant(list);
+            }
+            return fail("expected , or ]");
+        }
+    }
+
+    std::optional<QVariant> object(int depth) {
+        ++m_p;
+        DefaultsRecord record;
+        skipSpace();
+        if (m_p != m_end && *m_p == '}') {
+            ++m_p;
+            return toVariant(record);
+        }
+        for (;;) {
+            skipSpace();
+            if (m_p == m_end || *m_p != '"')
+                return fail("expected a key");
+            auto key = string();
+            if (!key)
+                return std::nullopt;
+            skipSpace();
+            if (m_p == m_end || *m_p != ':')
+                return fail("expected :");
+            ++m_p;
+            auto v = value(depth + 1);
+            if (!v)
+                return std::nullopt;
+            record.insert(*key, *v);
+            skipSpace();
+            if (m_p == m_end)
+                return fail("unterminated object");
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p == '}') {
+                ++m_p;
+                break;
+            }
+            return fail("expected , or }");
+        }
+        if (record.size() == 1 && record.contains(QStringLiteral("$bytes")))
+            return QVariant(QByteArray::fromBase64(record.value(QStringLiteral("$bytes")).toString().toLatin1()));
+        return toVariant(record);
+    }
+
+    const char* m_p;
+    const char* m_end;
+};
+
+QString configHome() {
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return xdg;
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+}  // namespace
+
+DefaultsStore& DefaultsStore::standard() {
+    std::lock_guard lock(standardMutex);
+    if (!standardStore)
+        standardStore = std::make_unique<DefaultsStore>(standardPath());
+    return *standardStore;
+}
+
+void DefaultsStore::resetStandard() {
+    std::lock_guard lock(standardMutex);
+    standardStore.reset();
+}
+
+QString DefaultsStore::standardPath() { return configHome() + QStringLiteral("/OrvantaRSS/defaults.json"); }
+
+DefaultsStore::DefaultsStore(const QString& filePath) : m_filePath(filePath) { load(); }
+
+DefaultsStore::~DefaultsStore() = default;
+
+void DefaultsStore::registerDefaults(const DefaultsRecord& defaults) {
+    std::lock_guard lock(m_mutex);
+    for (const auto& [key, value] : defaults.entries())
+        m_registered.insert(key, value);
+}
+
+QVariant DefaultsStore::object(const QString& key) const {
+    std::lock_guard lock(m_mutex);
+    QVariant v = m_written.value(key);
+    if (v.isValid())
+        return v;
+    return m_registered.value(key);
+}
+
+bool DefaultsStore::boolForKey(const QString& key) const { return object(key).toBool(); }
+qint64 DefaultsStore::integerForKey(const QString& key) const { return object(key).toLongLong(); }
+double DefaultsStore::floatForKey(const QString& key) const { return object(key).toDouble(); }
+QString DefaultsStore::stringForKey(const QString& key) const {
+    const QVariant v = object(key);
+    return v.metaType().id() == QMetaType::QString ? v.toString() : QString();
+}
+
+bool DefaultsStore::hasWrittenValue(const QString& key) const {
+    std::lock_guard lock(m_mutex);
+    return m_written.contains(key);
+}
+
+void DefaultsStore::setObject(const QString& key, const QVariant& value) {
+    if (!value.isValid()) {
+        removeObject(key);
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    m_written.insert(key, value);
+    ++m_generation;
+}
+
+void DefaultsStore::removeObject(const QString& key) {
+    std::lock_guard lock(m_mutex);
+    if (m_written.contains(key)) {
+        m_written.remove(key);
+        ++m_generation;
+    }
+}
+
+bool DefaultsStore::flush() {
+    QByteArray content;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        generation = m_generation;
+        content = serialize(m_written);
+    }
+    std::lock_guard fileLock(m_fileMutex);
+    // Nothing changed since the last write, or another thread wrote a newer snapshot meanwhile.
+    if (generation <= m_flushedGeneration)
+        return true;
+    if (!writeFile(content))
+        return false;
+    m_flushedGeneration = generation;
+    return true;
+}
+
+QByteArray DefaultsStore::serialize(const DefaultsRecord& values) {
+    QByteArray out;
+    writeRecord(out, values, 0);
+    out += '\n';
+    return out;
+}
+
+std::optional<DefaultsRecord> DefaultsStore::parse(const QByteArray& json, QString* error) {
+    Parser parser(json);
+    auto v = parser.document();
+    if (!v || !isRecord(*v)) {
+        if (error)
+            *error = parser.error.isEmpty() ? QStringLiteral("not an object") : parser.error;
+        return std::nullopt;
+    }
+    return toRecord(*v);
+}
+
+void DefaultsStore::load() {
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        SystemLog::write(QStringLiteral("DefaultsStore::load: cannot read %1: %2").arg(m_filePath, file.errorString()));
+        return;
+    }
+    const QByteArray content = file.readAll();
+    file.close();
+    QString error;
+    if (auto parsed = parse(content, &error)) {
+        m_written = *parsed;
+        return;
+    }
+    // Keep the user's file for inspection and start from the registered defaults.
+    const QString aside = m_filePath + QStringLiteral(".corrupt-") +
+                          Clock::nowLocal().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (QFile::rename(m_filePath, aside))
+        SystemLog::write(QStringLiteral("DefaultsStore::load: %1 does not parse (%2); moved aside to %3")
+                             .arg(m_filePath, error, aside));
+    else
+        SystemLog::write(QStringLiteral("DefaultsStore::load: %1 does not parse (%2) and cannot be moved aside")
+                             .arg(m_filePath, error));
+}
+
+bool DefaultsStore::writeFile(const QByteArray& content) {
+    const QFileInfo info(m_filePath);
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder)) {
+        SystemLog::write(QStringLiteral("DefaultsStore::flush: cannot create folder %1").arg(folder));
+        return false;
+    }
+    QByteArray tempPath = QFile::encodeName(m_filePath) + ".XXXXXX";
+    const int fd = mkstemp(tempPath.data());
+    if (fd < 0) {
+        SystemLog::write(QStringLiteral("DefaultsStore::flush: cannot write in %1: %2").arg(folder, errnoText()));
+        return false;
+    }
+    const char* p = content.constData();
+    size_t left = static_cast<size_t>(content.size());
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (ok && fsync(fd) != 0)
+        ok = false;
+    const QString failure = errnoText();
+    if (close(fd) != 0)
+        ok = false;
+    if (!ok || rename(tempPath.constData(), QFile::encodeName(m_filePath).constData()) != 0) {
+        SystemLog::write(
+            QStringLiteral("DefaultsStore::flush: cannot write %1: %2").arg(m_filePath, ok ? errnoText() : failure));
+        unlink(tempPath.constData());
+        return false;
+    }
+    const int dirFd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return true;
+}
