@@ -13,13 +13,19 @@ QDateTime Clock::nowUtc() {
     return QDateTime::currentDateTimeUtc();
 }
 
-QDateTime Clock::nowLocal() { return nowUtc().toLocalTime(); }
+QDateTime Clock::nowLocal() {
+    return nowUtc().toLocalTime();
+}
 
 void Clock::setFixed(const QDateTime& instant) {
     fixedMsecs.store(instant.toMSecsSinceEpoch());
     fixed.store(true);
 }
 
-void Clock::advance(qint64 msecs) { fixedMsecs.fetch_add(msecs); }
+void Clock::advance(qint64 msecs) {
+    fixedMsecs.fetch_add(msecs);
+}
 
-void Clock::reset() { fixed.store(false); }
+void Clock::reset() {
+    fixed.store(false);
+}

@@ -41,4 +41,6 @@ QStringList DefaultsRecord::keys() const {
     return out;
 }
 
-bool DefaultsRecord::operator==(const DefaultsRecord& other) const { return m_entries == other.m_entries; }
+bool DefaultsRecord::operator==(const DefaultsRecord& other) const {
+    return m_entries == other.m_entries;
+}

@@ -34,6 +34,12 @@ private:
 Q_DECLARE_METATYPE(DefaultsRecord)
 
 // Conveniences for values that hold records.
-inline QVariant toVariant(const DefaultsRecord& record) { return QVariant::fromValue(record); }
-inline bool isRecord(const QVariant& value) { return value.metaType() == QMetaType::fromType<DefaultsRecord>(); }
-inline DefaultsRecord toRecord(const QVariant& value) { return value.value<DefaultsRecord>(); }
+inline QVariant toVariant(const DefaultsRecord& record) {
+    return QVariant::fromValue(record);
+}
+inline bool isRecord(const QVariant& value) {
+    return value.metaType() == QMetaType::fromType<DefaultsRecord>();
+}
+inline DefaultsRecord toRecord(const QVariant& value) {
+    return value.value<DefaultsRecord>();
+}

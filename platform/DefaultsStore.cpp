@@ -26,11 +26,21 @@ void writeString(QByteArray& out, const QString& s) {
     for (const QChar c : s) {
         const char16_t u = c.unicode();
         switch (u) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (u < 0x20 || QChar::isSurrogate(u)) {
                     // Surrogates are escaped so that a lone one survives the round trip.
@@ -45,7 +55,9 @@ void writeString(QByteArray& out, const QString& s) {
 
 void writeValue(QByteArray& out, const QVariant& v, int indent);
 
-void writeIndent(QByteArray& out, int indent) { out += '\n' + QByteArray(indent * 2, ' '); }
+void writeIndent(QByteArray& out, int indent) {
+    out += '\n' + QByteArray(indent * 2, ' ');
+}
 
 void writeRecord(QByteArray& out, const DefaultsRecord& record, int indent) {
     if (record.isEmpty()) {
@@ -73,7 +85,9 @@ void writeValue(QByteArray& out, const QVariant& v, int indent) {
         return;
     }
     switch (v.metaType().id()) {
-        case QMetaType::Bool: out += v.toBool() ? "true" : "false"; return;
+        case QMetaType::Bool:
+            out += v.toBool() ? "true" : "false";
+            return;
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::LongLong:
@@ -84,7 +98,9 @@ void writeValue(QByteArray& out, const QVariant& v, int indent) {
         case QMetaType::UShort:
         case QMetaType::Char:
         case QMetaType::SChar:
-        case QMetaType::UChar: out += QByteArray::number(v.toLongLong()); return;
+        case QMetaType::UChar:
+            out += QByteArray::number(v.toLongLong());
+            return;
         case QMetaType::Double:
         case QMetaType::Float: {
             const double d = v.toDouble();
@@ -99,7 +115,9 @@ void writeValue(QByteArray& out, const QVariant& v, int indent) {
             out += n;
             return;
         }
-        case QMetaType::QString: writeString(out, v.toString()); return;
+        case QMetaType::QString:
+            writeString(out, v.toString());
+            return;
         case QMetaType::QByteArray:
             out += "{\"$bytes\": \"" + v.toByteArray().toBase64() + "\"}";
             return;
@@ -181,8 +199,10 @@ private:
         if (m_p == m_end)
             return fail("unexpected end");
         switch (*m_p) {
-            case '{': return object(depth);
-            case '[': return array(depth);
+            case '{':
+                return object(depth);
+            case '[':
+                return array(depth);
             case '"': {
                 auto s = string();
                 if (!s)
@@ -201,7 +221,8 @@ private:
                 if (literal("null"))
                     return QVariant();
                 return fail("bad literal");
-            default: return number();
+            default:
+                return number();
         }
     }
 
@@ -210,8 +231,8 @@ private:
         bool isFloat = false;
         if (m_p != m_end && *m_p == '-')
             ++m_p;
-        while (m_p != m_end && (std::isdigit(static_cast<unsigned char>(*m_p)) || *m_p == '.' || *m_p == 'e' ||
-                                *m_p == 'E' || *m_p == '+' || *m_p == '-')) {
+        while (m_p != m_end && (std::isdigit(static_cast<unsigned char>(*m_p)) || *m_p == '.' ||
+                                *m_p == 'e' || *m_p == 'E' || *m_p == '+' || *m_p == '-')) {
             if (*m_p == '.' || *m_p == 'e' || *m_p == 'E')
                 isFloat = true;
             ++m_p;
@@ -233,9 +254,7 @@ private:
         ++m_p;  // opening quote
         QString out;
         const char* run = m_p;
-        auto flushRun = [&] {
-            out += QString::fromUtf8(run, m_p - run);
-        };
+        auto flushRun = [&] { out += QString::fromUtf8(run, m_p - run); };
         while (m_p != m_end && *m_p != '"') {
             if (static_cast<unsigned char>(*m_p) < 0x20)
                 return fail("control character in string");
@@ -247,14 +266,30 @@ private:
             if (++m_p == m_end)
                 break;
             switch (*m_p) {
-                case '"': out += QLatin1Char('"'); break;
-                case '\\': out += QLatin1Char('\\'); break;
-                case '/': out += QLatin1Char('/'); break;
-                case 'b': out += QLatin1Char('\b'); break;
-                case 'f': out += QLatin1Char('\f'); break;
-                case 'n': out += QLatin1Char('\n'); break;
-                case 'r': out += QLatin1Char('\r'); break;
-                case 't': out += QLatin1Char('\t'); break;
+                case '"':
+                    out += QLatin1Char('"');
+                    break;
+                case '\\':
+                    out += QLatin1Char('\\');
+                    break;
+                case '/':
+                    out += QLatin1Char('/');
+                    break;
+                case 'b':
+                    out += QLatin1Char('\b');
+                    break;
+                case 'f':
+                    out += QLatin1Char('\f');
+                    break;
+                case 'n':
+                    out += QLatin1Char('\n');
+                    break;
+                case 'r':
+                    out += QLatin1Char('\r');
+                    break;
+                case 't':
+                    out += QLatin1Char('\t');
+                    break;
                 case 'u': {
                     if (m_end - m_p < 5)
                         return fail("bad escape");
@@ -266,7 +301,8 @@ private:
                     m_p += 4;
                     break;
                 }
-                default: return fail("bad escape");
+                default:
+                    return fail("bad escape");
             }
             ++m_p;
             run = m_p;
@@ -343,7 +379,8 @@ private:
             return fail("expected , or }");
         }
         if (record.size() == 1 && record.contains(QStringLiteral("$bytes")))
-            return QVariant(QByteArray::fromBase64(record.value(QStringLiteral("$bytes")).toString().toLatin1()));
+            return QVariant(
+                QByteArray::fromBase64(record.value(QStringLiteral("$bytes")).toString().toLatin1()));
         return toVariant(record);
     }
 
@@ -358,7 +395,9 @@ QString configHome() {
     return QDir::homePath() + QStringLiteral("/.config");
 }
 
-QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString errnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 }  // namespace
 
@@ -374,9 +413,13 @@ void DefaultsStore::resetStandard() {
     standardStore.reset();
 }
 
-QString DefaultsStore::standardPath() { return configHome() + QStringLiteral("/OrvantaRSS/defaults.json"); }
+QString DefaultsStore::standardPath() {
+    return configHome() + QStringLiteral("/OrvantaRSS/defaults.json");
+}
 
-DefaultsStore::DefaultsStore(const QString& filePath) : m_filePath(filePath) { load(); }
+DefaultsStore::DefaultsStore(const QString& filePath) : m_filePath(filePath) {
+    load();
+}
 
 DefaultsStore::~DefaultsStore() = default;
 
@@ -394,9 +437,15 @@ QVariant DefaultsStore::object(const QString& key) const {
     return m_registered.value(key);
 }
 
-bool DefaultsStore::boolForKey(const QString& key) const { return object(key).toBool(); }
-qint64 DefaultsStore::integerForKey(const QString& key) const { return object(key).toLongLong(); }
-double DefaultsStore::floatForKey(const QString& key) const { return object(key).toDouble(); }
+bool DefaultsStore::boolForKey(const QString& key) const {
+    return object(key).toBool();
+}
+qint64 DefaultsStore::integerForKey(const QString& key) const {
+    return object(key).toLongLong();
+}
+double DefaultsStore::floatForKey(const QString& key) const {
+    return object(key).toDouble();
+}
 QString DefaultsStore::stringForKey(const QString& key) const {
     const QVariant v = object(key);
     return v.metaType().id() == QMetaType::QString ? v.toString() : QString();
@@ -466,7 +515,8 @@ void DefaultsStore::load() {
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        SystemLog::write(QStringLiteral("DefaultsStore::load: cannot read %1: %2").arg(m_filePath, file.errorString()));
+        SystemLog::write(
+            QStringLiteral("DefaultsStore::load: cannot read %1: %2").arg(m_filePath, file.errorString()));
         return;
     }
     const QByteArray content = file.readAll();
@@ -483,8 +533,9 @@ void DefaultsStore::load() {
         SystemLog::write(QStringLiteral("DefaultsStore::load: %1 does not parse (%2); moved aside to %3")
                              .arg(m_filePath, error, aside));
     else
-        SystemLog::write(QStringLiteral("DefaultsStore::load: %1 does not parse (%2) and cannot be moved aside")
-                             .arg(m_filePath, error));
+        SystemLog::write(
+            QStringLiteral("DefaultsStore::load: %1 does not parse (%2) and cannot be moved aside")
+                .arg(m_filePath, error));
 }
 
 bool DefaultsStore::writeFile(const QByteArray& content) {
@@ -497,7 +548,8 @@ bool DefaultsStore::writeFile(const QByteArray& content) {
     QByteArray tempPath = QFile::encodeName(m_filePath) + ".XXXXXX";
     const int fd = mkstemp(tempPath.data());
     if (fd < 0) {
-        SystemLog::write(QStringLiteral("DefaultsStore::flush: cannot write in %1: %2").arg(folder, errnoText()));
+        SystemLog::write(
+            QStringLiteral("DefaultsStore::flush: cannot write in %1: %2").arg(folder, errnoText()));
         return false;
     }
     const char* p = content.constData();
@@ -520,8 +572,8 @@ bool DefaultsStore::writeFile(const QByteArray& content) {
     if (close(fd) != 0)
         ok = false;
     if (!ok || rename(tempPath.constData(), QFile::encodeName(m_filePath).constData()) != 0) {
-        SystemLog::write(
-            QStringLiteral("DefaultsStore::flush: cannot write %1: %2").arg(m_filePath, ok ? errnoText() : failure));
+        SystemLog::write(QStringLiteral("DefaultsStore::flush: cannot write %1: %2")
+                             .arg(m_filePath, ok ? errnoText() : failure));
         unlink(tempPath.constData());
         return false;
     }

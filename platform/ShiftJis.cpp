@@ -57,8 +57,8 @@ std::optional<QByteArray> encode(const QString& text) {
     if (!toCp932)
         return std::nullopt;
     QByteArray out;
-    if (!convert(*toCp932, reinterpret_cast<const char*>(text.utf16()),
-                 static_cast<size_t>(text.size()) * 2, out))
+    if (!convert(*toCp932, reinterpret_cast<const char*>(text.utf16()), static_cast<size_t>(text.size()) * 2,
+                 out))
         return std::nullopt;
     return out;
 }

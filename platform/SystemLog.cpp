@@ -18,7 +18,8 @@ int echoMode() {
     static std::atomic<int> mode{-1};
     int m = mode.load();
     if (m < 0) {
-        m = (isatty(STDERR_FILENO) || qEnvironmentVariable("ORVANTA_LOG_STDERR") == QLatin1String("1")) ? 1 : 0;
+        m = (isatty(STDERR_FILENO) || qEnvironmentVariable("ORVANTA_LOG_STDERR") == QLatin1String("1")) ? 1
+                                                                                                        : 0;
         mode.store(m);
     }
     return m;
@@ -40,7 +41,9 @@ void SystemLog::write(const QString& line) {
         capture->append(line);
 }
 
-void SystemLog::setEchoToStderr(bool on) { echoOverride.store(on ? 1 : 0); }
+void SystemLog::setEchoToStderr(bool on) {
+    echoOverride.store(on ? 1 : 0);
+}
 
 SystemLog::Capture::Capture() {
     std::lock_guard lock(registryMutex);
