@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include "messages/Logbook.h"
+#include "messages/LogbookWriter.h"
+
+// Formats the logbook lines: a timestamp, the event's words, one line per event. Each writer
+// writes only when its category is on and the logbook is open. Thread-safe; the logbook
+// (owned by the preferences) must outlive it.
+class ActivityLog : public LogbookWriter {
+public:
+    explicit ActivityLog(Logbook& logbook);
+
+    // "yy/MM/dd HH:mm:ss" of the clock's local time, the year counted from 2000.
+    static QString dateString();
+    // The word a read result stands for in a read line ("OK" for success and unknown codes).
+    static QString resultWord(int result);
+
+    void writeReadRSSLog(const QString& address, int result) override;
+    void writeReadRSSErrorLog(const QString& address, const DocumentError& error) override;
+    void writeReadCompleteLog(int count) override;
+    void writeDispStartLog() override;
+    void writeDispMessageLog(const QString& text) override;
+    void writeTimerStartLog(const QString& address) override;
+    void writeTimerStopLog() override;
+    void writeStringLog(const QString& text) override;
+    void writeWatchTimeBreakLog(const QString& place) override;
+
+private:
+    void write(Logbook::Category category, const QString& event);
+
+    Logbook& m_logbook;
+};
