@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+// A real HTTP server on 127.0.0.1 for tests. It listens on a free port from construction on and
+// serves from a background thread until it is destroyed. Routes may be added or replaced at any
+// time, also while a client is connected; an unknown path answers 404.
+//
+//     HttpTestServer server;
+//     server.setBody("/feed.xml", feedBytes, "application/rss+xml");
+//     server.setStatus("/gone", 410);
+//     server.setRedirect("/old", server.url("/feed.xml"));
+//     server.setStall("/slow");                      // headers, a few bytes, then silence
+//     server.setHandler("/echo", [](const HttpTestServer::Request& r) {
+//         return HttpTestServer::Reply{200, "text/plain", r.header("user-agent")};
+//     });
+//     fetch(server.url("/feed.xml"));
+//     EXPECT_EQ(server.hits("/feed.xml"), 1);
+//
+// Routes match the request path exactly (the query string is not part of it) for GET and HEAD.
+class HttpTestServer {
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray path;
+        QByteArray query;                      // without the '?', empty when none
+        QMap<QByteArray, QByteArray> headers;  // names in lower case
+        QByteArray body;
+
+        QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+    };
+
+    struct Reply {
+        int status = 200;
+        QByteArray contentType = "text/plain";
+        QByteArray body;
+        QMap<QByteArray, QByteArray> headers;  // extra response headers
+    };
+
+    using Handler = std::function<Reply(const Request&)>;
+
+    HttpTestServer();
+    ~HttpTestServer();
+    HttpTestServer(const HttpTestServer&) = delete;
+    HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+    int port() const;
+    // "http://127.0.0.1:<port><path>"; path should start with '/'.
+    QString url(const QString& path) const;
+
+    // A fixed answer for path.
+    void setBody(const QString& path, const QByteArray& body,
+                 const QByteArray& contentType = "application/xml", int status = 200);
+    // An empty answer with the given status.
+    void setStatus(const QString& path, int status);
+    // Any answer computed per request; runs on a server thread.
+    void setHandler(const QString& path, Handler handler);
+    // Sends the headers (announcing a long body) and the first bytes of it, then nothing for the
+    // given time or until the server is destroyed, whichever comes first.
+    void setStall(const QString& path, std::chrono::milliseconds duration = std::chrono::seconds(30));
+    // Answers status with a Location header pointing at target (any scheme, e.g. "file:///etc/passwd").
+    void setRedirect(const QString& path, const QString& target, int status = 302);
+    void removeRoute(const QString& path);
+
+    // Requests received for path so far, and the last one of them (empty Request when none).
+    int hits(const QString& path) const;
+    Request lastRequest(const QString& path) const;
+
+    // A loopback port on which nothing listens (for "connection refused").
+    static int unusedPort();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
