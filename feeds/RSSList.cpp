@@ -1,0 +1,342 @@
+#include "feeds/RSSList.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QVariantList>
+#include <algorithm>
+#include <optional>
+
+#include "feeds/RSSReader.h"
+#include "platform/SystemLog.h"
+
+namespace {
+
+constexpr double defaultRowHeight = 17.0;
+constexpr double defaultFontSize = 12.0;
+
+bool isString(const QVariant& value) {
+    return value.metaType() == QMetaType::fromType<QString>();
+}
+
+}  // namespace
+
+RSSList::RSSList(DefaultsStore& store, QObject* parent) : QObject(parent), m_store(store) {
+    registerDefaults(m_store);
+}
+
+RSSList::~RSSList() = default;
+
+void RSSList::registerDefaults(DefaultsStore& store) {
+    QVariantList sites;
+    for (const QString& address : builtInAddresses()) {
+        // No format: the name and dialect are learnt on the first start.
+        sites.append(toVariant(DefaultsRecord{
+            {ValidateKey, true},
+            {AddressKey, address},
+            {NameKey, QString()},
+        }));
+    }
+    store.registerDefaults(DefaultsRecord{
+        {SiteAddressesKey, sites},
+        {RowHeightKey, defaultRowHeight},
+        {FontSizeKey, defaultFontSize},
+    });
+}
+
+QStringList RSSList::builtInAddresses() {
+    return {
+        QStringLiteral("https://www3.nhk.or.jp/rss/news/cat0.xml"),
+        QStringLiteral("https://news.yahoo.co.jp/rss/topics/top-picks.xml"),
+        QStringLiteral("https://rss.itmedia.co.jp/rss/2.0/news_bursts.xml"),
+        QStringLiteral("https://feeds.bbci.co.uk/news/world/rss.xml"),
+    };
+}
+
+DefaultsRecord RSSList::entryForReader(const RSSReader& reader) {
+    DefaultsRecord entry{
+        {ValidateKey, reader.validate()},
+        {AddressKey, reader.address()},
+    };
+    if (const std::optional<QString> name = reader.name()) {
+        entry.insert(NameKey, *name);
+        entry.insert(FormatKey, static_cast<qint64>(reader.format()));
+    }
+    return entry;
+}
+
+void RSSList::awakeFromNibx() {
+    QFont font = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr
+                     ? QFontDatabase::systemFont(QFontDatabase::GeneralFont)
+                     : QFont();
+    font.setPointSizeF(m_store.floatForKey(FontSizeKey));
+    m_rssFont = font;
+    createReaders();
+}
+
+// ---- the lists ----
+
+const std::vector<std::unique_ptr<RSSReader>>& RSSList::shownLocked() const {
+    return m_tempReader.empty() ? m_readerList : m_tempReader;
+}
+
+QList<RSSReader*> RSSList::readerList() const {
+    QList<RSSReader*> readers;
+    bool temporary = false;
+    {
+        std::lock_guard lock(m_mutex);
+        temporary = !m_tempReader.empty();
+        for (const auto& reader : shownLocked())
+            readers.append(reader.get());
+    }
+    if (temporary)
+        SystemLog::write(QStringLiteral("readerList: List is tempReader"));
+    return readers;
+}
+
+int RSSList::readerCount() const {
+    return static_cast<int>(readerList().size());
+}
+
+int RSSList::validSiteCount() const {
+    const QList<RSSReader*> readers = readerList();
+    return static_cast<int>(std::count_if(readers.begin(), readers.end(),
+                                          [](const RSSReader* reader) { return reader->validate(); }));
+}
+
+int RSSList::count() const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(shownLocked().size());
+}
+
+RSSReader* RSSList::readerAtIndex(int index) const {
+    std::lock_guard lock(m_mutex);
+    const auto& shown = shownLocked();
+    if (index < 0 || static_cast<size_t>(index) >= shown.size())
+        return nullptr;
+    return shown[static_cast<size_t>(index)].get();
+}
+
+int RSSList::feedCount() const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_readerList.size());
+}
+
+RSSReader* RSSList::feedAtIndex(int index) const {
+    std::lock_guard lock(m_mutex);
+    if (index < 0 || static_cast<size_t>(index) >= m_readerList.size())
+        return nullptr;
+    return m_readerList[static_cast<size_t>(index)].get();
+}
+
+bool RSSList::hasTempReader() const {
+    std::lock_guard lock(m_mutex);
+    return !m_tempReader.empty();
+}
+
+std::unique_ptr<RSSReader> RSSList::newReader(const QString& address) const {
+    auto reader = std::make_unique<RSSReader>(address);
+    reader->setMessageList(m_msgList);
+    return reader;
+}
+
+void RSSList::setTempReader(const QString& address) {
+    std::unique_ptr<RSSReader> reader = newReader(address);
+    {
+        std::lock_guard lock(m_mutex);
+        // The reader dropped before this one is surely no longer read: the caller stopped the
+        // display before setting a new list.
+        m_droppedTempReader.reset();
+        if (!m_tempReader.empty())
+            m_droppedTempReader = std::move(m_tempReader.front());
+        m_tempReader.clear();
+        m_tempReader.push_back(std::move(reader));
+    }
+    emit listChanged();
+}
+
+void RSSList::delTempReader() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_tempReader.empty())
+            return;
+        // The stop command drops the list before it stops the display, so the display thread
+        // may still be reading this reader.
+        m_droppedTempReader = std::move(m_tempReader.front());
+        m_tempReader.clear();
+    }
+    emit listChanged();
+}
+
+// ---- building and changing ----
+
+void RSSList::createReaders() {
+    const QVariant stored = m_store.object(SiteAddressesKey);
+    QVariantList entries;
+    if (stored.isValid() && stored.metaType() != QMetaType::fromType<QVariantList>())
+        SystemLog::write(QStringLiteral("RSSList::createReaders: %1 is not a list").arg(SiteAddressesKey));
+    else
+        entries = stored.toList();
+
+    {
+        std::lock_guard lock(m_mutex);
+        m_readerList.clear();
+    }
+    emit listChanged();
+
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const DefaultsRecord entry = isRecord(entries[i]) ? toRecord(entries[i]) : DefaultsRecord();
+        const QVariant addressValue = entry.value(AddressKey);
+        if (!isString(addressValue)) {
+            SystemLog::write(
+                QStringLiteral("RSSList::createReaders: entry %1 has no address, skipped").arg(i));
+            continue;
+        }
+        const QString address = addressValue.toString();
+        emit readerCreating(address);
+
+        const bool validate = entry.value(ValidateKey).toBool();
+        const QVariant nameValue = entry.value(NameKey);
+        const std::optional<QString> name =
+            isString(nameValue) ? std::optional<QString>(nameValue.toString()) : std::nullopt;
+        const QVariant formatValue = entry.value(FormatKey);
+        const int format = formatValue.isValid() ? formatValue.toInt() : 0;
+        if (!name || name->isEmpty() || format == 0 || format > 3)
+            m_isReaderChanged = true;
+
+        // Fetches the feed before it returns when name or format is not usable.
+        auto reader = std::make_unique<RSSReader>(address, validate, name, format);
+        reader->setMessageList(m_msgList);
+        {
+            std::lock_guard lock(m_mutex);
+            m_readerList.push_back(std::move(reader));
+        }
+        emit listChanged();
+    }
+
+    if (m_isReaderChanged) {
+        m_isReaderChanged = false;
+        saveSiteAddresses();
+    }
+}
+
+bool RSSList::stopDisplay() {
+    if (m_control == nullptr || !m_control->isDisplaying())
+        return false;
+    m_control->stopDispRSS();
+    return true;
+}
+
+void RSSList::restartDisplay(bool wasStopped) {
+    if (wasStopped && m_control != nullptr)
+        m_control->startDispRSS();
+}
+
+void RSSList::createReaderWithAddress(const QString& address, int index, int mode) {
+    const bool stopped = stopDisplay();
+    // Reads the feed's title before it returns.
+    std::unique_ptr<RSSReader> reader = newReader(address);
+    bool changed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (mode == EditMode) {
+            auto& shown = m_tempReader.empty() ? m_readerList : m_tempReader;
+            if (index >= 0 && static_cast<size_t>(index) < shown.size()) {
+                if (&shown == &m_tempReader)
+                    m_droppedTempReader = std::move(shown.front());
+                shown[static_cast<size_t>(index)] = std::move(reader);
+                changed = true;
+            }
+        } else if (mode == AddMode) {
+            // The row index of a temporary list does not point into the feed list.
+            const bool inRange =
+                m_tempReader.empty() && index >= 0 && static_cast<size_t>(index) < m_readerList.size();
+            m_readerList.insert(inRange ? m_readerList.begin() + index : m_readerList.end(),
+                                std::move(reader));
+            changed = true;
+        } else {
+            SystemLog::write(QStringLiteral("RSSList::createReaderWithAddress: unknown mode %1").arg(mode));
+        }
+    }
+    if (changed)
+        emit listChanged();
+    restartDisplay(stopped);
+}
+
+void RSSList::moveRSSReaderFromIndex(int from, int to) {
+    const bool stopped = stopDisplay();
+    bool changed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        auto& shown = m_tempReader.empty() ? m_readerList : m_tempReader;
+        const int size = static_cast<int>(shown.size());
+        if (from < 0 || from >= size || to < 0 || to > size) {
+            SystemLog::write(QStringLiteral("RSSList::moveRSSReaderFromIndex: index error (%1 to %2 of %3)")
+                                 .arg(from)
+                                 .arg(to)
+                                 .arg(size));
+        } else if (to != from && to != from + 1) {
+            std::unique_ptr<RSSReader> reader = std::move(shown[static_cast<size_t>(from)]);
+            shown.erase(shown.begin() + from);
+            // Dropped above row "to" of the list as it was: one row higher once "from" is gone.
+            shown.insert(shown.begin() + (from < to ? to - 1 : to), std::move(reader));
+            changed = true;
+        }
+    }
+    if (changed)
+        emit listChanged();
+    restartDisplay(stopped);
+}
+
+bool RSSList::saveSiteAddresses() {
+    QVariantList entries;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& reader : m_readerList)
+            entries.append(toVariant(entryForReader(*reader)));
+    }
+    m_store.setObject(SiteAddressesKey, entries);
+    const bool ok = m_store.flush();
+    emit siteAddressesSaved();
+    return ok;
+}
+
+void RSSList::renewTableView() {
+    emit tableRenewed();
+}
+
+void RSSList::renewRSSList() {
+    renewTableView();
+    saveSiteAddresses();
+}
+
+// ---- table settings ----
+
+void RSSList::setFont(const QFont& font) {
+    m_rssFont = font;
+    m_store.setFloat(FontSizeKey, font.pointSizeF());
+    m_store.flush();
+}
+
+double RSSList::rowHeight() const {
+    return m_store.floatForKey(RowHeightKey);
+}
+
+void RSSList::setRowHeight(double height) {
+    m_store.setFloat(RowHeightKey, height);
+    m_store.flush();
+}
+
+QList<double> RSSList::columnWidths() const {
+    QList<double> widths;
+    for (const QVariant& width : m_store.object(ColumnWidthsKey).toList())
+        widths.append(width.toDouble());
+    return widths;
+}
+
+void RSSList::setColumnWidths(const QList<double>& widths) {
+    QVariantList stored;
+    for (const double width : widths)
+        stored.append(width);
+    m_store.setObject(ColumnWidthsKey, stored);
+    m_store.flush();
+}

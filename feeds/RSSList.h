@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/DefaultsRecord.h"
+#include "platform/DefaultsStore.h"
+
+class LogbookWriter;
+class RSSReader;
+
+// The user's feed list: one RSSReader per stored feed, in table order, persisted under
+// RSSSiteAddresses. Owns its readers. Lives on the main thread; readerList(), readerCount(),
+// validSiteCount(), count() and readerAtIndex() may also be called from the display thread.
+//
+// A temporary one-reader list (set by a start timer) replaces the feed list for every reader
+// while it is set; it is never stored, and the feed list stays as it was underneath.
+class RSSList : public QObject {
+    Q_OBJECT
+
+public:
+    // Defaults keys.
+    static inline const QString SiteAddressesKey = QStringLiteral("RSSSiteAddresses");
+    static inline const QString RowHeightKey = QStringLiteral("RSSRowHeight");
+    static inline const QString FontSizeKey = QStringLiteral("RSSFontSize");
+    static inline const QString ColumnWidthsKey = QStringLiteral("RSSListColumnWidths");
+    // Keys of one entry of RSSSiteAddresses, in their stored order.
+    static inline const QString ValidateKey = QStringLiteral("RSSValidate");
+    static inline const QString AddressKey = QStringLiteral("RSSAddressString");
+    static inline const QString NameKey = QStringLiteral("RSSNameString");
+    static inline const QString FormatKey = QStringLiteral("RSSFormat");
+
+    enum AddressMode : int { EditMode = 0, AddMode = 1 };
+
+    // What the feed list asks of the application controller: structural changes stop the
+    // display thread while they run and restart it afterwards.
+    class Control {
+    public:
+        virtual ~Control() = default;
+        virtual bool isDisplaying() const = 0;
+        virtual void stopDispRSS() = 0;
+        virtual void startDispRSS() = 0;
+    };
+
+    // Registers the defaults of the feed list's keys in store (harmless when repeated).
+    explicit RSSList(DefaultsStore& store = DefaultsStore::standard(), QObject* parent = nullptr);
+    ~RSSList() override;
+    RSSList(const RSSList&) = delete;
+    RSSList& operator=(const RSSList&) = delete;
+
+    static void registerDefaults(DefaultsStore& store);
+    // The four feeds of a first start.
+    static QStringList builtInAddresses();
+    // One stored entry for a reader: RSSValidate, RSSAddressString, then RSSNameString and
+    // RSSFormat, ending at the first missing value (a reader without a name has two keys).
+    static DefaultsRecord entryForReader(const RSSReader& reader);
+
+    // Partners, not owned; either may be null.
+    void setControl(Control* control) { m_control = control; }
+    Control* control() const { return m_control; }
+    void setMessageList(LogbookWriter* msgList) { m_msgList = msgList; }
+    LogbookWriter* messageList() const { return m_msgList; }
+
+    // Start-up: makes the font from RSSFontSize and rebuilds the feed list (createReaders).
+    void awakeFromNibx();
+
+    // The temporary list when set (writing "readerList: List is tempReader" to the system log),
+    // else the feed list. The pointers stay valid until the list is next changed on the main
+    // thread (a dropped temporary reader lives on until the next setTempReader).
+    QList<RSSReader*> readerList() const;
+    int readerCount() const;
+    int validSiteCount() const;
+
+    // What the table shows (the same list as readerList), without the log line; for views that
+    // ask on every redraw. readerAtIndex answers null outside 0..count()-1.
+    int count() const;
+    RSSReader* readerAtIndex(int index) const;
+
+    // The feed list itself, whether or not a temporary list is set.
+    int feedCount() const;
+    RSSReader* feedAtIndex(int index) const;
+
+    bool hasTempReader() const;
+    void setTempReader(const QString& address);
+    void delTempReader();
+
+    // Rebuilds the feed list from RSSSiteAddresses; saves once at the end when a reader had to
+    // learn its name or format from the web.
+    void createReaders();
+    // Mode 0 replaces the reader at index (nothing when index is not a row), mode 1 inserts at
+    // index or appends when index is not a row. While a temporary list is set, an edit works on
+    // the row the table shows (the temporary reader) and an add goes to the end of the feed list.
+    // The caller saves (renewRSSList).
+    void createReaderWithAddress(const QString& address, int index, int mode);
+    // Drops the reader at from above row to: it ends at to when moving up, at to - 1 moving down.
+    // Works on what the table shows. The caller saves (renewRSSList).
+    void moveRSSReaderFromIndex(int from, int to);
+    // Writes the feed list (never the temporary list) to RSSSiteAddresses and flushes.
+    bool saveSiteAddresses();
+
+    // Asks the views to redraw every row (listChanged is for structure).
+    void renewTableView();
+    void renewRSSList();
+
+    // Table settings.
+    QFont font() const { return m_rssFont; }
+    void setFont(const QFont& font);  // stores its point size under RSSFontSize
+    double rowHeight() const;
+    void setRowHeight(double height);  // _setRowHeight:
+    // RSSListColumnWidths in column order; empty when none are stored.
+    QList<double> columnWidths() const;
+    void setColumnWidths(const QList<double>& widths);
+
+signals:
+    // Rows were added, removed, replaced or reordered, or the temporary list came or went.
+    void listChanged();
+    // The readers' values (status, date, name, switch) may have changed.
+    void tableRenewed();
+    // createReaders is about to create the reader for address (the progress field).
+    void readerCreating(const QString& address);
+    // RSSSiteAddresses was written.
+    void siteAddressesSaved();
+
+private:
+    std::unique_ptr<RSSReader> newReader(const QString& address) const;
+    const std::vector<std::unique_ptr<RSSReader>>& shownLocked() const;
+    bool stopDisplay();
+    void restartDisplay(bool wasStopped);
+
+    DefaultsStore& m_store;
+    Control* m_control = nullptr;
+    LogbookWriter* m_msgList = nullptr;
+
+    mutable std::mutex m_mutex;  // guards the three reader lists
+    std::vector<std::unique_ptr<RSSReader>> m_readerList;
+    std::vector<std::unique_ptr<RSSReader>> m_tempReader;  // empty or one reader
+    // A dropped temporary reader, kept alive because the display thread may still be reading it.
+    std::unique_ptr<RSSReader> m_droppedTempReader;
+
+    QFont m_rssFont;
+    bool m_isReaderChanged = false;
+};
