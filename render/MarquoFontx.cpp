@@ -1,0 +1,208 @@
+#include "render/MarquoFontx.h"
+
+#include <QChar>
+#include <algorithm>
+#include <array>
+
+#include "platform/ResourceLocator.h"
+#include "platform/ShiftJis.h"
+#include "platform/SystemLog.h"
+#include "render/MarquoBitmap.h"
+
+namespace {
+
+constexpr qsizetype kByteGlyphBytes = 16;
+constexpr qsizetype kWordGlyphBytes = 32;
+constexpr int kGlyphRows = 16;
+
+// Drawn for a glyph that the loaded data does not hold.
+constexpr std::array<char, kWordGlyphBytes> kBlankGlyph{};
+
+// Characters that stay upright when full-width glyphs are turned, sorted for binary search.
+constexpr std::array<char16_t, 59> kUprightCharacters = [] {
+    std::array<char16_t, 59> table{// brackets
+                                   0xFF5F, 0xFF60, 0x300C, 0x300D, 0x300E, 0x300F, 0x3008, 0x3009, 0x300A,
+                                   0x300B, 0x3014, 0x3015, 0x3018, 0x3019, 0x3010, 0x3011, 0x3016, 0x3017,
+                                   // quotation marks
+                                   0x2018, 0x2019, 0x201C, 0x201D, 0x301D, 0x301F,
+                                   // arrows and pointers
+                                   0x2192, 0x2190, 0x2191, 0x2193, 0x21E8, 0x21E6, 0x21E7, 0x21E9, 0x261E,
+                                   0x2197, 0x2196, 0x2198, 0x2199, 0x21C4, 0x2194, 0x21D2, 0x21D4, 0x25B6,
+                                   0x25C0, 0x25B7, 0x25C1, 0x2934, 0x2935,
+                                   // dashes and lines
+                                   0x30FC, 0x301C, 0x30A0, 0x2013, 0x2014, 0x2010, 0x2016,
+                                   // marks and dots
+                                   0x2020, 0x2021, 0x2026, 0x2025, 0x30FB};
+    std::sort(table.begin(), table.end());
+    return table;
+}();
+
+QByteArrayView glyphAt(const QByteArray& data, qsizetype offset, qsizetype length) {
+    if (offset < 0 || offset > data.size() - length)
+        return QByteArrayView(kBlankGlyph.data(), length);
+    return QByteArrayView(data.constData() + offset, length);
+}
+
+bool glyphDot(QByteArrayView glyph, int bytesPerRow, int x, int y) {
+    const auto row = static_cast<unsigned char>(glyph[y * bytesPerRow + x / 8]);
+    return (row & (0x80 >> (x % 8))) != 0;
+}
+
+}  // namespace
+
+MarquoFontx::MarquoFontx() : bitmapData(std::make_unique<MarquoBitmap>()) {
+    loadByteFontWithPath(ResourceLocator::path(QString::fromLatin1(kByteFontFileName)));
+    loadWordFontWithPath(ResourceLocator::path(QString::fromLatin1(kWordFontFileName)));
+}
+
+MarquoFontx::~MarquoFontx() = default;
+
+void MarquoFontx::loadByteFontWithPath(const QString& path) {
+    const auto file = FontxFile::load(path, FontxFile::Layout::SingleByte);
+    if (!file) {
+        byteFontName.clear();
+        byteFontSize = QSizeF(0, 0);
+        byteFontData.clear();
+        return;
+    }
+    byteFontName = file->name;
+    byteFontSize = file->size;
+    byteFontData = file->glyphs;
+}
+
+void MarquoFontx::loadWordFontWithPath(const QString& path) {
+    const auto file = FontxFile::load(path, FontxFile::Layout::CodeBlocks);
+    if (!file) {
+        wordFontName.clear();
+        wordFontSize = QSizeF(0, 0);
+        wordFontData.clear();
+        blockCount = 0;
+        blockData.clear();
+        return;
+    }
+    wordFontName = file->name;
+    wordFontSize = file->size;
+    wordFontData = file->glyphs;
+    // Only the blocks the file really holds; a truncated table must not promise more.
+    blockData = file->blocks;
+    blockCount = static_cast<int>(blockData.size());
+}
+
+void MarquoFontx::setRotation(bool on) {
+    rotation = on;
+}
+
+QString MarquoFontx::fontName() const {
+    return wordFontName.isEmpty() ? byteFontName : wordFontName;
+}
+
+QSizeF MarquoFontx::fontSize() const {
+    if (wordFontSize.width() != 0 && wordFontSize.height() != 0)
+        return wordFontSize;
+    return byteFontSize;
+}
+
+quint16 MarquoFontx::sjisWithUnichar(char16_t unit) {
+    if (unit < 256)
+        return unit;
+    auto bytes = ShiftJis::encodeUnit(unit);
+    if (!bytes || bytes->isEmpty())
+        bytes = ShiftJis::encodeUnit(u'\u25A1');
+    if (!bytes || bytes->isEmpty())
+        return kWhiteSquareCode;
+    const auto first = static_cast<unsigned char>(bytes->at(0));
+    const auto second = bytes->size() > 1 ? static_cast<unsigned char>(bytes->at(1)) : 0;
+    return static_cast<quint16>(first * 256 + second);
+}
+
+bool MarquoFontx::isKanji(QStringView character) {
+    if (character.isEmpty())
+        return false;
+    const char16_t unit = character.at(0).unicode();
+    if (unit < 0x100)
+        return false;
+    return !std::binary_search(kUprightCharacters.begin(), kUprightCharacters.end(), unit);
+}
+
+int MarquoFontx::fontAreaWithCode(quint16 code) const {
+    for (int i = 0; i < blockData.size(); ++i) {
+        const CodeBlock& block = blockData.at(i);
+        if (block.startCode <= code && code <= block.endCode)
+            return i;
+    }
+    return -1;
+}
+
+std::optional<int> MarquoFontx::startCodeWithArea(int area) const {
+    if (area < 0 || area >= blockCount) {
+        SystemLog::write(QStringLiteral("startCodeWithArea:fontArea error"));
+        return std::nullopt;
+    }
+    return blockData.at(area).startCode;
+}
+
+std::optional<int> MarquoFontx::offsetWithArea(int area) const {
+    if (area < 0 || area >= blockCount) {
+        SystemLog::write(QStringLiteral("offsetWithArea:fontArea error"));
+        return std::nullopt;
+    }
+    return blockData.at(area).offsetNumber;
+}
+
+QByteArrayView MarquoFontx::fontDataWithSJIS(quint16 code) const {
+    // A one-byte Shift-JIS form arrives as first byte * 256: half-width katakana.
+    if (code >= 0xA000 && code <= 0xDF00)
+        code = code / 256;
+    if (code <= 255)
+        return glyphAt(byteFontData, code * kByteGlyphBytes, kByteGlyphBytes);
+    int area = fontAreaWithCode(code);
+    if (area < 0) {
+        SystemLog::write(QStringLiteral("%1 is unknown charactor").arg(code, 4, 16, QLatin1Char('0')));
+        code = kWhiteSquareCode;
+        area = fontAreaWithCode(code);
+    }
+    const std::optional<int> startCode = startCodeWithArea(area);
+    const std::optional<int> offset = offsetWithArea(area);
+    if (!startCode || !offset)
+        return QByteArrayView(kBlankGlyph.data(), kWordGlyphBytes);
+    const qsizetype glyphIndex = qsizetype{*offset} + code - *startCode;
+    return glyphAt(wordFontData, glyphIndex * kWordGlyphBytes, kWordGlyphBytes);
+}
+
+std::vector<MarquoFontx::GlyphRecord> MarquoFontx::fontDatasWithString(QStringView text) const {
+    std::vector<GlyphRecord> records;
+    records.reserve(static_cast<size_t>(text.size()));
+    for (const QChar unit : text) {
+        const QStringView character(&unit, 1);
+        records.push_back(GlyphRecord{fontDataWithSJIS(sjisWithUnichar(unit.unicode())), isKanji(character)});
+    }
+    return records;
+}
+
+std::unique_ptr<MarquoBitmap> MarquoFontx::bitmapWithString(QStringView text) {
+    auto result = std::make_unique<MarquoBitmap>();
+    for (const GlyphRecord& record : fontDatasWithString(text)) {
+        // Past the last column an append changes nothing.
+        if (result->width() >= MarquoBitmap::maxWidth)
+            break;
+        const int glyphWidth = record.data.size() == kByteGlyphBytes ? 8 : 16;
+        const int bytesPerRow = glyphWidth / 8;
+        // Turned while being written, which is what rotateLeft90 of the upright glyph gives,
+        // without a new bitmap for every character.
+        const bool turn = rotation && record.kanji && glyphWidth == 16;
+        bitmapData->setWidth(glyphWidth);
+        bitmapData->setHeight(kGlyphRows);
+        for (int y = 0; y < kGlyphRows; ++y) {
+            for (int x = 0; x < glyphWidth; ++x) {
+                const int column = turn ? y : x;
+                const int row = turn ? 15 - x : y;
+                if (glyphDot(record.data, bytesPerRow, x, y))
+                    bitmapData->setBit(column, row);
+                else
+                    bitmapData->resetBit(column, row);
+            }
+        }
+        result->appendBitmap(*bitmapData);
+    }
+    return result;
+}
