@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 class LogbookWriter;
@@ -8,9 +10,18 @@ class LogbookWriter;
 // Turns a feed item's description (HTML markup, entities, line breaks) into one line of plain
 // text. Each loop runs under a one-second watch; a broken-off loop writes a watch-break line to
 // the logbook (when there is one) and answers none.
+//
+// The markup rules are applied pass by pass: every "<a" before any "<span", every "<span" before
+// any other tag, and a removal may join its neighbours into a new mark. The work is done in a few
+// left-to-right sweeps that give the same text as those passes, so a long description costs
+// linear time.
 class FeedTextCleaner {
 public:
+    // The watch reads this; tests hand in a clock that jumps to force a watch break.
+    using WatchClock = std::function<std::chrono::steady_clock::time_point()>;
+
     explicit FeedTextCleaner(LogbookWriter* msgList = nullptr);
+    FeedTextCleaner(LogbookWriter* msgList, WatchClock watchClock);
 
     std::optional<QString> pulloutTextString(const QString& text) const;
     std::optional<QString> removeHeadSpace(const QString& text) const;
@@ -18,4 +29,5 @@ public:
 
 private:
     LogbookWriter* m_msgList;
+    WatchClock m_watchClock;
 };
