@@ -1,0 +1,46 @@
+#include "messages/DateText.h"
+
+#include <QRegularExpression>
+
+#include "platform/Clock.h"
+
+namespace {
+constexpr qint64 utc9Secs = 9 * 3600;
+
+std::optional<QDateTime> instantInYear(int year, int month, int day, int hour, int minute) {
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return QDateTime(date, QTime(hour, minute), Qt::UTC).addSecs(-utc9Secs);
+}
+}  // namespace
+
+std::optional<QDateTime> DateText::dateWithString(const QString& text) {
+    return dateWithString(text, Clock::nowUtc());
+}
+
+std::optional<QDateTime> DateText::dateWithString(const QString& text, const QDateTime& now) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,2})/(\\d{1,2}) (\\d{1,2}):(\\d{1,2})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int month = match.captured(1).toInt();
+    const int day = match.captured(2).toInt();
+    const int hour = match.captured(3).toInt();
+    const int minute = match.captured(4).toInt();
+    if (hour > 23 || minute > 59)
+        return std::nullopt;
+
+    const int year = now.toUTC().addSecs(utc9Secs).date().year();
+    const std::optional<QDateTime> thisYear = instantInYear(year, month, day, hour, minute);
+    // 02/29 in a common year can only be last year's (a leap year) date.
+    if (thisYear && thisYear->secsTo(now) >= -futureToleranceSecs)
+        return thisYear;
+    return instantInYear(year - 1, month, day, hour, minute);
+}
+
+QString DateText::stringWithDate(const QDateTime& instant) {
+    const QDateTime t = instant.toUTC().addSecs(utc9Secs);
+    return QString::asprintf("%02d/%02d %02d:%02d", t.date().month(), t.date().day(), t.time().hour(),
+                             t.time().minute());
+}

@@ -1,0 +1,234 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+#include "messages/Logbook.h"
+#include "platform/DefaultsRecord.h"
+#include "platform/DefaultsStore.h"
+
+class LogbookWriter;
+class MarquoSystem;
+
+// The defaults keys of the preferences, in the order they are registered and read.
+namespace SetupKeys {
+inline const QString ComPortNumber = QStringLiteral("ComPortNumber");
+inline const QString ScrollSpeed = QStringLiteral("ScrollSpeed");
+inline const QString LEDModuleCount = QStringLiteral("LEDModuleCount");
+inline const QString LEDBrightness = QStringLiteral("LEDBrightness");
+inline const QString Reverse180 = QStringLiteral("Reverse180");
+inline const QString LogRSSRead = QStringLiteral("LogRSSRead");
+inline const QString LogRSSDisp = QStringLiteral("LogRSSDisp");
+inline const QString LogTimer = QStringLiteral("LogTimer");
+inline const QString LogSystem = QStringLiteral("LogSystem");
+inline const QString LogFilePath = QStringLiteral("LogFilePath");
+inline const QString DisplayAuto = QStringLiteral("DisplayAuto");
+inline const QString ScrollToMessage = QStringLiteral("ScrollToMessage");
+inline const QString UseNarrowFont = QStringLiteral("UseNarrowFont");
+inline const QString DontShowOlder = QStringLiteral("DontShowOlder");
+inline const QString OlderHours = QStringLiteral("OlderHours");
+inline const QString UseBitmapFont = QStringLiteral("UseBitmapFont");
+inline const QString DispProgress = QStringLiteral("DispProgress");
+inline const QString SkipCommercialMode = QStringLiteral("SkipCommercialMode");
+// SkipCommercialWord1 ... SkipCommercialWord8
+QString skipCommercialWord(int number);
+inline const QString LightLEDColor = QStringLiteral("LightLEDColor");
+inline const QString PlayFinishSound = QStringLiteral("PlayFinishSound");
+inline const QString FinishSoundName = QStringLiteral("FinishSoundName");
+inline const QString PlayArrivalSound = QStringLiteral("PlayArrivalSound");
+inline const QString ArrivalSoundName = QStringLiteral("ArrivalSoundName");
+inline const QString PlaySoundVolume = QStringLiteral("PlaySoundVolume");
+inline const QString RotationLeft90 = QStringLiteral("RotationLeft90");
+inline const QString VirtualLED = QStringLiteral("VirtualLED");
+inline const QString DesignateBrowser = QStringLiteral("DesignateBrowser");
+}  // namespace SetupKeys
+
+// The user's preferences, the logbook file and the two headline filters.
+//
+// One instance lives for the whole run. Every setter stores its key and flushes the store at
+// once. Accessors may be called from any thread (the display thread reads them while the main
+// thread changes them); setters, start-up and the logbook's open and close run on the main
+// thread. The store must outlive the object.
+//
+// Not here yet: the board driver (ledSystem stays null, so every board call is skipped and
+// start-up falls back to the virtual LED), the preferences tab, the sound popups and players.
+class Setup : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int keywordCount = 8;
+
+    // Registers the defaults of every key on store; nothing is written to its file.
+    explicit Setup(DefaultsStore& store = DefaultsStore::standard(), QObject* parent = nullptr);
+    ~Setup() override;
+
+    // The registered defaults, in key order (the log path with its folder resolved).
+    static DefaultsRecord registeredDefaults();
+
+    // The message list: receives the start-up lines in the logbook. May be null (no lines).
+    void setMsgList(LogbookWriter* msgList);
+
+    // Start-up: reads every key, opens the logbook when a category is on, then looks for the
+    // board (none yet: "シリアルポートのオープンに失敗" goes to the system category).
+    void awakeFromNibx();
+    // At quit, after the message list wrote its last line: closes the logbook.
+    void applicationWillTerminate();
+
+    // --- Accessors
+    int portNumber() const { return m_portNumber.load(); }
+    int scrollSpeed() const { return m_scrollSpeed.load(); }
+    int moduleCount() const { return m_moduleCount.load(); }
+    int brightness() const { return m_brightness.load(); }
+    bool reverse180() const { return m_reverse180.load(); }
+    bool logRSSRead() const { return m_logbook.isCategoryEnabled(Logbook::RSSRead); }
+    bool logRSSDisp() const { return m_logbook.isCategoryEnabled(Logbook::RSSDisp); }
+    bool logTimer() const { return m_logbook.isCategoryEnabled(Logbook::Timer); }
+    bool logSystem() const { return m_logbook.isCategoryEnabled(Logbook::System); }
+    QString logFilePath() const;
+    bool dispAuto() const { return m_dispAuto.load(); }
+    bool isScroll() const { return m_isScroll.load(); }
+    bool useNarrowFont() const { return m_useNarrowFont.load(); }
+    bool dontShowOlder() const { return m_dontShowOlder.load(); }
+    int olderHours() const { return m_olderHours.load(); }
+    bool useBitmapFont() const { return m_useBitmapFont.load(); }
+    bool dispProgress() const { return m_dispProgress.load(); }
+    bool skipCMMode() const { return m_skipCMMode.load(); }
+    // The upper-case keyword number 1 to 8 (empty for other numbers).
+    QString skipCMWord(int number) const;
+    QString skipCMWord1() const { return skipCMWord(1); }
+    QString skipCMWord2() const { return skipCMWord(2); }
+    QString skipCMWord3() const { return skipCMWord(3); }
+    QString skipCMWord4() const { return skipCMWord(4); }
+    QString skipCMWord5() const { return skipCMWord(5); }
+    QString skipCMWord6() const { return skipCMWord(6); }
+    QString skipCMWord7() const { return skipCMWord(7); }
+    QString skipCMWord8() const { return skipCMWord(8); }
+    QColor lightLEDColor() const;
+    MarquoSystem* ledSystem() const { return m_ledSystem.load(); }
+    bool playFinishSound() const { return m_playFinishSound.load(); }
+    QString finishSoundName() const;
+    bool playArrivalSound() const { return m_playArrivalSound.load(); }
+    QString arrivalSoundName() const;
+    double playSoundVolume() const { return m_playSoundVolume.load(); }
+    bool rotation() const { return m_rotation.load(); }
+    bool virtualLED() const { return m_virtualLED.load(); }
+    QString desigBrowser() const;
+
+    // --- Setters: each stores its key and flushes.
+    // Only a port the driver opens becomes portNumber; false (nothing stored) otherwise.
+    bool setPortNumber(int number);
+    void setScrollSpeed(int speed);
+    void setModuleCount(int count);
+    void setBrightness(int brightness);
+    void setReverse180(bool on);
+    // The four logbook categories open the logbook when switched on and close it when the last
+    // one is switched off, before the key is stored.
+    void setLogRSSRead(bool on);
+    void setLogRSSDisp(bool on);
+    void setLogTimer(bool on);
+    void setLogSystem(bool on);
+    // A leading "~" stands for the home folder. An open logbook stays at its old path; the new
+    // one is used at the next opening.
+    void setLogFilePath(const QString& path);
+    void setDispAuto(bool on);
+    void setIsScroll(bool on);
+    // Also emits expansionChanged (-0.2 for narrow glyphs, else 0.0) for the message list.
+    void setUseNarrowFont(bool on);
+    void setDontShowOlder(bool on);
+    void setOlderHours(int hours);
+    void setUseBitmapFont(bool on);
+    void setDispProgress(bool on);
+    void setSkipCMMode(bool on);
+    // The store keeps the text as typed; the field holds its upper-case form.
+    void setSkipCMWord(int number, const QString& text);
+    void setSkipCMWord1(const QString& text) { setSkipCMWord(1, text); }
+    void setSkipCMWord2(const QString& text) { setSkipCMWord(2, text); }
+    void setSkipCMWord3(const QString& text) { setSkipCMWord(3, text); }
+    void setSkipCMWord4(const QString& text) { setSkipCMWord(4, text); }
+    void setSkipCMWord5(const QString& text) { setSkipCMWord(5, text); }
+    void setSkipCMWord6(const QString& text) { setSkipCMWord(6, text); }
+    void setSkipCMWord7(const QString& text) { setSkipCMWord(7, text); }
+    void setSkipCMWord8(const QString& text) { setSkipCMWord(8, text); }
+    void setLightLEDColor(const QColor& color);
+    void setPlayFinishSound(bool on);
+    void setFinishSoundName(const QString& name);
+    void setPlayArrivalSound(bool on);
+    void setArrivalSoundName(const QString& name);
+    void setPlaySoundVolume(double volume);
+    void setRotation(bool on);
+    void setVirtualLED(bool on);
+    void setDesigBrowser(const QString& path);
+
+    // --- The logbook file
+    // Opens logFilePath as a new, empty logbook unless one is open already.
+    void openLogFile();
+    // Closes only when all four categories are off.
+    void closeLogFile();
+    // Closes whenever open.
+    void _closeLogFile();
+    // The open logbook, or null while none is open.
+    Logbook* logFileHandle();
+    // The logbook whether open or not: the activity log writes through it.
+    Logbook& logbook() { return m_logbook; }
+
+    // --- Headline filters
+    // A title holding one of the keywords, not followed by an ASCII letter, while the
+    // commercial mode is on.
+    bool isCommercialMessage(const QString& title) const;
+    // The first occurrence of keyword in upperTitle, composed and decomposed forms alike, is
+    // followed by something other than an ASCII letter.
+    static bool isCommercialMessage(const QString& upperTitle, const QString& keyword);
+    // Older than olderHours by the clock; no date is never older.
+    bool isOlderThan(const std::optional<QDateTime>& date) const;
+    // The same for a date text ("MM/dd HH:mm", UTC+9); the empty text is never older.
+    bool isOlderThan(const QString& dateText) const;
+
+    // "~" and "~/..." with the home folder put in.
+    static QString expandTilde(const QString& path);
+
+signals:
+    // The glyph expansion that the narrow-font setting asks of the message list.
+    void expansionChanged(double expansion);
+
+private:
+    void setLogCategory(Logbook::Category category, const QString& key, bool on);
+    void store(const QString& key, const QVariant& value);
+    void writeSystemLine(const QString& text);
+
+    DefaultsStore& m_store;
+    Logbook m_logbook;
+    LogbookWriter* m_msgList = nullptr;
+    std::atomic<MarquoSystem*> m_ledSystem{nullptr};
+
+    std::atomic<int> m_portNumber{0};
+    std::atomic<int> m_scrollSpeed{0};
+    std::atomic<int> m_moduleCount{0};
+    std::atomic<int> m_brightness{0};
+    std::atomic<bool> m_reverse180{false};
+    std::atomic<bool> m_dispAuto{false};
+    std::atomic<bool> m_isScroll{false};
+    std::atomic<bool> m_useNarrowFont{false};
+    std::atomic<bool> m_dontShowOlder{false};
+    std::atomic<int> m_olderHours{0};
+    std::atomic<bool> m_useBitmapFont{false};
+    std::atomic<bool> m_dispProgress{false};
+    std::atomic<bool> m_skipCMMode{false};
+    std::atomic<bool> m_playFinishSound{false};
+    std::atomic<bool> m_playArrivalSound{false};
+    std::atomic<double> m_playSoundVolume{0.5};
+    std::atomic<bool> m_rotation{false};
+    std::atomic<bool> m_virtualLED{true};
+
+    mutable std::mutex m_textMutex;  // guards the text and colour fields below
+    QString m_logFilePath;
+    std::array<QString, keywordCount> m_skipCMWords;
+    QColor m_lightLEDColor;
+    QString m_finishSoundName;
+    QString m_arrivalSoundName;
+    QString m_desigBrowser;
+};
