@@ -1,0 +1,285 @@
+#include "render/MarquoFont.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "platform/SystemLog.h"
+
+namespace {
+
+// One point is one pixel: 72 dots per inch.
+constexpr int kDotsPerMeter72 = 2835;
+// Far wider than anything the 10000 columns can show; keeps absurd texts from exhausting memory.
+constexpr int kMaxStringImageWidth = 1 << 17;
+constexpr int kMaxStringImageHeight = 4096;
+
+bool haveGuiApplication() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+QString withoutFoundry(QString family) {
+    // Qt answers "Family [Foundry]" when two foundries share a family name.
+    const qsizetype bracket = family.indexOf(QLatin1String(" ["));
+    if (bracket > 0 && family.endsWith(QLatin1Char(']'))) {
+        family.truncate(bracket);
+    }
+    return family;
+}
+
+enum class Availability { Present, Missing, Unknown };
+
+// fontconfig substitutes some family for any name, so only a matched family counts. The answer is
+// cached for the process: fonts are checked on every font object's creation.
+Availability familyAvailability(const QString& name) {
+    if (name.isEmpty()) {
+        return Availability::Missing;
+    }
+    if (!haveGuiApplication()) {
+        return Availability::Unknown;
+    }
+    static std::mutex mutex;
+    static QHash<QString, bool> known;
+    std::lock_guard lock(mutex);
+    const auto found = known.constFind(name);
+    if (found != known.constEnd()) {
+        return *found ? Availability::Present : Availability::Missing;
+    }
+    QFont font(name);
+    const bool present = withoutFoundry(QFontInfo(font).family()).compare(name, Qt::CaseInsensitive) == 0;
+    known.insert(name, present);
+    return present ? Availability::Present : Availability::Missing;
+}
+
+QFont fallbackFont() {
+    QFont font = familyAvailability(QString::fromLatin1(MarquoFont::kFallbackFamily)) == Availability::Present
+                     ? QFont(QString::fromLatin1(MarquoFont::kFallbackFamily))
+                     : QGuiApplication::font();
+    font.setPointSizeF(MarquoFont::kDefaultSize);
+    return font;
+}
+
+}  // namespace
+
+MarquoFont::MarquoFont() : m_fontName(QString::fromLatin1(kDefaultFontName)) {}
+
+MarquoFont::MarquoFont(const QString& name, float bold, float italic, float expansion, bool useFontx)
+    : m_fontName(name), m_bold(bold), m_italic(italic), m_expansion(expansion), m_useFontx(useFontx) {}
+
+MarquoFont::~MarquoFont() = default;
+
+void MarquoFont::setFontName(const QString& name) {
+    m_fontName = name;
+}
+
+QString MarquoFont::fontName() const {
+    return familyAvailability(m_fontName) == Availability::Missing ? QString() : m_fontName;
+}
+
+void MarquoFont::setSize(float size) {
+    // The font is made from name and size at each render, so the name carries over by itself.
+    m_size = size;
+}
+
+void MarquoFont::setRotation(bool rotation) {
+    m_rotation = rotation;
+    m_fontx.setRotation(rotation);
+}
+
+bool MarquoFont::isLit(const uchar* pixel, int bytesPerPixel) const {
+    uchar samples = 0;
+    for (int i = 0; i < bytesPerPixel; ++i) {
+        samples |= pixel[i];
+    }
+    return samples > m_boarder;
+}
+
+MarquoFont::HeightRange MarquoFont::heightRangeWithImage(const QImage& image) {
+    switch (image.format()) {
+        case QImage::Format_ARGB32_Premultiplied:
+        case QImage::Format_ARGB32:
+        case QImage::Format_RGB32:
+        case QImage::Format_RGBA8888:
+        case QImage::Format_RGBA8888_Premultiplied:
+        case QImage::Format_RGBX8888:
+        case QImage::Format_Alpha8:
+        case QImage::Format_Grayscale8:
+        case QImage::Format_Invalid:
+            m_imageRep = image;
+            break;
+        default:
+            m_imageRep = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            break;
+    }
+    const int bytesPerPixel = std::max(m_imageRep.depth() / 8, 1);
+    int first = -1;
+    int last = 0;
+    for (int y = 0; y < m_imageRep.height(); ++y) {
+        const uchar* line = m_imageRep.constScanLine(y);
+        for (int x = 0; x < m_imageRep.width(); ++x) {
+            if (isLit(line + x * bytesPerPixel, bytesPerPixel)) {
+                if (first < 0) {
+                    first = y;
+                }
+                last = y;
+                break;
+            }
+        }
+    }
+    return {std::max(m_imageRep.height() - last, 0), last - first};
+}
+
+bool MarquoFont::drawStringImage(const QString& string) {
+    const QString name = fontName();
+    const bool haveFont = !name.isNull();
+    QFont font = fallbackFont();
+    if (haveFont) {
+        font = QFont(name);
+        font.setPointSizeF(m_size > 0.0f && std::isfinite(m_size) ? m_size : kDefaultSize);
+    }
+    font.setStyleStrategy(QFont::NoAntialias);
+    // Without a font the attributes stay empty: no expansion, obliqueness or stroke either.
+    const double factor = haveFont ? std::exp(static_cast<double>(m_expansion)) : 1.0;
+    const double skew = haveFont ? m_italic : 0.0;
+    const double stroke = haveFont ? m_bold : 0.0;
+
+    // Measuring against a 72-dpi image makes one point one pixel.
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    probe.setDotsPerMeterX(kDotsPerMeter72);
+    probe.setDotsPerMeterY(kDotsPerMeter72);
+    const QFontMetricsF metrics(font, &probe);
+    const double width = std::ceil(metrics.horizontalAdvance(string) * factor);
+    const double height = std::ceil(metrics.height());
+    if (!std::isfinite(width) || !std::isfinite(height) || height > kMaxStringImageHeight) {
+        SystemLog::write(QStringLiteral("MarquoFont::bitmapWithString: string image too large"));
+        return false;
+    }
+    int imageWidth = static_cast<int>(std::max(width, 0.0));
+    if (imageWidth > kMaxStringImageWidth) {
+        SystemLog::write(QStringLiteral("MarquoFont::bitmapWithString: string cut to %1 pixels")
+                             .arg(kMaxStringImageWidth));
+        imageWidth = kMaxStringImageWidth;
+    }
+    const int imageHeight = static_cast<int>(std::max(height, 0.0));
+    if (imageWidth == 0 || imageHeight == 0) {
+        m_strImage = QImage();
+        return true;
+    }
+
+    m_strImage = QImage(imageWidth, imageHeight, QImage::Format_ARGB32_Premultiplied);
+    if (m_strImage.isNull()) {
+        SystemLog::write(QStringLiteral("MarquoFont::bitmapWithString: no memory for the string image"));
+        return false;
+    }
+    m_strImage.setDotsPerMeterX(kDotsPerMeter72);
+    m_strImage.setDotsPerMeterY(kDotsPerMeter72);
+    m_strImage.fill(Qt::transparent);
+
+    QPainter painter(&m_strImage);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    QTransform transform;
+    transform.translate(0.0, metrics.ascent());
+    transform.scale(factor, 1.0);
+    transform.shear(-skew, 0.0);
+    painter.setTransform(transform);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+
+    QPainterPath outline;
+    QPen strokePen(Qt::black);
+    if (stroke != 0.0) {
+        outline.addText(QPointF(0.0, 0.0), font, string);
+        strokePen.setWidthF(std::abs(stroke) / 100.0 * font.pointSizeF());
+    }
+    // Drawn twice, as the board has always been fed.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (stroke == 0.0) {
+            painter.drawText(QPointF(0.0, 0.0), string);
+            continue;
+        }
+        // A positive stroke width outlines the glyphs; a negative one fills and outlines them.
+        if (stroke < 0.0) {
+            painter.fillPath(outline, Qt::black);
+        }
+        painter.strokePath(outline, strokePen);
+    }
+    return true;
+}
+
+const MarquoBitmap& MarquoFont::bitmapWithString(const QString& string) {
+    if (m_useFontx) {
+        m_fontxBitmap = m_fontx.bitmapWithString(string);
+        if (!m_fontxBitmap) {
+            m_fontxBitmap = std::make_unique<MarquoBitmap>();
+        }
+        return *m_fontxBitmap;
+    }
+    if (!haveGuiApplication()) {
+        SystemLog::write(
+            QStringLiteral("MarquoFont::bitmapWithString: no QGuiApplication for the system font"));
+        setWidth(0);
+        setHeight(maxHeight);
+        return *this;
+    }
+    if (!drawStringImage(string)) {
+        setWidth(0);
+        setHeight(maxHeight);
+        return *this;
+    }
+    return bitmapWithStringImage(m_strImage);
+}
+
+const MarquoBitmap& MarquoFont::bitmapWithStringImage(const QImage& image) {
+    const HeightRange range = heightRangeWithImage(image);
+    const double stringWidth = image.width();
+    const int imageHeight = image.height();
+    setHeight(maxHeight);
+    // Ink in one row only leaves no rows to scale.
+    if (range.length <= 0) {
+        setWidth(0);
+        return *this;
+    }
+    double target = std::trunc(16.0 * stringWidth / range.length);
+    double source = stringWidth;
+    if (target > maxWidth) {
+        SystemLog::write(QStringLiteral("Width of bitimage is over limit."));
+        source = stringWidth * maxWidth / target;
+        target = maxWidth;
+    }
+    const int columns = static_cast<int>(target);
+    setWidth(columns);
+    if (columns == 0) {
+        return *this;
+    }
+
+    m_bitImage = QImage(columns, maxHeight, QImage::Format_ARGB32_Premultiplied);
+    m_bitImage.fill(Qt::transparent);
+    // Upward location L and length N are image rows H - L - N to H - L from the top.
+    const QRectF sourceRect(0.0, imageHeight - range.location - range.length, source, range.length);
+    if (sourceRect.bottom() > 0.0) {
+        QPainter painter(&m_bitImage);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setOpacity(1.0);
+        painter.drawImage(QRectF(0.0, 0.0, columns, maxHeight), image, sourceRect);
+    }
+
+    m_imageRep = m_bitImage;
+    for (int r = 0; r < maxHeight; ++r) {
+        const uchar* line = m_bitImage.constScanLine(r);
+        for (int c = 0; c < columns; ++c) {
+            bitmap[c][r] = isLit(line + c * 4, 4) ? 1 : 0;
+        }
+    }
+    return *this;
+}
