@@ -1,0 +1,253 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "messages/LogbookWriter.h"
+#include "messages/MessageRecord.h"
+#include "platform/DefaultsStore.h"
+
+class ActivityLog;
+class ReadProgressListener;
+class RSSList;
+class RSSReader;
+class Setup;
+class TitleDisplay;
+
+// The message list: builds the ordered, filtered list of messages from the feed list, keeps the
+// display options, and writes the logbook lines of every subsystem (through its activity log).
+//
+// The list is built aside and published whole when a read ends, so the main thread reads a
+// complete list (old or new) while a read runs on the display thread. At most one read runs at
+// a time. Partners are not owned and are set once at start-up; any of them may be null.
+class MessageList : public QObject, public LogbookWriter {
+    Q_OBJECT
+
+public:
+    using List = QList<MessageRecord>;
+    using ListPtr = std::shared_ptr<const List>;
+
+    // Defaults keys (registered).
+    static inline const QString DispLineNumberKey = QStringLiteral("DispLineNumber");
+    static inline const QString DispTitleDateKey = QStringLiteral("DispTitleDate");
+    static inline const QString DispSiteNameKey = QStringLiteral("DispSiteName");
+    static inline const QString DispDescriptionKey = QStringLiteral("DispDescription");
+    static inline const QString MaxSiteMessagesKey = QStringLiteral("MaxSiteMessages");
+    static inline const QString UseMaxMessagesKey = QStringLiteral("UseMaxMessages");
+    static inline const QString LEDViewFontNameKey = QStringLiteral("LEDViewFontName");
+    static inline const QString FontBoarderValueKey = QStringLiteral("FontBoarderValue");
+    static inline const QString DispMessageOrderKey = QStringLiteral("DispMessageOrder");
+    static inline const QString DispEachRSSKey = QStringLiteral("DispEachRSS");
+    static inline const QString ShowCalendarDateKey = QStringLiteral("ShowCalendarDate");
+    static inline const QString DispInfoMessagesKey = QStringLiteral("DispInfoMessages");
+    static inline const QString MSGRowHeightKey = QStringLiteral("MSGRowHeight");
+    static inline const QString MSGFontSizeKey = QStringLiteral("MSGFontSize");
+    static inline const QString DescButtonStateKey = QStringLiteral("DescButtonState");
+    static inline const QString LEDButtonStateKey = QStringLiteral("LEDButtonState");
+    // Not registered; absent until first written.
+    static inline const QString MSGListColumnWidthsKey = QStringLiteral("MSGListColumnWidths");
+    static inline const QString LastRSSMessagesKey = QStringLiteral("LastRSSMessages");
+    static inline const QString NoDateMessagesKey = QStringLiteral("NoDateMessages");
+    // Keys of a no-date entry.
+    static inline const QString PastMessageKey = QStringLiteral("PastMessage");
+    static inline const QString PastDateKey = QStringLiteral("PastDate");
+
+    enum Order : int { OldestFirst = 0, NewestFirst = 1, RandomOrder = 2 };
+
+    // What the message list asks of the application controller.
+    class Control {
+    public:
+        virtual ~Control() = default;
+        // 0 stopped, 1 running, 2 stop requested.
+        virtual int dispRSSState() const = 0;
+        virtual bool isOutputLED() const = 0;
+    };
+
+    // Registers the defaults of the message list's keys in store (harmless when repeated).
+    explicit MessageList(DefaultsStore& store = DefaultsStore::standard(), QObject* parent = nullptr);
+    ~MessageList() override;
+    MessageList(const MessageList&) = delete;
+    MessageList& operator=(const MessageList&) = delete;
+
+    static void registerDefaults(DefaultsStore& store);
+
+    // Partners. setSetup also puts the activity log over the preferences' logbook; until then
+    // the logbook writers write nothing.
+    void setRSSList(RSSList* rssList) { m_rssList = rssList; }
+    void setSetup(Setup* setup);
+    void setControl(Control* control) { m_control = control; }
+    void setProgressListener(ReadProgressListener* listener) { m_progress = listener; }
+    void setTitleDisplay(TitleDisplay* display) { m_titleDisplay = display; }
+    RSSList* rssList() const { return m_rssList; }
+    Setup* setup() const { return m_setup; }
+    Control* control() const { return m_control; }
+
+    // Start-up: reads the display options, the previous list and the no-date list.
+    void awakeFromNibx();
+
+    // ---- the builder ----
+
+    // Rebuilds the message list from every enabled feed; returns when the new list is published.
+    void readRSSPages();
+    // The current list; a snapshot that a later read does not change.
+    ListPtr msgList() const;
+    int messageCount() const;
+    // The list of the previous read (what LastRSSMessages holds).
+    ListPtr lastMSG() const;
+
+    // Puts record at a place drawn from rand() in the list being built.
+    void randomAddObject(const std::optional<MessageRecord>& record);
+
+    // The time headline was first seen without a date, as a date text like every other; entries
+    // older than ten days are dropped. Writes NoDateMessages only when the list changed.
+    QString dateStringWithMessage(const QString& headline);
+    QList<DefaultsRecord> noDateMessages() const;
+    // Replaces the no-date list and writes it under NoDateMessages at once.
+    void setNoDateMessages(const QList<DefaultsRecord>& list);
+
+    // A date text read back (see DateText); none when it does not read.
+    static std::optional<QDateTime> dateWithString(const QString& text);
+    // More than ten days old by the clock, or a text that does not read.
+    static bool isTooOldDate(const QString& text);
+
+    // Body of the title thread: shows text on the board or the virtual LED.
+    void dispTitleThread(const QString& text);
+    // Waits for a running title thread (tests, quit).
+    void joinTitleThread();
+
+    // The pause that keeps "Read RSS complete" in the status line (1 s).
+    void setReadCompletePause(std::chrono::milliseconds pause) { m_completePause = pause; }
+
+    // ---- display options ----
+
+    bool isDispLine() const { return m_isDispLine; }
+    bool isDispDate() const { return m_isDispDate; }
+    bool isDispName() const { return m_isDispName; }
+    bool isDispDesc() const { return m_isDispDesc; }
+    int maxMessages() const { return m_maxMessages; }
+    bool useMaxMsg() const { return m_useMaxMsg; }
+    QString fontName() const;
+    int fontBoarder() const { return m_fontBoarder; }
+    int dispOrder() const { return m_dispOrder; }
+    bool dispEachRSS() const { return m_dispEachRSS; }
+    bool showCalendar() const { return m_showCalendar; }
+    bool dispInfo() const { return m_dispInfo; }
+    float expansion() const { return m_expansion; }
+    double rowHeight() const { return m_rowHeight; }
+    double fontSize() const { return m_fontSize; }
+    int descButtonState() const;
+    int ledButtonState() const;
+    // MSGListColumnWidths in column order; empty when none are stored.
+    QList<double> columnWidths() const;
+
+    // Each stores the value, writes its key and flushes the store.
+    void setIsDispLine(bool on);
+    void setIsDispDate(bool on);
+    void setIsDispName(bool on);
+    void setIsDispDesc(bool on);
+    void setMaxMessages(int count);  // a negative count stores 0
+    void setUseMaxMsg(bool on);
+    void setFontName(const QString& name);
+    void setFontBoarder(int value);
+    void setDispOrder(int order);
+    void setDispEachRSS(bool on);
+    void setShowCalendar(bool on);
+    void setDispInfo(bool on);
+    void setRowHeight(double height);    // _setRowHeight:
+    void setFontSize(double pointSize);  // setFont: keeps the point size of the table font
+    void setDescButtonState(int state);
+    void setLEDButtonState(int state);
+    void setColumnWidths(const QList<double>& widths);
+    // Not stored: the preferences' narrow-font option sets it at every start.
+    void setExpansion(float expansion);
+
+    // ---- what the display sequencer shares with the table ----
+
+    // Index of the message shown last.
+    int messageIndex() const { return m_messageIndex; }
+    void setMessageIndex(int index) { m_messageIndex = index; }
+    // Lines of the information file; line 0 is the title. One empty line when off.
+    QStringList infoMessages() const;
+    void setInfoMessages(const QStringList& lines);
+    int presentInfo() const { return m_presentInfo; }
+    void setPresentInfo(int index) { m_presentInfo = index; }
+
+    // Asks the message table to reload (any thread).
+    void renewTableView();
+
+    // ---- logbook writers (forwarded to the activity log) ----
+    void writeReadRSSLog(const QString& address, int result) override;
+    void writeReadRSSErrorLog(const QString& address, const DocumentError& error) override;
+    void writeReadCompleteLog(int count) override;
+    void writeDispStartLog() override;
+    void writeDispMessageLog(const QString& text) override;
+    void writeTimerStartLog(const QString& address) override;
+    void writeTimerStopLog() override;
+    void writeStringLog(const QString& text) override;
+    void writeWatchTimeBreakLog(const QString& place) override;
+
+signals:
+    // A read published a new list (emitted on the reading thread).
+    void msgListChanged();
+    // The table should reload its rows (current-message mark, fonts).
+    void tableRenewRequested();
+
+private:
+    void startTitleThread(const QString& text);
+    void takeHeadlines(RSSReader& reader, int limit, List& feedList, int& total);
+    void publish(List list);
+    void setBoolOption(std::atomic<bool>& field, const QString& key, bool on);
+    void setIntOption(std::atomic<int>& field, const QString& key, int value);
+
+    DefaultsStore& m_store;
+    RSSList* m_rssList = nullptr;
+    Setup* m_setup = nullptr;
+    Control* m_control = nullptr;
+    ReadProgressListener* m_progress = nullptr;
+    TitleDisplay* m_titleDisplay = nullptr;
+    std::unique_ptr<ActivityLog> m_activityLog;
+
+    mutable std::mutex m_listMutex;  // guards m_msgList, m_lastMSG
+    ListPtr m_msgList;
+    ListPtr m_lastMSG;
+    std::mutex m_readMutex;  // one read at a time; guards m_building
+    List m_building;
+
+    mutable std::mutex m_noDateMutex;
+    QList<DefaultsRecord> m_noDateMessages;
+
+    std::mutex m_titleMutex;
+    std::thread m_titleThread;
+    std::chrono::milliseconds m_completePause{1000};
+
+    // Display options; the display thread reads what the main thread sets.
+    std::atomic<bool> m_isDispLine{false};
+    std::atomic<bool> m_isDispDate{true};
+    std::atomic<bool> m_isDispName{true};
+    std::atomic<bool> m_isDispDesc{false};
+    std::atomic<int> m_maxMessages{0};
+    std::atomic<bool> m_useMaxMsg{false};
+    std::atomic<int> m_fontBoarder{72};
+    std::atomic<int> m_dispOrder{0};
+    std::atomic<bool> m_dispEachRSS{true};
+    std::atomic<bool> m_showCalendar{false};
+    std::atomic<bool> m_dispInfo{false};
+    std::atomic<float> m_expansion{0.0f};
+    std::atomic<double> m_rowHeight{17.0};
+    std::atomic<double> m_fontSize{12.0};
+    std::atomic<int> m_messageIndex{0};
+    std::atomic<int> m_presentInfo{1};
+
+    mutable std::mutex m_textMutex;  // guards m_fontName, m_infoMessages
+    QString m_fontName;
+    QStringList m_infoMessages{QString()};
+};
