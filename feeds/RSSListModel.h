@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QObject>
 #include <QString>
 
 class RSSList;
