@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <memory>
+
+#include "platform/SystemLog.h"
+#include "render/MarquoFont.h"
+
+namespace {
+
+const QString kMincho = QStringLiteral("IPAMincho");
+const QString kSans = QStringLiteral("DejaVu Sans");
+
+// A transparent image with black ink on the given spans of rows: {row, first column, last column}.
+struct Span {
+    int row;
+    int from;
+    int to;
+};
+
+QImage inkImage(int width, int height, std::initializer_list<Span> spans) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (const Span& span : spans) {
+        for (int x = span.from; x <= span.to; ++x) {
+            image.setPixel(x, span.row, qRgba(0, 0, 0, 255));
+        }
+    }
+    return image;
+}
+
+int dotsOn(const MarquoBitmap& bitmap) {
+    int on = 0;
+    for (int x = 0; x < bitmap.width(); ++x) {
+        for (int y = 0; y < bitmap.height(); ++y) {
+            on += bitmap.bit(x, y);
+        }
+    }
+    return on;
+}
+
+int dotsOnInRow(const MarquoBitmap& bitmap, int row, int from, int to) {
+    int on = 0;
+    for (int x = from; x <= to; ++x) {
+        on += bitmap.bit(x, row);
+    }
+    return on;
+}
+
+std::unique_ptr<MarquoFont> systemFont(const QString& name) {
+    auto font = std::make_unique<MarquoFont>();
+    font->setUseFontx(false);
+    font->setFontName(name);
+    return font;
+}
+
+TEST(MarquoFont, InkRangeCountsUpwardAndLeavesTheBottomRowOut) {
+    MarquoFont font;
+    const QImage image = inkImage(40, 24, {{3, 0, 9}, {10, 20, 21}, {17, 30, 39}, {18, 0, 39}});
+    EXPECT_EQ(font.heightRangeWithImage(image), (MarquoFont::HeightRange{6, 15}));
+    EXPECT_EQ(font.imageRep().size(), image.size());
+
+    // Rows 3 to 17 fill the 16 rows; the full row 18 is outside the range.
+    const MarquoBitmap& result = font.bitmapWithStringImage(image);
+    EXPECT_EQ(&result, &font);
+    ASSERT_EQ(result.width(), 16 * 40 / 15);
+    ASSERT_EQ(result.height(), 16);
+    EXPECT_GE(dotsOnInRow(result, 0, 0, 9), 9);
+    EXPECT_EQ(dotsOnInRow(result, 0, 12, 41), 0);
+    EXPECT_GE(dotsOnInRow(result, 15, 33, 41), 8);
+    EXPECT_EQ(dotsOnInRow(result, 15, 0, 30), 0);
+}
+
+TEST(MarquoFont, InkRangeOfBlankImage) {
+    MarquoFont font;
+    EXPECT_EQ(font.heightRangeWithImage(inkImage(10, 24, {})), (MarquoFont::HeightRange{24, 1}));
+    EXPECT_EQ(font.heightRangeWithImage(QImage()), (MarquoFont::HeightRange{0, 1}));
+}
+
+TEST(MarquoFont, WidthScalesWithInkHeight) {
+    struct Case {
+        int lastRow;
+        int width;
+    };
+    for (const Case c : {Case{16, 40}, Case{8, 80}}) {
+        MarquoFont font;
+        QImage image = inkImage(40, 20, {{0, 0, 39}, {c.lastRow, 0, 39}});
+        for (int row = 1; row < c.lastRow; ++row) {
+            for (int x = 0; x < 40; ++x) {
+                image.setPixel(x, row, qRgba(0, 0, 0, 255));
+            }
+        }
+        const MarquoBitmap& result = font.bitmapWithStringImage(image);
+        EXPECT_EQ(result.width(), c.width) << "ink length " << c.lastRow;
+        EXPECT_EQ(dotsOn(result), c.width * 16) << "ink length " << c.lastRow;
+    }
+}
+
+TEST(MarquoFont, WidthLimitCutsTheStringAtTheSameScale) {
+    // 7000 wide with ink length 8: 14000 columns wanted, so only the left 5000 pixels are shown.
+    const QImage image =
+        inkImage(7000, 10, {{1, 0, 6999}, {9, 0, 6999}, {5, 2500, 2504}, {5, 4990, 4994}, {5, 5100, 5104}});
+    MarquoFont font;
+    SystemLog::Capture log;
+    const MarquoBitmap& result = font.bitmapWithStringImage(image);
+    EXPECT_TRUE(log.contains(QStringLiteral("Width of bitimage is over limit.")));
+    ASSERT_EQ(result.width(), 10000);
+    EXPECT_EQ(dotsOnInRow(result, 0, 0, 9999), 10000);
+    EXPECT_GE(dotsOnInRow(result, 8, 5000, 5009), 8);
+    EXPECT_GE(dotsOnInRow(result, 8, 9980, 9989), 8);
+    EXPECT_EQ(dotsOnInRow(result, 8, 0, 4990) + dotsOnInRow(result, 8, 5020, 9970), 0);
+}
+
+TEST(MarquoFont, InkInOneRowGivesEmptyBitmap) {
+    MarquoFont font;
+    font.setWidth(30);
+    const MarquoBitmap& result = font.bitmapWithStringImage(inkImage(40, 24, {{7, 0, 39}}));
+    EXPECT_EQ(result.width(), 0);
+    EXPECT_EQ(result.height(), 16);
+}
+
+TEST(MarquoFont, BlankStringIsBlankAndSixteenTimesWide) {
+    auto font = systemFont(kMincho);
+    const MarquoBitmap& blank = font->bitmapWithString(QStringLiteral("   "));
+    ASSERT_GT(font->strImage().width(), 0);
+    EXPECT_EQ(blank.width(), 16 * font->strImage().width());
+    EXPECT_EQ(blank.height(), 16);
+    EXPECT_EQ(dotsOn(blank), 0);
+
+    EXPECT_EQ(font->bitmapWithString(QString()).width(), 0);
+}
+
+TEST(MarquoFont, RendersJapaneseWithMincho) {
+    auto font = systemFont(kMincho);
+    ASSERT_EQ(font->fontName(), kMincho);
+    const MarquoBitmap& result = font->bitmapWithString(QStringLiteral("漢字テスト"));
+    EXPECT_EQ(&result, font.get());
+    EXPECT_EQ(result.height(), 16);
+    // Full-width glyphs are about as wide as the ink is high.
+    EXPECT_GE(result.width(), 5 * 12);
+    EXPECT_LE(result.width(), 5 * 22);
+    // The ink fills the rows from the top to the bottom.
+    EXPECT_GT(dotsOnInRow(result, 0, 0, result.width() - 1), 0);
+    EXPECT_GT(dotsOnInRow(result, 15, 0, result.width() - 1), 0);
+    const int on = dotsOn(result);
+    EXPECT_GT(on, result.width() * 16 / 8);
+    EXPECT_LT(on, result.width() * 16 / 2);
+}
+
+TEST(MarquoFont, LongStringIsCutAtTheLimit) {
+    auto font = systemFont(kMincho);
+    SystemLog::Capture log;
+    const MarquoBitmap& result = font->bitmapWithString(QString(1000, QChar(0x6F22)));
+    EXPECT_TRUE(log.contains(QStringLiteral("Width of bitimage is over limit.")));
+    EXPECT_EQ(result.width(), 10000);
+}
+
+TEST(MarquoFont, UnknownNameFallsBackToMinchoWithoutAttributes) {
+    MarquoFont fallback;
+    fallback.setUseFontx(false);
+    EXPECT_TRUE(fallback.fontName().isNull());  // "HiraMinPro-W3" is not on this system
+    fallback.setFontName(QStringLiteral("No Such Font Family 42"));
+    EXPECT_TRUE(fallback.fontName().isNull());
+    fallback.setExpansion(-0.2f);  // ignored without a font
+    fallback.setSize(40.0f);
+
+    auto mincho = systemFont(kMincho);
+    const QString text = QStringLiteral("新着ニュースAg");
+    const QByteArray expected = MarquoBitmap::dotText(mincho->bitmapWithString(text));
+    EXPECT_EQ(MarquoBitmap::dotText(fallback.bitmapWithString(text)).toStdString(), expected.toStdString());
+}
+
+TEST(MarquoFont, ThresholdRaisedThinsLoweredThickens) {
+    auto font = systemFont(kMincho);
+    font->setSize(60.0f);  // scaled down to 16 rows, so the edges come out grey
+    const QString text = QStringLiteral("漢字かな");
+    int counts[3] = {};
+    const int boarders[3] = {0, 72, 250};
+    for (int i = 0; i < 3; ++i) {
+        font->setBoarder(boarders[i]);
+        counts[i] = dotsOn(font->bitmapWithString(text));
+    }
+    EXPECT_GE(counts[0], counts[1]);
+    EXPECT_GE(counts[1], counts[2]);
+    EXPECT_GT(counts[0], counts[2]);
+    EXPECT_GT(counts[2], 0);
+}
+
+TEST(MarquoFont, SizeAndNameKeepEachOther) {
+    ASSERT_TRUE(QFontDatabase::families().contains(kSans));
+    MarquoFont font;
+    font.setUseFontx(false);
+    font.setFontName(kSans);
+    font.setSize(24.0f);
+    EXPECT_EQ(font.fontName(), kSans);
+    EXPECT_EQ(font.size(), 24.0f);
+    font.setFontName(kMincho);
+    EXPECT_EQ(font.size(), 24.0f);
+    EXPECT_EQ(font.fontName(), kMincho);
+
+    // The size is the one drawn with.
+    font.bitmapWithString(QStringLiteral("漢"));
+    const int tall = font.strImage().height();
+    font.setSize(12.0f);
+    font.bitmapWithString(QStringLiteral("漢"));
+    EXPECT_EQ(font.fontName(), kMincho);
+    EXPECT_LT(font.strImage().height(), tall);
+    EXPECT_GE(font.strImage().height(), 12);
+}
+
+TEST(MarquoFont, ExpansionIsTheLogOfTheWidthFactor) {
+    auto normal = systemFont(kMincho);
+    normal->bitmapWithString(QStringLiteral("漢字漢字漢字漢字"));
+    auto narrow = systemFont(kMincho);
+    narrow->setExpansion(-0.2f);
+    narrow->bitmapWithString(QStringLiteral("漢字漢字漢字漢字"));
+    const double ratio = double(narrow->strImage().width()) / normal->strImage().width();
+    EXPECT_NEAR(ratio, 0.8187, 0.02);
+    EXPECT_LT(narrow->width(), normal->width());
+}
+
+TEST(MarquoFont, ConstructorTakesNameAndAttributes) {
+    MarquoFont font(kMincho, 0.0f, 0.0f, -0.2f, false);
+    EXPECT_EQ(font.fontName(), kMincho);
+    EXPECT_EQ(font.size(), 16.0f);
+    EXPECT_EQ(font.expansion(), -0.2f);
+    EXPECT_FALSE(font.useFontx());
+    EXPECT_EQ(font.boarder(), 72);
+    EXPECT_FALSE(font.rotation());
+    font.setRotation(true);
+    EXPECT_TRUE(font.fontx().isRotation());
+
+    const MarquoFont defaults;
+    EXPECT_TRUE(defaults.useFontx());
+    EXPECT_EQ(defaults.size(), 16.0f);
+    EXPECT_EQ(defaults.width(), 0);
+    EXPECT_EQ(defaults.height(), 16);
+}
+
+TEST(MarquoFont, StrokeOutlinesOrThickensGlyphs) {
+    const QString text = QStringLiteral("漢字");
+    auto plain = systemFont(kMincho);
+    plain->setSize(48.0f);
+    const int plainDots = dotsOn(plain->bitmapWithString(text));
+    auto heavy = systemFont(kMincho);
+    heavy->setSize(48.0f);
+    heavy->setBold(-6.0f);
+    EXPECT_GT(dotsOn(heavy->bitmapWithString(text)), plainDots);
+    auto outlined = systemFont(kMincho);
+    outlined->setSize(48.0f);
+    outlined->setBold(3.0f);
+    EXPECT_GT(dotsOn(outlined->bitmapWithString(text)), 0);
+}
+
+TEST(MarquoFont, FontxRenderLeavesTheReceiverAlone) {
+    auto font = systemFont(kMincho);
+    font->bitmapWithString(QStringLiteral("漢字"));
+    const int width = font->width();
+    const QByteArray dots = MarquoBitmap::dotText(*font);
+    font->setUseFontx(true);
+    const MarquoBitmap& result = font->bitmapWithString(QStringLiteral("A漢"));
+    EXPECT_NE(&result, font.get());
+    EXPECT_EQ(result.width(), 8 + 16);
+    EXPECT_EQ(font->width(), width);
+    EXPECT_EQ(MarquoBitmap::dotText(*font), dots);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
