@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <QStringList>
+#include <QVariantList>
+#include <chrono>
+#include <memory>
+
+#include "feeds/RSSList.h"
+#include "feeds/RSSReader.h"
+#include "messages/MessageList.h"
+#include "platform/DefaultsStore.h"
+#include "platform/ShiftJis.h"
+#include "settings/Setup.h"
+#include "support/HttpTestServer.h"
+#include "support/TempHome.h"
+
+// Feeds served on the loopback and the three partners of a read, wired and started as the
+// application starts them, in a fresh home.
+class MessageListHarness {
+public:
+    struct Item {
+        QString title;
+        QString pubDate;  // RFC 822; empty: the item carries no date
+        QString description = QStringLiteral("Text");
+    };
+
+    struct Feed {
+        QString path;
+        bool enabled = true;
+    };
+
+    static QString rfc822(const QDateTime& instant) {
+        return QLocale::c().toString(instant.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")) +
+               QStringLiteral(" +0000");
+    }
+
+    static QByteArray rss20(const QString& siteName, const QList<Item>& items) {
+        QString xml = QStringLiteral(
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>"
+                          "<title>%1</title><link>http://example.org/</link>")
+                          .arg(siteName.toHtmlEscaped());
+        int n = 0;
+        for (const Item& item : items) {
+            xml += QStringLiteral("<item><title>") + item.title.toHtmlEscaped() +
+                   QStringLiteral("</title><link>http://example.org/%1</link>").arg(++n) +
+                   QStringLiteral("<description>") + item.description.toHtmlEscaped() +
+                   QStringLiteral("</description>");
+            if (!item.pubDate.isEmpty())
+                xml += QStringLiteral("<pubDate>") + item.pubDate + QStringLiteral("</pubDate>");
+            xml += QStringLiteral("</item>");
+        }
+        xml += QStringLiteral("</channel></rss>\n");
+        return xml.toUtf8();
+    }
+
+    DefaultsStore& store() { return DefaultsStore::standard(); }
+
+    void serve(const QString& path, const QString& siteName, const QList<Item>& items) {
+        server.setBody(path, rss20(siteName, items), "application/rss+xml");
+    }
+
+    // Stores the feed list with names and formats, so that creating the readers fetches nothing.
+    void storeFeeds(const QList<Feed>& feeds) {
+        QVariantList entries;
+        for (const Feed& feed : feeds) {
+            entries.append(toVariant(DefaultsRecord{{RSSList::ValidateKey, feed.enabled},
+                                                    {RSSList::AddressKey, server.url(feed.path)},
+                                                    {RSSList::NameKey, QStringLiteral("Stored ") + feed.path},
+                                                    {RSSList::FormatKey, qint64(FormatRSS20)}}));
+        }
+        store().setObject(RSSList::SiteAddressesKey, entries);
+        store().flush();
+    }
+
+    // The start-up steps of the preferences, the feed list and the message list.
+    void start() {
+        // Never the built-in feeds: they live on the internet.
+        if (!store().hasWrittenValue(RSSList::SiteAddressesKey))
+            storeFeeds({});
+        setup = std::make_unique<Setup>(store());
+        rssList = std::make_unique<RSSList>(store());
+        msgList = std::make_unique<MessageList>(store());
+        setup->setMsgList(msgList.get());
+        rssList->setMessageList(msgList.get());
+        msgList->setRSSList(rssList.get());
+        msgList->setSetup(setup.get());
+        msgList->setReadCompletePause(std::chrono::milliseconds(0));
+        setup->awakeFromNibx();
+        rssList->awakeFromNibx();
+        msgList->awakeFromNibx();
+    }
+
+    // Quits and starts again from what the defaults file holds.
+    void restart() {
+        msgList.reset();
+        rssList.reset();
+        setup.reset();
+        DefaultsStore::resetStandard();
+        start();
+    }
+
+    QStringList headlines() const {
+        QStringList out;
+        for (const MessageRecord& record : *msgList->msgList())
+            out.append(record.value(MessageKeys::Headline).toString());
+        return out;
+    }
+
+    QStringList newHeadlines() const {
+        QStringList out;
+        for (const MessageRecord& record : *msgList->msgList()) {
+            if (record.value(MessageKeys::New).toBool())
+                out.append(record.value(MessageKeys::Headline).toString());
+        }
+        return out;
+    }
+
+    // Turns the read category of the logbook on, into a file of the temporary home.
+    QString openReadLog() {
+        const QString path = home.path() + QStringLiteral("/Logbook.txt");
+        setup->setLogFilePath(path);
+        setup->setLogRSSRead(true);
+        return path;
+    }
+
+    // The logbook's lines without their timestamps ("yy/MM/dd HH:mm:ss ").
+    static QStringList logEvents(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList events;
+        for (const QString& line : ShiftJis::decode(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
+            events.append(line.mid(18));
+        return events;
+    }
+
+    TempHome home;
+    HttpTestServer server;
+    std::unique_ptr<Setup> setup;
+    std::unique_ptr<RSSList> rssList;
+    std::unique_ptr<MessageList> msgList;
+};

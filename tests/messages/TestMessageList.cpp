@@ -1,0 +1,476 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QTimeZone>
+#include <cstdlib>
+
+#include "MessageListHarness.h"
+#include "messages/MessageList.h"
+#include "messages/ReadProgressListener.h"
+#include "messages/TitleDisplay.h"
+#include "platform/Clock.h"
+#include "platform/SystemLog.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+using Item = MessageListHarness::Item;
+
+namespace {
+
+const QDateTime fixedNow(QDate(2026, 6, 15), QTime(3, 0), Qt::UTC);  // 12:00 in UTC+9
+
+QString ago(int minutes) {
+    return MessageListHarness::rfc822(fixedNow.addSecs(-60 * minutes));
+}
+
+class MessageListTest : public ::testing::Test {
+protected:
+    void SetUp() override { Clock::setFixed(fixedNow); }
+    void TearDown() override { Clock::reset(); }
+};
+
+// Five dated headlines, listed out of date order; newest first they are n2 n4 n5 n3 n1.
+QList<Item> fiveDated() {
+    return {{QStringLiteral("n1"), ago(50)},
+            {QStringLiteral("n2"), ago(10)},
+            {QStringLiteral("n3"), ago(40)},
+            {QStringLiteral("n4"), ago(20)},
+            {QStringLiteral("n5"), ago(30)}};
+}
+
+TEST_F(MessageListTest, PerFeedLimitKeepsTheNewestInTheChosenOrder) {
+    struct Case {
+        bool useMax;
+        int max;
+        int order;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {false, 3, MessageList::NewestFirst, {"n2", "n4", "n5", "n3", "n1"}},
+        {true, 0, MessageList::NewestFirst, {"n2", "n4", "n5", "n3", "n1"}},
+        {false, 3, MessageList::OldestFirst, {"n1", "n3", "n5", "n4", "n2"}},
+        {true, 3, MessageList::NewestFirst, {"n2", "n4", "n5"}},
+        {true, 3, MessageList::OldestFirst, {"n5", "n4", "n2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("useMax %1 max %2 order %3").arg(c.useMax).arg(c.max).arg(c.order).toStdString());
+        MessageListHarness h;
+        h.serve("/a.xml", "Site A", fiveDated());
+        h.storeFeeds({{"/a.xml"}});
+        h.start();
+        h.msgList->setUseMaxMsg(c.useMax);
+        h.msgList->setMaxMessages(c.max);
+        h.msgList->setDispOrder(c.order);
+        h.msgList->readRSSPages();
+        EXPECT_EQ(h.headlines(), c.expected);
+    }
+}
+
+// What randomAddObject does with the C library's sequence, replayed from the same seed.
+QStringList placedAtRandom(const QStringList& headlines) {
+    QStringList list;
+    for (const QString& headline : headlines) {
+        const int r = std::rand();
+        const qsizetype count = list.size();
+        if (count == 0 || r % count == count - 1)
+            list.append(headline);
+        else
+            list.insert(r % count, headline);
+    }
+    return list;
+}
+
+TEST_F(MessageListTest, RandomOrderPlacesOneHeadlineMoreThanTheLimitFromTheFixedSequence) {
+    struct Case {
+        QString firstTitle;
+        QStringList placed;  // in the order they are placed
+        int counted;
+    };
+    const QList<Case> cases = {
+        {"r1", {"r1", "r2", "r3", "r4"}, 3},
+        // A dropped headline does not use up the turn, which ends after index 3.
+        {"PR:r1", {"r2", "r3", "r4"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstTitle.toStdString());
+        MessageListHarness h;
+        h.serve("/a.xml", "Site A",
+                {{c.firstTitle, ago(1)},
+                 {"r2", ago(2)},
+                 {"r3", ago(3)},
+                 {"r4", ago(4)},
+                 {"r5", ago(5)},
+                 {"r6", ago(6)}});
+        h.storeFeeds({{"/a.xml"}});
+        h.start();
+        const QString log = h.openReadLog();
+        h.setup->setSkipCMMode(true);
+        h.msgList->setUseMaxMsg(true);
+        h.msgList->setMaxMessages(3);
+        h.msgList->setDispOrder(MessageList::RandomOrder);
+
+        std::srand(1);
+        const QStringList expected = placedAtRandom(c.placed);
+        std::srand(1);
+        h.msgList->readRSSPages();
+        EXPECT_EQ(h.headlines(), expected);
+        EXPECT_EQ(h.logEvents(log).last(), QStringLiteral("RSS読込終了:%1").arg(c.counted));
+    }
+}
+
+TEST_F(MessageListTest, GroupingKeepsFeedsTogetherOtherwiseOneOrderForAll) {
+    struct Case {
+        int order;
+        bool each;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {MessageList::OldestFirst, true, {"a2", "a1", "b2", "b1"}},
+        {MessageList::OldestFirst, false, {"b2", "a2", "b1", "a1"}},
+        {MessageList::NewestFirst, true, {"a1", "a2", "b1", "b2"}},
+        {MessageList::NewestFirst, false, {"a1", "b1", "a2", "b2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("order %1 each %2").arg(c.order).arg(c.each).toStdString());
+        MessageListHarness h;
+        h.serve("/a.xml", "Site A", {{"a1", ago(10)}, {"a2", ago(30)}});
+        h.serve("/b.xml", "Site B", {{"b1", ago(20)}, {"b2", ago(40)}});
+        h.storeFeeds({{"/a.xml"}, {"/b.xml"}});
+        h.start();
+        h.msgList->setDispOrder(c.order);
+        h.msgList->setDispEachRSS(c.each);
+        h.msgList->readRSSPages();
+        EXPECT_EQ(h.headlines(), c.expected);
+    }
+}
+
+TEST_F(MessageListTest, DuplicatesAcrossFeedsLeaveTheFirstInListOrder) {
+    MessageListHarness h;
+    h.serve("/a.xml", "Site A", {{"x", ago(10)}, {"y", ago(20)}});
+    h.serve("/b.xml", "Site B", {{"x", ago(15)}, {"z", ago(25)}});
+    h.serve("/c.xml", "Site C", {{"x", ago(5)}});
+    h.storeFeeds({{"/a.xml"}, {"/b.xml"}, {"/c.xml"}});
+    h.start();
+    SystemLog::Capture capture;
+    h.msgList->readRSSPages();
+
+    // Before the removal: y x(A) z x(B) x(C).
+    EXPECT_EQ(h.headlines(), QStringList({"y", "x", "z"}));
+    EXPECT_EQ(h.msgList->msgList()->at(1).value(MessageKeys::RSSName).toString(),
+              QStringLiteral("Stored /a.xml"));
+    EXPECT_EQ(capture.lines().filter("dueto duplicated"),
+              QStringList({"Remove message at 3 dueto duplicated", "Remove message at 3 dueto duplicated"}));
+}
+
+TEST_F(MessageListTest, CommercialHeadlinesAreDroppedOnlyWhileTheModeIsOn) {
+    const QList<std::pair<QString, bool>> titles = {
+        {"PR:新製品", true},  {"【PR】セール", true}, {"PRICE DOWN", false},
+        {"新製品 PR", false}, {"pr: sale", true},     {"PRICE PR:", false},
+    };
+    QList<Item> items;
+    QStringList all;
+    QStringList kept;
+    for (const auto& [title, commercial] : titles) {
+        items.append({title, ago(int(items.size()) + 1)});
+        all.append(title);
+        if (!commercial)
+            kept.append(title);
+    }
+    for (const bool mode : {true, false}) {
+        SCOPED_TRACE(mode);
+        MessageListHarness h;
+        h.serve("/a.xml", "Site A", items);
+        h.storeFeeds({{"/a.xml"}});
+        h.start();
+        h.setup->setSkipCMMode(mode);
+        h.msgList->setDispOrder(MessageList::NewestFirst);
+        h.msgList->readRSSPages();
+        EXPECT_EQ(h.headlines(), mode ? kept : all);
+    }
+}
+
+TEST_F(MessageListTest, AgeFilterDropsOnlyWhatIsOlderThanTheHours) {
+    MessageListHarness h;
+    // The dateless item comes last: dates pair with titles by position.
+    h.serve("/a.xml", "Site A",
+            {{"old", ago(24 * 60 + 1)}, {"edge", ago(24 * 60)}, {"fresh", ago(1)}, {"nodate", QString()}});
+    h.storeFeeds({{"/a.xml"}});
+    h.start();
+    h.setup->setOlderHours(24);
+
+    h.msgList->readRSSPages();
+    EXPECT_THAT(h.headlines(), UnorderedElementsAre("old", "edge", "fresh", "nodate"));
+
+    h.setup->setDontShowOlder(true);
+    h.msgList->readRSSPages();
+    EXPECT_THAT(h.headlines(), ElementsAre("nodate", "edge", "fresh"));
+}
+
+TEST_F(MessageListTest, DateTextsWithoutAYearReadBackIntoThePastYear) {
+    const QTimeZone utc9(9 * 3600);
+    Clock::setFixed(QDateTime(QDate(2027, 1, 5), QTime(3, 0), Qt::UTC));
+    EXPECT_EQ(MessageList::dateWithString("12/30 10:00"), QDateTime(QDate(2026, 12, 30), QTime(10, 0), utc9));
+    EXPECT_EQ(MessageList::dateWithString("01/04 10:00"), QDateTime(QDate(2027, 1, 4), QTime(10, 0), utc9));
+    EXPECT_EQ(MessageList::dateWithString("13/01 10:00"), std::nullopt);
+    EXPECT_EQ(MessageList::dateWithString(""), std::nullopt);
+    EXPECT_TRUE(MessageList::isTooOldDate("garbage"));
+    EXPECT_TRUE(MessageList::isTooOldDate("12/25 11:59"));
+    EXPECT_FALSE(MessageList::isTooOldDate("12/26 12:00"));  // exactly ten days
+}
+
+TEST_F(MessageListTest, FirstReadMarksAllNewLaterReadsOnlyUnseenHeadlines) {
+    MessageListHarness h;
+    h.serve("/a.xml", "Site A", {{"a1", ago(10)}, {"a2", ago(20)}});
+    h.storeFeeds({{"/a.xml"}});
+    h.start();
+
+    h.msgList->readRSSPages();
+    EXPECT_THAT(h.newHeadlines(), UnorderedElementsAre("a1", "a2"));
+    h.msgList->readRSSPages();
+    EXPECT_THAT(h.newHeadlines(), IsEmpty());
+
+    h.serve("/a.xml", "Site A", {{"a1", ago(10)}, {"a2", ago(20)}, {"a3", ago(5)}});
+    h.msgList->readRSSPages();
+    EXPECT_THAT(h.newHeadlines(), ElementsAre("a3"));
+
+    // The previous list survives a restart.
+    const QVariantList stored = h.store().object(MessageList::LastRSSMessagesKey).toList();
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(toRecord(stored.first()).keys(),
+              QStringList({"HeadlineString", "DateString", "DescriptionString", "RSSNameString", "LinkString",
+                           "NewRSSMessage"}));
+    h.restart();
+    EXPECT_EQ(h.msgList->messageCount(), 0);
+    ASSERT_TRUE(h.msgList->lastMSG());
+    EXPECT_EQ(h.msgList->lastMSG()->size(), 3);
+    h.msgList->readRSSPages();
+    EXPECT_EQ(h.headlines().size(), 3);
+    EXPECT_THAT(h.newHeadlines(), IsEmpty());
+}
+
+TEST_F(MessageListTest, FetchFailureAddsNothingOtherFailuresKeepThePreviousHeadlines) {
+    MessageListHarness h;
+    h.serve("/a.xml", "Site A", {{"a1", ago(10)}});
+    h.serve("/b.xml", "Site B", {{"b1", ago(20)}});
+    h.serve("/off.xml", "Site Off", {{"off1", ago(30)}});
+    h.storeFeeds({{"/a.xml"}, {"/b.xml"}, {"/off.xml", false}});
+    h.start();
+    const QString log = h.openReadLog();
+    h.msgList->readRSSPages();
+    EXPECT_EQ(h.headlines(), QStringList({"a1", "b1"}));
+
+    h.server.setStatus("/a.xml", 500);
+    h.serve("/b.xml", "Site B", {});  // no item: a headline error
+    h.msgList->readRSSPages();
+    EXPECT_EQ(h.headlines(), QStringList({"b1"}));
+
+    EXPECT_EQ(h.server.hits("/off.xml"), 0);
+    const QString a = h.server.url("/a.xml");
+    const QString b = h.server.url("/b.xml");
+    EXPECT_EQ(h.logEvents(log),
+              QStringList({"RSS読込:" + a + " 結果:OK", "RSS読込:" + b + " 結果:OK", "RSS読込終了:2",
+                           "RSS読込:" + a + " 結果:RSS読込エラー",
+                           "RSS読込:" + b + " 結果:見出しデータ取得エラー", "RSS読込終了:1"}));
+}
+
+// Everything a read shows, and what the list looked like meanwhile.
+class RecordingListener : public ReadProgressListener {
+public:
+    explicit RecordingListener(const MessageList& list) : m_list(list) {}
+    void showStatus(const QString& text) override { events.append("status " + text); }
+    void startProgress(int maximum) override { events.append(QStringLiteral("start %1").arg(maximum)); }
+    void setProgressValue(int value) override {
+        events.append(QStringLiteral("value %1").arg(value));
+        countsDuringRead.append(m_list.messageCount());
+    }
+    void stopProgress() override { events.append("stop"); }
+    void startLEDProgress(double count) override { events.append(QStringLiteral("led start %1").arg(count)); }
+    void moveLEDProgress(double count) override { events.append(QStringLiteral("led move %1").arg(count)); }
+    void stopLEDProgress() override { events.append("led stop"); }
+
+    QStringList events;
+    QList<int> countsDuringRead;
+
+private:
+    const MessageList& m_list;
+};
+
+TEST_F(MessageListTest, ProgressCountsEnabledFeedsAndTheOldListStaysReadableDuringARead) {
+    MessageListHarness h;
+    h.serve("/a.xml", "Site A", {{"a1", ago(10)}});
+    h.serve("/b.xml", "Site B", {{"b1", ago(20)}, {"b2", ago(30)}});
+    h.storeFeeds({{"/a.xml"}, {"/off.xml", false}, {"/b.xml"}});
+    h.start();
+    h.msgList->readRSSPages();
+    ASSERT_EQ(h.msgList->messageCount(), 3);
+
+    h.serve("/a.xml", "Site A", {});
+    h.server.setStatus("/b.xml", 404);
+    RecordingListener listener(*h.msgList);
+    h.msgList->setProgressListener(&listener);
+    const MessageList::ListPtr before = h.msgList->msgList();
+    h.msgList->readRSSPages();
+
+    EXPECT_EQ(listener.events,
+              QStringList({"start 2", "led start 2", "status " + h.server.url("/a.xml"), "value 1",
+                           "led move 1", "status " + h.server.url("/b.xml"), "value 2", "led move 2",
+                           "status Read RSS complete", "status ", "stop", "led stop"}));
+    EXPECT_EQ(listener.countsDuringRead, QList<int>({3, 3}));
+    EXPECT_EQ(h.headlines(), QStringList({"a1"}));
+    EXPECT_EQ(before->size(), 3);  // a snapshot handed out earlier does not change
+}
+
+class RecordingTitle : public TitleDisplay {
+public:
+    void showTitle(const QString& text) override {
+        std::lock_guard lock(mutex);
+        titles.append(text);
+    }
+    std::mutex mutex;
+    QStringList titles;
+};
+
+TEST_F(MessageListTest, TitleThreadShowsTheInformationTitleOnlyWhenThereIsOne) {
+    struct Case {
+        bool dispInfo;
+        QStringList lines;
+        QStringList shown;
+    };
+    const QList<Case> cases = {
+        {true, {"ニュース", "A"}, {"【OrvantaRSS】ニュース"}},
+        {true, {"", "A"}, {}},
+        {false, {"ニュース", "A"}, {}},
+    };
+    for (const Case& c : cases) {
+        MessageListHarness h;
+        h.storeFeeds({});
+        h.start();
+        RecordingTitle title;
+        h.msgList->setTitleDisplay(&title);
+        h.msgList->setDispInfo(c.dispInfo);
+        h.msgList->setInfoMessages(c.lines);
+        h.msgList->readRSSPages();
+        h.msgList->joinTitleThread();
+        EXPECT_EQ(title.titles, c.shown);
+    }
+}
+
+ino_t fileId(const QString& path) {
+    struct stat st {};
+    return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(MessageListTest, NoDateListKeepsTheFirstSeenTimeForTenDays) {
+    MessageListHarness h;
+    h.start();
+    MessageList& list = *h.msgList;
+
+    EXPECT_EQ(list.dateStringWithMessage("h"), QStringLiteral("06/15 12:00"));
+    const ino_t written = fileId(h.home.defaultsPath());
+    ASSERT_NE(written, 0u);
+
+    Clock::advance(864000LL * 1000);  // exactly ten days
+    EXPECT_EQ(list.dateStringWithMessage("h"), QStringLiteral("06/15 12:00"));
+    EXPECT_EQ(list.dateStringWithMessage("h"), QStringLiteral("06/15 12:00"));
+    EXPECT_EQ(fileId(h.home.defaultsPath()), written) << "an unchanged list is not written again";
+
+    Clock::advance(60 * 1000);
+    EXPECT_EQ(list.dateStringWithMessage("h"), QStringLiteral("06/15 12:00")) << "expired, answers once more";
+    EXPECT_THAT(list.noDateMessages(), IsEmpty());
+    EXPECT_EQ(list.dateStringWithMessage("h"), QStringLiteral("06/25 12:01"));
+    h.restart();
+    ASSERT_EQ(h.msgList->noDateMessages().size(), 1);
+    EXPECT_EQ(h.msgList->noDateMessages().first().value(MessageList::PastDateKey).toString(),
+              QStringLiteral("06/25 12:01"));
+}
+
+TEST_F(MessageListTest, NoDateListAnswersTheFirstMatchingEntry) {
+    MessageListHarness h;
+    h.start();
+    h.msgList->setNoDateMessages(
+        {{{MessageList::PastMessageKey, "h"}, {MessageList::PastDateKey, "06/10 10:00"}},
+         {{MessageList::PastMessageKey, "g"}, {MessageList::PastDateKey, "05/01 10:00"}},
+         {{MessageList::PastMessageKey, "h"}, {MessageList::PastDateKey, "06/12 10:00"}}});
+    EXPECT_EQ(h.msgList->dateStringWithMessage("h"), QStringLiteral("06/10 10:00"));
+    QStringList left;
+    for (const DefaultsRecord& entry : h.msgList->noDateMessages())
+        left.append(entry.value(MessageList::PastDateKey).toString());
+    EXPECT_EQ(left, QStringList({"06/10 10:00", "06/12 10:00"}));  // g was more than ten days old
+}
+
+TEST_F(MessageListTest, OptionsStartFromTheRegisteredDefaultsAndPersist) {
+    MessageListHarness h;
+    h.start();
+    MessageList& list = *h.msgList;
+    EXPECT_FALSE(list.isDispLine());
+    EXPECT_TRUE(list.isDispDate());
+    EXPECT_TRUE(list.isDispName());
+    EXPECT_FALSE(list.isDispDesc());
+    EXPECT_EQ(list.maxMessages(), 10);
+    EXPECT_FALSE(list.useMaxMsg());
+    EXPECT_EQ(list.fontName(), QStringLiteral("HiraMinPro-W3"));
+    EXPECT_EQ(list.fontBoarder(), 72);
+    EXPECT_EQ(list.dispOrder(), 0);
+    EXPECT_TRUE(list.dispEachRSS());
+    EXPECT_FALSE(list.showCalendar());
+    EXPECT_FALSE(list.dispInfo());
+    EXPECT_EQ(list.rowHeight(), 17.0);
+    EXPECT_EQ(list.fontSize(), 12.0);
+    EXPECT_EQ(list.descButtonState(), 0);
+    EXPECT_EQ(list.ledButtonState(), 0);
+    EXPECT_THAT(list.columnWidths(), IsEmpty());
+    EXPECT_FALSE(h.store().hasWrittenValue(MessageList::LastRSSMessagesKey));
+    EXPECT_FALSE(h.store().hasWrittenValue(MessageList::NoDateMessagesKey));
+
+    list.setIsDispLine(true);
+    list.setIsDispDate(false);
+    list.setIsDispName(false);
+    list.setIsDispDesc(true);
+    list.setMaxMessages(-5);
+    list.setUseMaxMsg(true);
+    list.setFontName("IPAMincho");
+    list.setFontBoarder(40);
+    list.setDispOrder(MessageList::RandomOrder);
+    list.setDispEachRSS(false);
+    list.setShowCalendar(true);
+    list.setDispInfo(true);
+    list.setRowHeight(20.5);
+    list.setFontSize(14.0);
+    list.setDescButtonState(1);
+    list.setLEDButtonState(1);
+    list.setColumnWidths({30.0, 90.5});
+    {
+        SystemLog::Capture capture;
+        list.setDispOrder(7);
+        EXPECT_TRUE(capture.contains("MessageList::setDispOrder"));
+    }
+    h.setup->setUseNarrowFont(true);
+    EXPECT_FLOAT_EQ(list.expansion(), -0.2f);
+
+    h.restart();
+    MessageList& again = *h.msgList;
+    EXPECT_TRUE(again.isDispLine());
+    EXPECT_FALSE(again.isDispDate());
+    EXPECT_FALSE(again.isDispName());
+    EXPECT_TRUE(again.isDispDesc());
+    EXPECT_EQ(again.maxMessages(), 0);
+    EXPECT_TRUE(again.useMaxMsg());
+    EXPECT_EQ(again.fontName(), QStringLiteral("IPAMincho"));
+    EXPECT_EQ(again.fontBoarder(), 40);
+    EXPECT_EQ(again.dispOrder(), MessageList::RandomOrder);
+    EXPECT_FALSE(again.dispEachRSS());
+    EXPECT_TRUE(again.showCalendar());
+    EXPECT_TRUE(again.dispInfo());
+    EXPECT_EQ(again.rowHeight(), 20.5);
+    EXPECT_EQ(again.fontSize(), 14.0);
+    EXPECT_EQ(again.descButtonState(), 1);
+    EXPECT_EQ(again.ledButtonState(), 1);
+    EXPECT_EQ(again.columnWidths(), QList<double>({30.0, 90.5}));
+    EXPECT_EQ(again.expansion(), 0.0f) << "the expansion is not stored";
+}
+
+}  // namespace
