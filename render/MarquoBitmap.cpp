@@ -45,23 +45,10 @@ void MarquoBitmap::setHeight(int height) {
     m_height = std::clamp(height, 0, maxHeight);
 }
 
-int MarquoBitmap::bit(int x, int y) const {
-    if (x < 0 || x >= m_width || y < 0 || y >= maxHeight) {
-        return 0;
-    }
-    return bitmap[x][y];
-}
-
 int MarquoBitmap::bit(const QPointF& point) const {
     const auto x = toIndex(point.x());
     const auto y = toIndex(point.y());
     return x && y ? bit(*x, *y) : 0;
-}
-
-void MarquoBitmap::setBit(int x, int y) {
-    if (x >= 0 && x < m_width && y >= 0 && y < m_height) {
-        bitmap[x][y] = 1;
-    }
 }
 
 void MarquoBitmap::setBit(const QPointF& point) {
@@ -69,12 +56,6 @@ void MarquoBitmap::setBit(const QPointF& point) {
     const auto y = toIndex(point.y());
     if (x && y) {
         setBit(*x, *y);
-    }
-}
-
-void MarquoBitmap::resetBit(int x, int y) {
-    if (x >= 0 && x < m_width && y >= 0 && y < m_height) {
-        bitmap[x][y] = 0;
     }
 }
 
@@ -101,12 +82,12 @@ void MarquoBitmap::appendBitmap(const MarquoBitmap& other) {
     const int columns = std::min(other.m_width, maxWidth - start);
     const int rows = other.m_height;
     // Source and target columns never overlap, not even when other is the receiver.
+    // Dots hold only 0 and 1, so rows above the other's height copy as they are.
+    const std::size_t copied = static_cast<std::size_t>(rows);
     for (int c = 0; c < columns; ++c) {
         std::uint8_t* target = bitmap[start + c];
-        const std::uint8_t* source = other.bitmap[c];
-        for (int r = 0; r < maxHeight; ++r) {
-            target[r] = (r < rows && source[r] == 1) ? 1 : 0;
-        }
+        std::memcpy(target, other.bitmap[c], copied);
+        std::memset(target + copied, 0, maxHeight - copied);
     }
     m_width = std::min(start + other.m_width, maxWidth);
     if (rows > m_height) {

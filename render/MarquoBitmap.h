@@ -28,12 +28,28 @@ public:
     // The dot at (x, y) when 0 <= x < width and 0 <= y < 16, else 0 (rows at or below height still
     // answer the stored dot).
     int bit(const QPointF& point) const;
-    int bit(int x, int y) const;
+    int bit(int x, int y) const {
+        return (x >= 0 && x < m_width && y >= 0 && y < maxHeight) ? bitmap[x][y] : 0;
+    }
     // Only inside the used area (x < width, y < height); elsewhere nothing happens.
     void setBit(const QPointF& point);
-    void setBit(int x, int y);
+    void setBit(int x, int y) {
+        if (x >= 0 && x < m_width && y >= 0 && y < m_height) {
+            bitmap[x][y] = 1;
+        }
+    }
+    // setBit or resetBit by a flag, without a branch on the dot (glyph copying).
+    void setDot(int x, int y, bool on) {
+        if (x >= 0 && x < m_width && y >= 0 && y < m_height) {
+            bitmap[x][y] = on ? 1 : 0;
+        }
+    }
     void resetBit(const QPointF& point);
-    void resetBit(int x, int y);
+    void resetBit(int x, int y) {
+        if (x >= 0 && x < m_width && y >= 0 && y < m_height) {
+            bitmap[x][y] = 0;
+        }
+    }
 
     // The receiver becomes a copy of the other's used area.
     void setBitmap(const MarquoBitmap& other);
@@ -53,7 +69,7 @@ public:
     static QByteArray dotText(const MarquoBitmap& bitmap);
 
 protected:
-    // Column-major: the 16 dots of a column lie together, row 0 first.
+    // Column-major: the 16 dots of a column lie together, row 0 first. Every dot holds 0 or 1.
     std::uint8_t bitmap[maxWidth][maxHeight];
 
 private:
