@@ -2,17 +2,22 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "messages/MessageRecord.h"
 
 class LogbookWriter;
+class XmlDocument;
+class XmlNode;
 
 // Result of readHeadlines.
 enum ReadResult : int {
     ReadOK = 0,
-    ReadFetchError = 1,        // the document could not be fetched or parsed
-    ReadHeadlineError = 2,     // the title query failed or found no item
+    ReadFetchError = 1,     // the document could not be fetched or parsed
+    ReadHeadlineError = 2,  // the title query failed or found no item
     ReadDateError = 3,
     ReadDescriptionError = 4,
     ReadLinkError = 5,
@@ -76,7 +81,19 @@ public:
     std::optional<QString> removeHeadSpace(const QString& text) const;
     std::optional<QString> removeTailSpace(const QString& text) const;
 
+    // True if the item element has a child element "description", else one named "summary".
+    static bool isExistSummary(const XmlDocument& document, const XmlNode& item);
+
 private:
     struct State;  // defined in RSSReader.cpp
-    // (fields are the feed reader's own; see RSSReader.cpp)
+    struct Lists;
+
+    std::optional<MessageRecord> recordAt(const State& state, unsigned index, QString* indexError) const;
+    int extract(const XmlDocument& document, int format, Lists& lists) const;
+
+    // Guards the state: accessors copy under it and a read swaps its new lists and stamp in
+    // under it at once, so a reader on another thread sees the old or the new set.
+    mutable std::mutex m_mutex;
+    std::unique_ptr<State> m_state;
+    std::atomic<LogbookWriter*> msgList{nullptr};
 };
