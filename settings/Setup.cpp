@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QStandardPaths>
 
@@ -217,12 +218,8 @@ void Setup::writeSystemLine(const QString& text) {
 }
 
 bool Setup::setPortNumber(int number) {
-    // The driver opens the port first; with no driver no port can open.
-    if (m_ledSystem.load() == nullptr) {
-        SystemLog::write(
-            QStringLiteral("Setup::setPortNumber: no board driver, port %1 not opened").arg(number));
-        return false;
-    }
+    // Only a port that the board driver opened is kept, and there is no driver yet.
+    SystemLog::write(QStringLiteral("Setup::setPortNumber: no board driver, port %1 not opened").arg(number));
     return false;
 }
 
@@ -402,6 +399,13 @@ void Setup::closeLogFile() {
 void Setup::_closeLogFile() {
     if (m_logbook.isOpen())
         m_logbook.close();
+}
+
+std::optional<QUrl> Setup::logFileUrl() const {
+    const QString path = logFilePath();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return std::nullopt;
+    return QUrl::fromLocalFile(path);
 }
 
 Logbook* Setup::logFileHandle() {

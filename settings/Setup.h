@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -173,6 +174,8 @@ public:
     void _closeLogFile();
     // The open logbook, or null while none is open.
     Logbook* logFileHandle();
+    // What the show-logbook action opens: the file at logFilePath, none while it is missing.
+    std::optional<QUrl> logFileUrl() const;
     // The logbook whether open or not: the activity log writes through it.
     Logbook& logbook() { return m_logbook; }
 

@@ -409,6 +409,16 @@ TEST_F(SetupTest, AChangedLogPathIsUsedAtTheNextOpening) {
     EXPECT_TRUE(QFile::exists(moved));
 }
 
+TEST_F(SetupTest, ShowLogbookOpensOnlyAnExistingFile) {
+    DefaultsStore store(storePath());
+    Prefs setup(store);
+    setup.awakeFromNibx();
+    EXPECT_FALSE(setup.logFileUrl());
+    setup.setLogRSSDisp(true);
+    ASSERT_TRUE(setup.logFileUrl());
+    EXPECT_EQ(*setup.logFileUrl(), QUrl::fromLocalFile(defaultLogPath()));
+}
+
 TEST_F(SetupTest, UnwritableLogPathLeavesTheLogbookClosed) {
     DefaultsStore store(storePath());
     Prefs setup(store);
