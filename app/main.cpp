@@ -1,10 +1,19 @@
 #include <QCoreApplication>
 #include <QTextStream>
+#include <cstdio>
+
+#include "app/CommandLine.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("OrvantaRSS"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
-    QTextStream(stdout) << "OrvantaRSS " << ORVANTA_VERSION << "\n";
-    return 0;
+
+    const CommandLine commandLine = CommandLine::parse(QCoreApplication::arguments());
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const int code = commandLine.run(out, err);
+    out.flush();
+    err.flush();
+    return code;
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+// The one place that reads the command line. Later stages add their options and actions here.
+//
+//     orvanta-rss --headless --read-once [--json]   read every enabled feed once and print the list
+//     orvanta-rss --help | --version
+class CommandLine {
+public:
+    enum class Action {
+        Window,  // no option: the desktop window
+        Help,
+        Version,
+        HeadlessRead,  // --headless --read-once
+        HeadlessRun,   // --headless alone: the display loop without a window
+        Error,         // error() says why
+    };
+
+    // arguments[0] is the program, as in QCoreApplication::arguments().
+    static CommandLine parse(const QStringList& arguments);
+
+    Action action() const { return m_action; }
+    bool json() const { return m_json; }
+    QString error() const { return m_error; }
+
+    static QString helpText();
+    static QString versionText();
+
+    // Carries out every action that needs no window; answers the exit code. A QCoreApplication
+    // must exist.
+    int run(QTextStream& out, QTextStream& err) const;
+
+private:
+    Action m_action = Action::Window;
+    bool m_json = false;
+    QString m_error;
+};
