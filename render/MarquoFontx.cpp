@@ -3,6 +3,10 @@
 #include <QChar>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/ResourceLocator.h"
 #include "platform/ShiftJis.h"
@@ -43,14 +47,71 @@ QByteArrayView glyphAt(const QByteArray& data, qsizetype offset, qsizetype lengt
     return QByteArrayView(data.constData() + offset, length);
 }
 
-bool glyphDot(QByteArrayView glyph, int bytesPerRow, int x, int y) {
-    const auto row = static_cast<unsigned char>(glyph[y * bytesPerRow + x / 8]);
-    return (row & (0x80 >> (x % 8))) != 0;
-}
+// kSpread[b] holds bit k of b in byte k (little-endian), so one store writes eight dots.
+constexpr std::array<std::uint64_t, 256> kSpread = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned k = 0; k < 8; ++k)
+            table[b] |= std::uint64_t{(b >> k) & 1} << (8 * k);
+    return table;
+}();
+constexpr std::uint64_t kLowBits = 0x0101010101010101;
+
+// The working bitmap: writes a glyph's dots straight into the matrix, eight at a time. A text of
+// 700 characters is 180000 dots, too many for one checked call per dot.
+class GlyphBitmap final : public MarquoBitmap {
+public:
+    // With `turn`, the glyph lands as rotateLeft90 of the upright glyph would put it.
+    void setGlyph(QByteArrayView glyph, int glyphWidth, bool turn) {
+        setWidth(glyphWidth);
+        setHeight(kGlyphRows);
+        const int bytesPerRow = glyphWidth / 8;
+        auto rowByte = [&](int y, int half) {
+            return static_cast<std::uint64_t>(static_cast<unsigned char>(glyph[y * bytesPerRow + half]));
+        };
+        if constexpr (std::endian::native != std::endian::little) {
+            for (int y = 0; y < kGlyphRows; ++y)
+                for (int x = 0; x < glyphWidth; ++x) {
+                    const auto dot = static_cast<std::uint8_t>((rowByte(y, x / 8) >> (7 - x % 8)) & 1);
+                    (turn ? bitmap[y][15 - x] : bitmap[x][y]) = dot;
+                }
+            return;
+        }
+        if (turn) {
+            // Column y, row r is the dot (15 - r, y): bit r of the row read as one 16-bit word.
+            for (int y = 0; y < kGlyphRows; ++y) {
+                const std::uint64_t low = kSpread[rowByte(y, 1)];
+                const std::uint64_t high = kSpread[rowByte(y, 0)];
+                std::memcpy(bitmap[y], &low, 8);
+                std::memcpy(bitmap[y] + 8, &high, 8);
+            }
+            return;
+        }
+        for (int half = 0; half < bytesPerRow; ++half) {
+            // Byte k of `top` is row k's byte, of `bottom` row 8 + k's; shifting picks one column.
+            std::uint64_t top = 0;
+            std::uint64_t bottom = 0;
+            for (int k = 0; k < 8; ++k) {
+                top |= rowByte(k, half) << (8 * k);
+                bottom |= rowByte(8 + k, half) << (8 * k);
+            }
+            for (int bit = 0; bit < 8; ++bit) {
+                const std::uint64_t upper = (top >> (7 - bit)) & kLowBits;
+                const std::uint64_t lower = (bottom >> (7 - bit)) & kLowBits;
+                std::memcpy(bitmap[half * 8 + bit], &upper, 8);
+                std::memcpy(bitmap[half * 8 + bit] + 8, &lower, 8);
+            }
+        }
+    }
+};
+
+// CP932 codes of the units seen so far; the mapping never changes, and iconv per character
+// would dominate a render. 0 marks a unit not yet converted (no unit above 255 maps to 0).
+std::array<std::atomic<quint16>, 65536> sjisCache{};
 
 }  // namespace
 
-MarquoFontx::MarquoFontx() : bitmapData(std::make_unique<MarquoBitmap>()) {
+MarquoFontx::MarquoFontx() : bitmapData(std::make_unique<GlyphBitmap>()) {
     loadByteFontWithPath(ResourceLocator::path(QString::fromLatin1(kByteFontFileName)));
     loadWordFontWithPath(ResourceLocator::path(QString::fromLatin1(kWordFontFileName)));
 }
@@ -105,14 +166,20 @@ QSizeF MarquoFontx::fontSize() const {
 quint16 MarquoFontx::sjisWithUnichar(char16_t unit) {
     if (unit < 256)
         return unit;
+    std::atomic<quint16>& cached = sjisCache[unit];
+    if (const quint16 known = cached.load(std::memory_order_relaxed); known != 0)
+        return known;
     auto bytes = ShiftJis::encodeUnit(unit);
     if (!bytes || bytes->isEmpty())
         bytes = ShiftJis::encodeUnit(u'\u25A1');
-    if (!bytes || bytes->isEmpty())
-        return kWhiteSquareCode;
-    const auto first = static_cast<unsigned char>(bytes->at(0));
-    const auto second = bytes->size() > 1 ? static_cast<unsigned char>(bytes->at(1)) : 0;
-    return static_cast<quint16>(first * 256 + second);
+    quint16 code = kWhiteSquareCode;
+    if (bytes && !bytes->isEmpty()) {
+        const auto first = static_cast<unsigned char>(bytes->at(0));
+        const auto second = bytes->size() > 1 ? static_cast<unsigned char>(bytes->at(1)) : 0;
+        code = static_cast<quint16>(first * 256 + second);
+    }
+    cached.store(code, std::memory_order_relaxed);
+    return code;
 }
 
 bool MarquoFontx::isKanji(QStringView character) {
@@ -186,22 +253,10 @@ std::unique_ptr<MarquoBitmap> MarquoFontx::bitmapWithString(QStringView text) {
         if (result->width() >= MarquoBitmap::maxWidth)
             break;
         const int glyphWidth = record.data.size() == kByteGlyphBytes ? 8 : 16;
-        const int bytesPerRow = glyphWidth / 8;
-        // Turned while being written, which is what rotateLeft90 of the upright glyph gives,
-        // without a new bitmap for every character.
+        // Turned while being written, without a new bitmap for every character.
         const bool turn = rotation && record.kanji && glyphWidth == 16;
-        bitmapData->setWidth(glyphWidth);
-        bitmapData->setHeight(kGlyphRows);
-        for (int y = 0; y < kGlyphRows; ++y) {
-            for (int x = 0; x < glyphWidth; ++x) {
-                const int column = turn ? y : x;
-                const int row = turn ? 15 - x : y;
-                if (glyphDot(record.data, bytesPerRow, x, y))
-                    bitmapData->setBit(column, row);
-                else
-                    bitmapData->resetBit(column, row);
-            }
-        }
+        // bitmapData is always the GlyphBitmap the constructor made.
+        static_cast<GlyphBitmap&>(*bitmapData).setGlyph(record.data, glyphWidth, turn);
         result->appendBitmap(*bitmapData);
     }
     return result;

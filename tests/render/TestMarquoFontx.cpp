@@ -147,6 +147,14 @@ TEST_F(MarquoFontxTest, JapaneseTextUsesTheFullWidthFont) {
     EXPECT_NE(dots(*bitmap, 0, 16), dots(*bitmap, 16, 16));
     EXPECT_NE(dots(*bitmap, 0, 16).count('o'), 0);
     EXPECT_EQ(MarquoFontx::sjisWithUnichar(u'漢'), 0x8ABF);
+    const QByteArray kan = glyphBytes(fontx.fontDataWithSJIS(0x8ABF));
+    ASSERT_EQ(kan.size(), 32);
+    for (int y = 0; y < 16; ++y) {
+        const int row =
+            (static_cast<unsigned char>(kan.at(2 * y)) << 8) | static_cast<unsigned char>(kan.at(2 * y + 1));
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(bitmap->bit(x, y), (row >> (15 - x)) & 1) << x << "," << y;
+    }
 }
 
 TEST_F(MarquoFontxTest, CharactersWithoutShiftJisBecomeWhiteSquares) {
