@@ -32,6 +32,34 @@ private:
     qint64 m_passes = 0;
 };
 
+// Marks are a few characters long; a plain loop beats the library's general comparison.
+bool markAt(QStringView text, qsizetype at, QStringView mark) {
+    if (at < 0 || text.size() - at < mark.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < mark.size(); ++i) {
+        if (text[at + i] != mark[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// QStringView::indexOf(QStringView) does not vectorise; looking for the first character does.
+qsizetype findMark(QStringView text, QStringView mark, qsizetype from) {
+    const QChar first = mark.front();
+    for (;;) {
+        const qsizetype found = text.indexOf(first, from);
+        if (found < 0 || text.size() - found < mark.size()) {
+            return -1;
+        }
+        if (markAt(text, found, mark)) {
+            return found;
+        }
+        from = found + 1;
+    }
+}
+
 // An element removed together with everything up to its closing mark.
 struct MarkPair {
     QStringView open;
@@ -55,9 +83,8 @@ constexpr MarkPair kTag{u"<", u">"};
 // join a new "<a" or "<span"; no earlier group has to run again.
 class MarkupSweep {
 public:
-    MarkupSweep(QStringView source, std::span<const MarkPair> rules, Watch& watch)
-        : m_source(source), m_rules(rules), m_watch(watch), m_re(source.size()) {
-        m_out.reserve(source.size());
+    MarkupSweep(const QString& source, std::span<const MarkPair> rules, Watch& watch)
+        : m_text(source), m_source(source), m_rules(rules), m_watch(watch), m_re(source.size()) {
         m_nextOpen.fill(kUnknown);
     }
 
@@ -67,7 +94,10 @@ public:
                 return std::nullopt;
             }
             if (!applyFirstRule()) {
-                m_out.append(m_source.sliced(m_rs, m_re - m_rs));
+                if (m_rs == 0 && m_out.isEmpty()) {
+                    return m_re == m_source.size() ? m_text : m_text.first(m_re);
+                }
+                appendSource(m_re);
                 return std::move(m_out);
             }
         }
@@ -90,7 +120,7 @@ private:
                 }
             }
             const qsizetype closeFrom = straddle > 0 ? m_rs : open;
-            const qsizetype close = rest().indexOf(rule.close, closeFrom);
+            const qsizetype close = findMark(rest(), rule.close, closeFrom);
             if (close < 0) {
                 cutAt(straddle, open);
                 continue;
@@ -98,7 +128,7 @@ private:
             if (straddle > 0) {
                 m_out.chop(straddle);
             } else {
-                m_out.append(m_source.sliced(m_rs, open - m_rs));
+                appendSource(open);
             }
             m_rs = close + rule.close.size();
             if (m_rs < m_re && m_source[m_rs] == u'\n') {
@@ -114,9 +144,8 @@ private:
     qsizetype straddlingOpen(QStringView open) const {
         for (qsizetype inOut = open.size() - 1; inOut > 0; --inOut) {
             const qsizetype inRest = open.size() - inOut;
-            if (m_out.size() >= inOut && m_re - m_rs >= inRest &&
-                QStringView(m_out).endsWith(open.first(inOut)) &&
-                m_source.sliced(m_rs, inRest) == open.sliced(inOut)) {
+            if (m_re - m_rs >= inRest && markAt(m_out, m_out.size() - inOut, open.first(inOut)) &&
+                markAt(m_source, m_rs, open.sliced(inOut))) {
                 return inOut;
             }
         }
@@ -126,7 +155,7 @@ private:
     qsizetype nextOpenInRest(std::size_t k) {
         qsizetype& next = m_nextOpen[k];
         if (next == kUnknown || (next >= 0 && next < m_rs)) {
-            next = rest().indexOf(m_rules[k].open, m_rs);
+            next = findMark(rest(), m_rules[k].open, m_rs);
         }
         return next;
     }
@@ -145,9 +174,17 @@ private:
         }
     }
 
+    void appendSource(qsizetype end) {
+        if (m_out.capacity() == 0) {
+            m_out.reserve(m_source.size());
+        }
+        m_out.append(m_source.sliced(m_rs, end - m_rs));
+    }
+
     // The source up to the end of the rest; positions in it are source positions.
     QStringView rest() const { return m_source.first(m_re); }
 
+    const QString& m_text;
     QStringView m_source;
     std::span<const MarkPair> m_rules;
     Watch& m_watch;
@@ -159,7 +196,7 @@ private:
 
 std::optional<QString> replaceNbsp(const QString& text, Watch& watch) {
     static constexpr QStringView nbsp = u"&nbsp;";
-    qsizetype found = text.indexOf(nbsp);
+    qsizetype found = findMark(text, nbsp, 0);
     if (found < 0) {
         return text;
     }
@@ -174,7 +211,7 @@ std::optional<QString> replaceNbsp(const QString& text, Watch& watch) {
         out.append(QStringView(text).sliced(from, found - from));
         out.append(u' ');
         from = found + nbsp.size();
-        found = text.indexOf(nbsp, from);
+        found = findMark(text, nbsp, from);
     }
     out.append(QStringView(text).sliced(from));
     return out;
@@ -211,7 +248,7 @@ std::optional<QString> FeedTextCleaner::pulloutTextString(const QString& text) c
         return std::nullopt;
     }
 
-    const qsizetype lt = s->indexOf(QStringLiteral("&lt;"));
+    const qsizetype lt = findMark(*s, u"&lt;", 0);
     if (lt >= 0) {
         s->truncate(lt);
     }
@@ -248,7 +285,7 @@ std::optional<QString> FeedTextCleaner::removeHeadSpace(const QString& text) con
             break;
         }
     }
-    return text.sliced(from);
+    return from == 0 ? text : text.sliced(from);
 }
 
 std::optional<QString> FeedTextCleaner::removeTailSpace(const QString& text) const {
@@ -263,5 +300,5 @@ std::optional<QString> FeedTextCleaner::removeTailSpace(const QString& text) con
         }
         --size;
     }
-    return text.first(size);
+    return size == text.size() ? text : text.first(size);
 }
