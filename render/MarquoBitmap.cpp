@@ -83,11 +83,12 @@ void MarquoBitmap::appendBitmap(const MarquoBitmap& other) {
     const int rows = other.m_height;
     // Source and target columns never overlap, not even when other is the receiver.
     // Dots hold only 0 and 1, so rows above the other's height copy as they are.
-    const std::size_t copied = static_cast<std::size_t>(rows);
     for (int c = 0; c < columns; ++c) {
         std::uint8_t* target = bitmap[start + c];
-        std::memcpy(target, other.bitmap[c], copied);
-        std::memset(target + copied, 0, maxHeight - copied);
+        std::memcpy(target, other.bitmap[c], maxHeight);
+        for (int r = rows; r < maxHeight; ++r) {
+            target[r] = 0;
+        }
     }
     m_width = std::min(start + other.m_width, maxWidth);
     if (rows > m_height) {

@@ -38,12 +38,6 @@ public:
             bitmap[x][y] = 1;
         }
     }
-    // setBit or resetBit by a flag, without a branch on the dot (glyph copying).
-    void setDot(int x, int y, bool on) {
-        if (x >= 0 && x < m_width && y >= 0 && y < m_height) {
-            bitmap[x][y] = on ? 1 : 0;
-        }
-    }
     void resetBit(const QPointF& point);
     void resetBit(int x, int y) {
         if (x >= 0 && x < m_width && y >= 0 && y < m_height) {
