@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+#include <libxml/xmlerror.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "platform/ShiftJis.h"
+#include "platform/XmlDocument.h"
+
+namespace {
+
+XmlDocument parsed(const QByteArray& data, const QByteArray& charset = {}) {
+    DocumentError error;
+    std::optional<XmlDocument> document = XmlDocument::parse(data, charset, &error);
+    EXPECT_TRUE(document) << error.code << " " << error.message.toStdString();
+    if (!document)
+        return std::move(*XmlDocument::parse("<empty/>"));
+    return std::move(*document);
+}
+
+std::vector<std::string> values(const XmlDocument& document, const QString& path) {
+    std::vector<std::string> out;
+    int code = -1;
+    const auto nodes = document.query(path, &code);
+    EXPECT_TRUE(nodes) << path.toStdString() << " failed with " << code;
+    if (nodes)
+        for (const XmlNode& node : *nodes)
+            out.push_back(node.stringValue().toStdString());
+    return out;
+}
+
+using Strings = std::vector<std::string>;
+
+const QByteArray rss20WithExtensions = R"(<?xml version="1.0"?>
+<rss version="2.0" xmlns:itunes="http://www.itunes.com/dtds/podcast-1.0.dtd"
+     xmlns:atom="http://www.w3.org/2005/Atom" xmlns:media="http://search.yahoo.com/mrss/">
+  <channel>
+    <itunes:title>Podcast title</itunes:title>
+    <title>Channel title</title>
+    <atom:link href="http://example.org/self" rel="self"/>
+    <item>
+      <itunes:title>Episode one (itunes)</itunes:title>
+      <title>Episode one</title>
+      <atom:link href="http://example.org/wrong"/>
+      <link>http://example.org/1</link>
+      <itunes:summary>not a description</itunes:summary>
+    </item>
+  </channel>
+</rss>)";
+
+}  // namespace
+
+TEST(XmlDocument, PrefixedElementsOfOtherNamespacesAreNotPlainSteps) {
+    const XmlDocument doc = parsed(rss20WithExtensions);
+    EXPECT_EQ(values(doc, QStringLiteral("/rss/channel/title")), Strings{"Channel title"});
+    EXPECT_EQ(values(doc, QStringLiteral("/rss/channel/item/title")), Strings{"Episode one"});
+    EXPECT_EQ(values(doc, QStringLiteral("/rss/channel/item/link")), Strings{"http://example.org/1"});
+    const auto items = doc.query(QStringLiteral("/rss/channel/item"));
+    ASSERT_TRUE(items && items->size() == 1);
+    EXPECT_TRUE(doc.childElements(items->first(), QStringLiteral("summary")).isEmpty());
+    EXPECT_EQ(doc.childElements(items->first(), QStringLiteral("link")).size(), 1);
+}
+
+TEST(XmlDocument, UnprefixedStepsMatchTheDocumentsDefaultNamespace) {
+    const XmlDocument rdf = parsed(R"(<?xml version="1.0"?>
+<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns="http://purl.org/rss/1.0/">
+  <channel><title>Site</title></channel>
+  <item><title>One</title></item><item><title>Two</title></item>
+</rdf:RDF>)");
+    EXPECT_EQ(values(rdf, QStringLiteral("/rdf:RDF/channel/title")), Strings{"Site"});
+    EXPECT_EQ(values(rdf, QStringLiteral("/rdf:RDF/item/title")), (Strings{"One", "Two"}));
+
+    const XmlDocument atom = parsed(R"(<feed xmlns="http://www.w3.org/2005/Atom" xmlns:x="urn:other">
+  <title>Feed</title><x:title>Other</x:title><entry><title>E</title><link href="http://e/"/></entry></feed>)");
+    EXPECT_EQ(values(atom, QStringLiteral("/feed/title")), Strings{"Feed"});
+    EXPECT_EQ(values(atom, QStringLiteral("/feed/entry/link/@href")), Strings{"http://e/"});
+}
+
+TEST(XmlDocument, RdfAndDcPrefixesFollowTheDocumentsOwnDeclarations) {
+    // The prefixes are bound late in the document and dc to the same URI as usual.
+    const XmlDocument doc = parsed(R"(<RDF xmlns="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <item xmlns="http://purl.org/rss/1.0/" xmlns:dc="http://purl.org/dc/elements/1.1/">
+    <dc:date>2008-03-07T21:05:00+09:00</dc:date></item>
+  <r:x xmlns:r="http://www.w3.org/1999/02/22-rdf-syntax-ns#"/>
+</RDF>)");
+    // "rdf" is never declared in this document: a path using it fails.
+    int code = 0;
+    EXPECT_FALSE(doc.query(QStringLiteral("/rdf:RDF/item/dc:date"), &code));
+    EXPECT_EQ(code, XML_XPATH_UNDEF_PREFIX_ERROR);
+    EXPECT_EQ(values(doc, QStringLiteral("/RDF/item/dc:date")), Strings{"2008-03-07T21:05:00+09:00"});
+
+    const XmlDocument bound = parsed(R"(<a:RDF xmlns:a="http://www.w3.org/1999/02/22-rdf-syntax-ns#"
+      xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><a:item><x:date xmlns:x="urn:not-dc"/></a:item>
+      <a:item><dc:date xmlns:dc="urn:custom-dc">D</dc:date></a:item></a:RDF>)");
+    EXPECT_EQ(values(bound, QStringLiteral("/rdf:RDF/rdf:item/dc:date")), Strings{"D"});
+}
+
+TEST(XmlDocument, RelativePathsStartAtTheDocument) {
+    const XmlDocument doc =
+        parsed("<feed><entry><title>A</title></entry><entry><title>B</title></entry></feed>");
+    EXPECT_EQ(values(doc, QStringLiteral("feed/entry/title")),
+              values(doc, QStringLiteral("/feed/entry/title")));
+    EXPECT_EQ(values(doc, QStringLiteral("feed/entry")).size(), 2u);
+    EXPECT_TRUE(values(doc, QStringLiteral("entry")).empty());
+}
+
+TEST(XmlDocument, StringValuesResolveReferencesAndCdata) {
+    const XmlDocument doc =
+        parsed(R"(<r><d>a &amp; b &#x3042;<![CDATA[<b>c</b>]]><i>d</i></d><l href="x?a=1&amp;b=2"/></r>)");
+    EXPECT_EQ(values(doc, QStringLiteral("/r/d")), Strings{"a & b \xE3\x81\x82<b>c</b>d"});
+    EXPECT_EQ(values(doc, QStringLiteral("/r/l/@href")), Strings{"x?a=1&b=2"});
+}
+
+TEST(XmlDocument, DocumentsThatDeclareEntitiesAreRefused) {
+    QTemporaryDir dir;
+    QFile secret(dir.filePath(QStringLiteral("secret.txt")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("TOP-SECRET-CONTENT");
+    secret.close();
+
+    const QByteArray external = "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [<!ENTITY x SYSTEM \"file://" +
+                                QFile::encodeName(secret.fileName()) +
+                                "\">]>\n<rss><channel><title>&x;</title></channel></rss>";
+    const QByteArray bomb = R"(<?xml version="1.0"?>
+<!DOCTYPE lolz [<!ENTITY lol "lol"><!ENTITY lol1 "&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;">
+<!ENTITY lol2 "&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;">
+<!ENTITY lol3 "&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;">]>
+<rss><channel><title>&lol3;</title></channel></rss>)";
+    const QByteArray parameter = R"(<!DOCTYPE r [<!ENTITY % p "x">]><r/>)";
+    const QByteArray unparsed =
+        R"(<!DOCTYPE r [<!NOTATION n SYSTEM "n"><!ENTITY u SYSTEM "u" NDATA n>]><r/>)";
+    for (const QByteArray& data : {external, bomb, parameter, unparsed}) {
+        DocumentError error;
+        EXPECT_FALSE(XmlDocument::parse(data, {}, &error)) << data.constData();
+        EXPECT_EQ(error.code, XML_ERR_USER_STOP);
+        EXPECT_EQ(error.domain, QStringLiteral("libxml2"));
+        EXPECT_TRUE(error.message.contains(QStringLiteral("entities")));
+    }
+}
+
+TEST(XmlDocument, AnExternalDtdIsNeverLoaded) {
+    QTemporaryDir dir;
+    QFile dtd(dir.filePath(QStringLiteral("x.dtd")));
+    ASSERT_TRUE(dtd.open(QIODevice::WriteOnly));
+    dtd.write("<!ENTITY leak \"FROM-THE-DTD\">");
+    dtd.close();
+    const QByteArray data = "<?xml version=\"1.0\" standalone=\"no\"?>\n<!DOCTYPE r SYSTEM \"file://" +
+                            QFile::encodeName(dtd.fileName()) + "\">\n<r><t>a&leak;b</t></r>";
+    DocumentError error;
+    const std::optional<XmlDocument> doc = XmlDocument::parse(data, {}, &error);
+    if (doc) {
+        const auto nodes = doc->query(QStringLiteral("/r/t"));
+        ASSERT_TRUE(nodes && nodes->size() == 1);
+        EXPECT_FALSE(nodes->first().stringValue().contains(QStringLiteral("FROM-THE-DTD")));
+    }
+}
+
+TEST(XmlDocument, MalformedDocumentsFailWithLibxml2sCode) {
+    const struct {
+        QByteArray data;
+        int code;
+    } cases[] = {
+        {"<rss><channel></rss>", XML_ERR_TAG_NAME_MISMATCH},
+        {"", XML_ERR_DOCUMENT_EMPTY},
+        {"just text", XML_ERR_DOCUMENT_EMPTY},
+        {"<!DOCTYPE html><html><head><meta charset=utf-8><title>x</title></head><body><br></body></html>",
+         XML_ERR_ATTRIBUTE_NOT_STARTED},
+        {"<rss>&nbsp;</rss>", XML_ERR_UNDECLARED_ENTITY},
+    };
+    for (const auto& c : cases) {
+        DocumentError error;
+        EXPECT_FALSE(XmlDocument::parse(c.data, {}, &error)) << c.data.constData();
+        EXPECT_EQ(error.code, c.code) << c.data.constData() << ": " << error.message.toStdString();
+        EXPECT_FALSE(error.message.isEmpty());
+    }
+}
+
+TEST(XmlDocument, ParserMessagesStayOffStderr) {
+    std::fflush(stderr);
+    char path[] = "/tmp/orvanta-stderr-XXXXXX";
+    const int capture = mkstemp(path);
+    ASSERT_GE(capture, 0);
+    const int saved = dup(STDERR_FILENO);
+    dup2(capture, STDERR_FILENO);
+    XmlDocument::parse("<rss><channel></rss>");
+    XmlDocument::parse("<!DOCTYPE r [<!ENTITY a \"b\">]><r>&a;</r>");
+    XmlDocument::parse("<r>\xff\xfe</r>");
+    if (auto doc = XmlDocument::parse("<r/>")) {
+        doc->query(QStringLiteral("/r/undeclared:x"));
+        doc->query(QStringLiteral("/r/[[["));
+    }
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    const off_t size = lseek(capture, 0, SEEK_END);
+    close(capture);
+    unlink(path);
+    EXPECT_EQ(size, 0);
+}
+
+TEST(XmlDocument, TheDocumentsOwnEncodingWinsOverTheTransportCharset) {
+    const QString title = QStringLiteral("港町ニュース");
+    const QByteArray sjis = *ShiftJis::encode(title);
+    const QByteArray declared = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><t>" + sjis + "</t>";
+    EXPECT_EQ(values(parsed(declared, "ISO-8859-1"), QStringLiteral("/t")), Strings{title.toStdString()});
+
+    const QByteArray undeclared = "<?xml version=\"1.0\"?><t>" + sjis + "</t>";
+    EXPECT_EQ(values(parsed(undeclared, "Shift_JIS"), QStringLiteral("/t")), Strings{title.toStdString()});
+    EXPECT_EQ(values(parsed("<t>" + sjis + "</t>", "shift_jis"), QStringLiteral("/t")),
+              Strings{title.toStdString()});
+
+    const QByteArray bom = "\xEF\xBB\xBF<t>" + title.toUtf8() + "</t>";
+    EXPECT_EQ(values(parsed(bom, "Shift_JIS"), QStringLiteral("/t")), Strings{title.toStdString()});
+
+    QByteArray utf16("\xFF\xFE", 2);
+    const QString text = QStringLiteral("<t>") + title + QStringLiteral("</t>");
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    EXPECT_EQ(values(parsed(utf16, "ISO-8859-1"), QStringLiteral("/t")), Strings{title.toStdString()});
+
+    // An unknown transport charset is ignored rather than failing the document.
+    EXPECT_EQ(values(parsed("<t>abc</t>", "x-no-such-charset"), QStringLiteral("/t")), Strings{"abc"});
+}
