@@ -267,6 +267,9 @@ TEST_F(MarquoFontxTest, MissingFontFilesDrawBlankGlyphs) {
     EXPECT_EQ(bitmap->width(), 8 + 16 + 8 + 32);
     EXPECT_TRUE(isBlank(*bitmap));
     EXPECT_TRUE(log.contains(QStringLiteral("8abf is unknown charactor")));
+
+    fontx.loadWordFontWithPath(dir.path());  // a folder is no font
+    EXPECT_EQ(fontx.blockCountValue(), 0);
 }
 
 TEST_F(MarquoFontxTest, TruncatedFontFilesDrawBlankGlyphsPastTheirEnd) {
