@@ -1,5 +1,6 @@
 #include "feeds/FeedTextCleaner.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -17,8 +18,8 @@ class Watch {
 public:
     explicit Watch(const FeedTextCleaner::WatchClock& clock) : m_clock(clock), m_start(clock()) {}
 
-    // A pass of the loop starts; false once the watch has run out. The first pass always reads
-    // the clock, so a watch that has already run out is never missed.
+    // A watched pass of the loop starts; false once the watch has run out. The first one always
+    // reads the clock, so a watch that has already run out is never missed.
     bool pass() {
         if (m_passes++ % kPassesPerReading != 0) {
             return true;
@@ -252,10 +253,10 @@ std::optional<QString> FeedTextCleaner::pulloutTextString(const QString& text) c
     if (lt >= 0) {
         s->truncate(lt);
     }
-    for (QChar& c : *s) {
-        if (c.unicode() <= 0x1f) {
-            c = u' ';
-        }
+    // Look before writing: a text without control characters stays shared with the input.
+    const auto isControl = [](QChar c) { return c.unicode() <= 0x1f; };
+    if (std::any_of(s->cbegin(), s->cend(), isControl)) {
+        std::replace_if(s->begin(), s->end(), isControl, QChar(u' '));
     }
     const std::optional<QString> head = removeHeadSpace(*s);
     if (!head) {

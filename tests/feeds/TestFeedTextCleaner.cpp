@@ -9,6 +9,7 @@
 
 #include "feeds/FeedTextCleaner.h"
 #include "support/FakeLogbookWriter.h"
+#include "support/TempHome.h"
 
 // Lets failures show the texts themselves.
 void PrintTo(const QString& s, std::ostream* os) {
@@ -20,6 +21,10 @@ namespace {
 const QString kPulloutBreakLine =
     QStringLiteral("writeWatchTimeBreakLog(watchBreak:RSSReader:pulloutTextString)");
 const QString kHeadBreakLine = QStringLiteral("writeWatchTimeBreakLog(watchBreak:RSSReader:removeHeadSpace)");
+
+class FeedTextCleanerTest : public ::testing::Test {
+    TempHome m_home;
+};
 
 // The clean-up done the slow way, one pass and one rule at a time, as the rules are worded.
 QString cleanPassByPass(QString s) {
@@ -158,7 +163,7 @@ const std::vector<CleanCase>& cleanCases() {
     return cases;
 }
 
-TEST(FeedTextCleanerTest, CleansEveryCaseOfTheTable) {
+TEST_F(FeedTextCleanerTest, CleansEveryCaseOfTheTable) {
     const FeedTextCleaner cleaner;
     for (const CleanCase& c : cleanCases()) {
         SCOPED_TRACE(c.name);
@@ -169,7 +174,7 @@ TEST(FeedTextCleanerTest, CleansEveryCaseOfTheTable) {
     }
 }
 
-TEST(FeedTextCleanerTest, TrimsHeadAndTailAsymmetrically) {
+TEST_F(FeedTextCleanerTest, TrimsHeadAndTailAsymmetrically) {
     const FeedTextCleaner cleaner;
     const QString ideo = kIdeographicSpace;
     EXPECT_EQ(cleaner.removeHeadSpace(QStringLiteral(" ") + ideo + ideo + QStringLiteral("  x ")),
@@ -183,7 +188,7 @@ TEST(FeedTextCleanerTest, TrimsHeadAndTailAsymmetrically) {
 }
 
 // Every string of up to seven characters drawn from the characters of the anchor and tag marks.
-TEST(FeedTextCleanerTest, MatchesPassByPassOnEveryShortString) {
+TEST_F(FeedTextCleanerTest, MatchesPassByPassOnEveryShortString) {
     const FeedTextCleaner cleaner;
     const QString alphabet = QStringLiteral("<a/>\nx");
     QString s;
@@ -211,7 +216,7 @@ TEST(FeedTextCleanerTest, MatchesPassByPassOnEveryShortString) {
 
 // Random descriptions built from the marks themselves, so removals keep joining their
 // neighbours into new marks.
-TEST(FeedTextCleanerTest, MatchesPassByPassOnRandomMarkup) {
+TEST_F(FeedTextCleanerTest, MatchesPassByPassOnRandomMarkup) {
     const QStringList marks = {
         QStringLiteral("<a"),    QStringLiteral("/a>"),  QStringLiteral("<span"),  QStringLiteral("/span>"),
         QStringLiteral("<"),     QStringLiteral(">"),    QStringLiteral("&nbsp;"), QStringLiteral("&lt;"),
@@ -245,7 +250,7 @@ FeedTextCleaner::WatchClock clockJumpingFrom(int n, int& readings) {
     };
 }
 
-TEST(FeedTextCleanerTest, WatchBreakAnswersNoneAndWritesItsPlace) {
+TEST_F(FeedTextCleanerTest, WatchBreakAnswersNoneAndWritesItsPlace) {
     FakeLogbookWriter log;
     int readings = 0;
     const FeedTextCleaner cleaner(&log, clockJumpingFrom(1, readings));
@@ -258,7 +263,7 @@ TEST(FeedTextCleanerTest, WatchBreakAnswersNoneAndWritesItsPlace) {
     EXPECT_EQ(log.lines(), (QStringList{kPulloutBreakLine, kHeadBreakLine, kPulloutBreakLine}));
 }
 
-TEST(FeedTextCleanerTest, TrimmingWatchSkipsTheFirstPass) {
+TEST_F(FeedTextCleanerTest, TrimmingWatchSkipsTheFirstPass) {
     FakeLogbookWriter log;
     int readings = 0;
     const FeedTextCleaner cleaner(&log, clockJumpingFrom(1, readings));
@@ -272,7 +277,7 @@ TEST(FeedTextCleanerTest, TrimmingWatchSkipsTheFirstPass) {
 
 // Wherever the watch runs out (in the markup loop, the head trim or the tail trim), the whole
 // clean-up answers none and exactly the line of the loop that broke off is written.
-TEST(FeedTextCleanerTest, BreakInAnyLoopAnswersNone) {
+TEST_F(FeedTextCleanerTest, BreakInAnyLoopAnswersNone) {
     const QString text = QStringLiteral(" ") + kIdeographicSpace + QStringLiteral("  <b>x</b> y\t \n");
     std::set<QString> placesSeen;
     bool finished = false;
@@ -294,7 +299,7 @@ TEST(FeedTextCleanerTest, BreakInAnyLoopAnswersNone) {
     EXPECT_EQ(placesSeen, (std::set<QString>{kPulloutBreakLine, kHeadBreakLine}));
 }
 
-TEST(FeedTextCleanerTest, WatchBreakWithoutLogbookStillAnswersNone) {
+TEST_F(FeedTextCleanerTest, WatchBreakWithoutLogbookStillAnswersNone) {
     int readings = 0;
     const FeedTextCleaner cleaner(nullptr, clockJumpingFrom(1, readings));
     EXPECT_EQ(cleaner.pulloutTextString(QStringLiteral("<b>x</b>")), std::nullopt);
