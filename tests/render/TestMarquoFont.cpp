@@ -4,7 +4,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/SystemLog.h"
 #include "render/MarquoFont.h"
@@ -266,6 +269,28 @@ TEST(MarquoFont, FontxRenderLeavesTheReceiverAlone) {
     EXPECT_EQ(result.width(), 8 + 16);
     EXPECT_EQ(font->width(), width);
     EXPECT_EQ(MarquoBitmap::dotText(*font), dots);
+}
+
+TEST(MarquoFont, RendersOnWorkerThreads) {
+    // The display, title and transfer threads each render with a font object of their own.
+    const QString text = QStringLiteral("東京で初雪 Snow");
+    const QByteArray expected = MarquoBitmap::dotText(systemFont(kMincho)->bitmapWithString(text));
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            auto font = systemFont(kMincho);
+            for (int i = 0; i < 20; ++i) {
+                if (MarquoBitmap::dotText(font->bitmapWithString(text)) != expected) {
+                    ++mismatches;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace
