@@ -241,6 +241,23 @@ TEST_F(FeedTextCleanerTest, MatchesPassByPassOnRandomMarkup) {
     }
 }
 
+// Megabyte descriptions whose removals keep joining new marks finish well inside the watch,
+// where redoing every pass over the whole text would run out of it.
+TEST_F(FeedTextCleanerTest, LongDescriptionsFinishInsideTheWatch) {
+    FakeLogbookWriter log;
+    const FeedTextCleaner cleaner(&log);
+    constexpr qsizetype depth = 200000;
+    const QString anchors =
+        QString(depth, u'<') + QStringLiteral("a/a>").repeated(depth) + QStringLiteral("end");
+    EXPECT_EQ(cleaner.pulloutTextString(anchors), QStringLiteral("end"));
+    const QString spans = QString(depth + 1, u'<') + QStringLiteral("span>x</span>").repeated(depth) +
+                          QStringLiteral("a/a>end");
+    EXPECT_EQ(cleaner.pulloutTextString(spans), QStringLiteral("end"));
+    const QString tags = QStringLiteral("<b>w</b>&nbsp;\n").repeated(depth);
+    EXPECT_EQ(cleaner.pulloutTextString(tags), QStringLiteral("w  ").repeated(depth).trimmed());
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
 // A clock that stands still until its n-th reading and then jumps two seconds at every reading.
 FeedTextCleaner::WatchClock clockJumpingFrom(int n, int& readings) {
     return [n, &readings] {
