@@ -201,7 +201,7 @@ bool MarquoFont::drawStringImage(const QString& string) {
         outline.addText(QPointF(0.0, 0.0), font, string);
         strokePen.setWidthF(std::abs(stroke) / 100.0 * font.pointSizeF());
     }
-    // Drawn twice, as the board has always been fed.
+    // Drawn twice: where anti-aliasing stays on, the second pass darkens the glyph edges.
     for (int pass = 0; pass < 2; ++pass) {
         if (stroke == 0.0) {
             painter.drawText(QPointF(0.0, 0.0), string);

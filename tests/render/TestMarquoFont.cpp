@@ -117,6 +117,28 @@ TEST(MarquoFont, WidthLimitCutsTheStringAtTheSameScale) {
     EXPECT_EQ(dotsOnInRow(result, 8, 0, 4990) + dotsOnInRow(result, 8, 5020, 9970), 0);
 }
 
+TEST(MarquoFont, PixelIsLitOnlyAboveTheThreshold) {
+    // Grey ink of alpha 100; at 16 ink rows the scaling is one to one, so the samples stay 100.
+    QImage image(16, 17, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgba(0, 0, 0, 100));
+    struct Case {
+        int boarder;
+        int dots;
+    };
+    for (const Case c : {Case{99, 16 * 16}, Case{100, 0}, Case{-1, 16 * 16}, Case{255, 0}}) {
+        MarquoFont font;
+        font.setBoarder(c.boarder);
+        // The threshold decides the ink range too: unlit, the image counts as blank.
+        const bool lit = c.dots > 0;
+        const MarquoFont::HeightRange expected =
+            lit ? MarquoFont::HeightRange{1, 16} : MarquoFont::HeightRange{17, 1};
+        EXPECT_EQ(font.heightRangeWithImage(image), expected) << "boarder " << c.boarder;
+        const MarquoBitmap& result = font.bitmapWithStringImage(image);
+        EXPECT_EQ(result.width(), lit ? 16 : 16 * 16) << "boarder " << c.boarder;
+        EXPECT_EQ(dotsOn(result), c.dots) << "boarder " << c.boarder;
+    }
+}
+
 TEST(MarquoFont, InkInOneRowGivesEmptyBitmap) {
     MarquoFont font;
     font.setWidth(30);
