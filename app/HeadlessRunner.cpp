@@ -8,52 +8,23 @@
 
 namespace {
 
-void appendJsonString(QByteArray& out, const QString& text) {
-    out += '"';
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        switch (u) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                // A lone surrogate has no UTF-8 form; escaped, it survives.
-                if (u < 0x20 || QChar::isSurrogate(u))
-                    out += "\\u" + QByteArray::number(u, 16).rightJustified(4, '0');
-                else
-                    out += QString(c).toUtf8();
+// The store's JSON form of a record on one line: raw line feeds occur only in its indentation
+// (strings carry theirs escaped).
+QByteArray oneLine(const QByteArray& indented) {
+    QByteArray out;
+    out.reserve(indented.size());
+    bool indent = false;
+    for (const char c : indented) {
+        if (c == '\n') {
+            indent = true;
+            continue;
         }
+        if (indent && c == ' ')
+            continue;
+        indent = false;
+        out += c;
     }
-    out += '"';
-}
-
-void appendJsonValue(QByteArray& out, const QVariant& value) {
-    switch (value.metaType().id()) {
-        case QMetaType::Bool:
-            out += value.toBool() ? "true" : "false";
-            break;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            out += QByteArray::number(value.toLongLong());
-            break;
-        case QMetaType::Double:
-            out += QByteArray::number(value.toDouble(), 'g', 17);
-            break;
-        default:
-            appendJsonString(out, value.toString());
-    }
+    return out;
 }
 
 }  // namespace
@@ -97,19 +68,8 @@ MessageList::ListPtr HeadlessRunner::readOnce() {
 
 QByteArray HeadlessRunner::jsonLines(const MessageList::List& list) {
     QByteArray out;
-    for (const MessageRecord& record : list) {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, value] : record.entries()) {
-            if (!first)
-                out += ',';
-            first = false;
-            appendJsonString(out, key);
-            out += ':';
-            appendJsonValue(out, value);
-        }
-        out += "}\n";
-    }
+    for (const MessageRecord& record : list)
+        out += oneLine(DefaultsStore::serialize(record)) + '\n';
     return out;
 }
 

@@ -192,7 +192,7 @@ void MessageList::readRSSPages() {
         // A failure other than the fetch itself still offers the headlines of the last good read.
         if (result != ReadFetchError) {
             List feedList;
-            takeHeadlines(*reader, limit, feedList, total);
+            takeHeadlines(*reader, order, limit, feedList, total);
             if (order != RandomOrder) {
                 sortByDate(feedList, true);
                 if (feedList.size() > limit)
@@ -241,8 +241,7 @@ void MessageList::readRSSPages() {
     }
 }
 
-void MessageList::takeHeadlines(RSSReader& reader, int limit, List& feedList, int& total) {
-    const int order = m_dispOrder;
+void MessageList::takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total) {
     for (int j = 0; j < reader.count(); ++j) {
         const std::optional<MessageRecord> headline = reader.headlineAtIndex(unsigned(j));
         if (!headline)

@@ -104,7 +104,8 @@ public:
     // The list of the previous read (what LastRSSMessages holds).
     ListPtr lastMSG() const;
 
-    // Puts record at a place drawn from rand() in the list being built.
+    // Puts record at a place drawn from rand() in the list being built; the builder's own step,
+    // called on the reading thread only.
     void randomAddObject(const std::optional<MessageRecord>& record);
 
     // The time headline was first seen without a date, as a date text like every other; entries
@@ -203,7 +204,7 @@ signals:
 
 private:
     void startTitleThread(const QString& text);
-    void takeHeadlines(RSSReader& reader, int limit, List& feedList, int& total);
+    void takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total);
     void publish(List list);
     void setBoolOption(std::atomic<bool>& field, const QString& key, bool on);
     void setIntOption(std::atomic<int>& field, const QString& key, int value);
