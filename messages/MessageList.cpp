@@ -56,11 +56,22 @@ QVariantList toVariantList(const QList<DefaultsRecord>& records) {
     return out;
 }
 
-QList<DefaultsRecord> recordsOf(const QVariant& value) {
+// A stored list of records; what is not a record is left out with a log line.
+QList<DefaultsRecord> recordsOf(const QVariant& value, const QString& key) {
     QList<DefaultsRecord> out;
-    for (const QVariant& item : value.toList()) {
-        if (isRecord(item))
-            out.append(toRecord(item));
+    if (value.metaType() != QMetaType::fromType<QVariantList>()) {
+        SystemLog::write(QStringLiteral("MessageList::awakeFromNibx: %1 is not a list, ignored").arg(key));
+        return out;
+    }
+    const QVariantList items = value.toList();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (isRecord(items.at(i)))
+            out.append(toRecord(items.at(i)));
+        else
+            SystemLog::write(
+                QStringLiteral("MessageList::awakeFromNibx: %1 entry %2 is not a record, skipped")
+                    .arg(key)
+                    .arg(i));
     }
     return out;
 }
@@ -142,11 +153,11 @@ void MessageList::awakeFromNibx() {
     const QVariant noDate = m_store.object(NoDateMessagesKey);
     if (noDate.isValid()) {
         std::lock_guard lock(m_noDateMutex);
-        m_noDateMessages = recordsOf(noDate);
+        m_noDateMessages = recordsOf(noDate, NoDateMessagesKey);
     }
     const QVariant last = m_store.object(LastRSSMessagesKey);
     if (last.isValid()) {
-        auto previous = std::make_shared<const List>(recordsOf(last));
+        auto previous = std::make_shared<const List>(recordsOf(last, LastRSSMessagesKey));
         std::lock_guard lock(m_listMutex);
         m_lastMSG = std::move(previous);
     }

@@ -22,6 +22,10 @@ namespace {
 
 const QDateTime fixedNow(QDate(2026, 6, 15), QTime(3, 0), Qt::UTC);  // 12:00 in UTC+9
 
+QString headlineOf(const MessageRecord& record) {
+    return record.value(MessageKeys::Headline).toString();
+}
+
 QString ago(int minutes) {
     return MessageListHarness::rfc822(fixedNow.addSecs(-60 * minutes));
 }
@@ -471,6 +475,26 @@ TEST_F(MessageListTest, OptionsStartFromTheRegisteredDefaultsAndPersist) {
     EXPECT_EQ(again.ledButtonState(), 1);
     EXPECT_EQ(again.columnWidths(), QList<double>({30.0, 90.5}));
     EXPECT_EQ(again.expansion(), 0.0f) << "the expansion is not stored";
+}
+
+TEST_F(MessageListTest, UnreadableStoredValuesAreLoggedAndLeftOut) {
+    MessageListHarness h;
+    h.store().setObject(MessageList::DispMessageOrderKey, qint64(9));
+    h.store().setObject(MessageList::NoDateMessagesKey, QStringLiteral("garbage"));
+    h.store().setObject(
+        MessageList::LastRSSMessagesKey,
+        QVariantList{QStringLiteral("stray"),
+                     toVariant(MessageRecord{{MessageKeys::Headline, QStringLiteral("kept")}})});
+    SystemLog::Capture capture;
+    h.start();
+    EXPECT_EQ(h.msgList->dispOrder(), MessageList::OldestFirst);
+    EXPECT_THAT(h.msgList->noDateMessages(), IsEmpty());
+    ASSERT_TRUE(h.msgList->lastMSG());
+    ASSERT_EQ(h.msgList->lastMSG()->size(), 1);
+    EXPECT_EQ(headlineOf(h.msgList->lastMSG()->first()), QStringLiteral("kept"));
+    EXPECT_TRUE(capture.contains("MessageList::awakeFromNibx: order 9 out of range"));
+    EXPECT_TRUE(capture.contains("MessageList::awakeFromNibx: NoDateMessages is not a list"));
+    EXPECT_TRUE(capture.contains("MessageList::awakeFromNibx: LastRSSMessages entry 0 is not a record"));
 }
 
 }  // namespace
