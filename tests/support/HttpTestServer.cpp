@@ -116,12 +116,16 @@ HttpTestServer::HttpTestServer() : m_impl(std::make_unique<Impl>()) {
     auto route = [impl](const httplib::Request& in, httplib::Response& out) { impl->serve(in, out); };
     impl->server.Get(".*", route);
     impl->server.Post(".*", route);
-    impl->server.set_keep_alive_timeout(1);
+    // One request per connection: a kept-alive idle connection would hold up the destructor.
+    impl->server.set_keep_alive_max_count(1);
     impl->port = impl->server.bind_to_any_port("127.0.0.1");
     if (impl->port <= 0)
         throw std::runtime_error("HttpTestServer: cannot bind to 127.0.0.1");
     // Bound already: connections made before the thread accepts wait in the backlog.
     impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
+    // stop() does nothing until the loop runs, so a server destroyed at once would never end.
+    while (!impl->server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 HttpTestServer::~HttpTestServer() {
