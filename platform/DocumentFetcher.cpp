@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <QList>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -28,9 +29,11 @@ CURL* threadHandle() {
 }
 
 struct Sink {
+    CURL* curl = nullptr;
     QByteArray body;
     qint64 cap = 0;
     bool overCap = false;
+    bool sized = false;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
@@ -39,6 +42,14 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
     if (sink->body.size() + static_cast<qint64>(bytes) > sink->cap) {
         sink->overCap = true;
         return 0;  // makes libcurl abandon the transfer with CURLE_WRITE_ERROR
+    }
+    if (!sink->sized) {
+        // One allocation for an announced length; the cap above still decides what is kept.
+        sink->sized = true;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length > 0)
+            sink->body.reserve(static_cast<qsizetype>(std::min<curl_off_t>(length, sink->cap)));
     }
     sink->body.append(data, static_cast<qsizetype>(bytes));
     return bytes;
@@ -97,6 +108,7 @@ std::optional<FetchedDocument> DocumentFetcher::fetch(const QString& address, Do
     const QByteArray url = address.trimmed().toUtf8();
     const QByteArray agent = userAgent();
     Sink sink;
+    sink.curl = curl;
     sink.cap = limits.maxBodyBytes;
     char message[CURL_ERROR_SIZE] = {};
 
@@ -114,6 +126,7 @@ std::optional<FetchedDocument> DocumentFetcher::fetch(const QString& address, Do
     curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
     std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(
         nullptr,

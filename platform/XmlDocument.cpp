@@ -125,11 +125,8 @@ bool isPlainName(const QString& step) {
     return name.match(step).hasMatch();
 }
 
-QString xpathLiteral(const QByteArray& text) {
-    const QString s = QString::fromUtf8(text);
-    return s.contains(QLatin1Char('\'')) ? QLatin1Char('"') + s + QLatin1Char('"')
-                                         : QLatin1Char('\'') + s + QLatin1Char('\'');
-}
+// Private prefixes for the default namespaces; no path a caller writes uses them.
+const char defaultPrefix[] = "_orvanta_default";
 
 }  // namespace
 
@@ -202,7 +199,7 @@ std::optional<XmlDocument> XmlDocument::parse(const QByteArray& data, const QByt
             encoding = charset;
         }
     }
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), data.constData(), static_cast<int>(data.size()), nullptr,
                                       encoding.isEmpty() ? nullptr : encoding.constData(), options);
     XmlDocument document;
@@ -247,15 +244,21 @@ std::optional<XmlDocument> XmlDocument::parse(const QByteArray& data, const QByt
     return std::optional<XmlDocument>(std::move(document));
 }
 
+// Without a default namespace an unprefixed XPath step already means "no namespace". With
+// one, each default namespace gets a private prefix and the step accepts either form; self::
+// tests keep this as fast as a plain step.
 QString XmlDocument::rewrittenPath(const QString& path) const {
-    QString test = QStringLiteral("namespace-uri()=''");
-    for (const QByteArray& uri : m_defaultNamespaces)
-        if (!(uri.contains('\'') && uri.contains('"')))
-            test += QStringLiteral(" or namespace-uri()=") + xpathLiteral(uri);
     QStringList steps = path.split(QLatin1Char('/'));
-    for (QString& step : steps) {
-        if (isPlainName(step))
-            step = QStringLiteral("*[local-name()='%1' and (%2)]").arg(step, test);
+    if (!m_defaultNamespaces.isEmpty()) {
+        for (QString& step : steps) {
+            if (!isPlainName(step))
+                continue;
+            QString test = QStringLiteral("self::") + step;
+            for (qsizetype i = 0; i < m_defaultNamespaces.size(); ++i)
+                test +=
+                    QStringLiteral(" or self::%1%2:%3").arg(QLatin1String(defaultPrefix)).arg(i).arg(step);
+            step = QStringLiteral("*[%1]").arg(test);
+        }
     }
     QString rewritten = steps.join(QLatin1Char('/'));
     if (!rewritten.startsWith(QLatin1Char('/')))
@@ -283,6 +286,10 @@ std::optional<QList<XmlNode>> XmlDocument::query(const QString& path, int* error
         xmlXPathRegisterNs(context.get(), xml("rdf"), xml(m_rdfNamespace.constData()));
     if (m_hasDc)
         xmlXPathRegisterNs(context.get(), xml("dc"), xml(m_dcNamespace.constData()));
+    for (qsizetype i = 0; i < m_defaultNamespaces.size(); ++i) {
+        const QByteArray prefix = defaultPrefix + QByteArray::number(i);
+        xmlXPathRegisterNs(context.get(), xml(prefix.constData()), xml(m_defaultNamespaces[i].constData()));
+    }
 
     const QByteArray expression = rewrittenPath(path).toUtf8();
     std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result(
