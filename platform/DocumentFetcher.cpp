@@ -22,8 +22,7 @@ struct SlistDeleter {
 };
 
 CURL* threadHandle() {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    DocumentFetcher::initialize();
     thread_local CurlHandle handle(curl_easy_init());
     return handle.get();
 }
@@ -77,6 +76,11 @@ void fail(DocumentError* error, int code, const QString& domain, const QString& 
 }
 
 }  // namespace
+
+void DocumentFetcher::initialize() {
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 DocumentFetcher::Limits DocumentFetcher::limits() {
     std::lock_guard lock(limitsMutex);

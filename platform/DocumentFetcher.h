@@ -31,6 +31,10 @@ public:
 
     static std::optional<FetchedDocument> fetch(const QString& address, DocumentError* error = nullptr);
 
+    // Initialises libcurl once per process. fetch() calls it too; calling it early from main()
+    // keeps the initialisation off the reading threads.
+    static void initialize();
+
     // Process-wide limits for every later fetch; tests shorten them and restore the defaults.
     static Limits limits();
     static void setLimits(const Limits& limits);
