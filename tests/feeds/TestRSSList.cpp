@@ -237,6 +237,14 @@ TEST_F(RSSListTest, ReadersGetTheMessageListOnlyAfterCreation) {
     // ...but the reader writes there from now on.
     list.feedAtIndex(0)->readName();
     EXPECT_EQ(logbook.lines.size(), 1);
+
+    // The same for readers added later and for a timer's reader.
+    list.createReaderWithAddress(deadUrl(), -1, RSSList::AddMode);
+    list.setTempReader(deadUrl());
+    EXPECT_EQ(logbook.lines.size(), 1);
+    list.feedAtIndex(1)->readName();
+    list.readerAtIndex(0)->readName();
+    EXPECT_EQ(logbook.lines.size(), 3);
 }
 
 TEST_F(RSSListTest, CreateReadersReplacesTheWholeList) {
