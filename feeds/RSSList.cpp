@@ -68,7 +68,15 @@ void RSSList::awakeFromNibx() {
     QFont font = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr
                      ? QFontDatabase::systemFont(QFontDatabase::GeneralFont)
                      : QFont();
-    font.setPointSizeF(m_store.floatForKey(FontSizeKey));
+    double size = m_store.floatForKey(FontSizeKey);
+    if (!(size > 0.0)) {
+        SystemLog::write(QStringLiteral("RSSList::awakeFromNibx: bad %1 %2, using %3")
+                             .arg(FontSizeKey)
+                             .arg(size)
+                             .arg(defaultFontSize));
+        size = defaultFontSize;
+    }
+    font.setPointSizeF(size);
     m_rssFont = font;
     createReaders();
 }
@@ -313,8 +321,11 @@ void RSSList::renewRSSList() {
 
 void RSSList::setFont(const QFont& font) {
     m_rssFont = font;
-    m_store.setFloat(FontSizeKey, font.pointSizeF());
-    m_store.flush();
+    // A font sized in pixels has no point size to keep.
+    if (font.pointSizeF() > 0.0) {
+        m_store.setFloat(FontSizeKey, font.pointSizeF());
+        m_store.flush();
+    }
 }
 
 double RSSList::rowHeight() const {

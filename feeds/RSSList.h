@@ -43,6 +43,8 @@ public:
     class Control {
     public:
         virtual ~Control() = default;
+        // Must be true whenever the display thread runs, also between two messages and while it
+        // re-reads the feeds: it walks readerList() and must never see a reader freed.
         virtual bool isDisplaying() const = 0;
         virtual void stopDispRSS() = 0;
         virtual void startDispRSS() = 0;

@@ -514,6 +514,16 @@ TEST_F(RSSListTest, TableSettingsAreStoredAtOnce) {
     EXPECT_DOUBLE_EQ(next.font().pointSizeF(), 15.5);
 }
 
+TEST_F(RSSListTest, UnusableStoredFontSizeFallsBackToTheDefault) {
+    SystemLog::Capture log;
+    store().setObject(RSSList::FontSizeKey, QStringLiteral("large"));
+    storeList({});
+    RSSList list(store());
+    list.awakeFromNibx();
+    EXPECT_DOUBLE_EQ(list.font().pointSizeF(), 12.0);
+    EXPECT_TRUE(log.contains(QStringLiteral("RSSList::awakeFromNibx: bad RSSFontSize")));
+}
+
 TEST_F(RSSListTest, AwakeFromNibxBuildsTheStoredList) {
     storeList(namedEntries());
     RSSList list(store());
