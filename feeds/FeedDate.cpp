@@ -72,6 +72,36 @@ std::optional<qint64> toEpoch(const Civil& c) {
     return static_cast<qint64>(timegm(&fields));
 }
 
+// The instant of a civil time written with a zone offset east of UTC.
+std::optional<qint64> instant(const Civil& c, int offsetSeconds) {
+    const auto local = toEpoch(c);
+    if (!local)
+        return std::nullopt;
+    return *local - offsetSeconds;
+}
+
+// "hh:mm" with optional ":ss" into c; false when it is not there.
+bool readTime(Cursor& in, Civil& c, bool* withSeconds = nullptr) {
+    const auto hour = in.digits(2, 2);
+    if (!hour || !in.take(QLatin1Char(':')))
+        return false;
+    const auto minute = in.digits(2, 2);
+    if (!minute)
+        return false;
+    c.hour = *hour;
+    c.minute = *minute;
+    c.second = 0;
+    if (in.take(QLatin1Char(':'))) {
+        const auto second = in.digits(2, 2);
+        if (!second)
+            return false;
+        c.second = *second;
+        if (withSeconds)
+            *withSeconds = true;
+    }
+    return true;
+}
+
 // "+hhmm", "+hh:mm" or "+hh" (and '-'); answers the offset east of UTC in seconds.
 std::optional<int> numericZone(Cursor& in) {
     int sign = 0;
@@ -156,20 +186,8 @@ std::optional<qint64> FeedDate::parseRfc822(const QString& text) {
     c.month = month;
     c.year = in.count() - yearStart == 4 ? *year : (*year < 50 ? 2000 + *year : 1900 + *year);
     in.skipSpaces();
-    const auto hour = in.digits(2, 2);
-    if (!hour || !in.take(QLatin1Char(':')))
+    if (!readTime(in, c))
         return std::nullopt;
-    const auto minute = in.digits(2, 2);
-    if (!minute)
-        return std::nullopt;
-    c.hour = *hour;
-    c.minute = *minute;
-    if (in.take(QLatin1Char(':'))) {
-        const auto second = in.digits(2, 2);
-        if (!second)
-            return std::nullopt;
-        c.second = *second;
-    }
     in.skipSpaces();
     std::optional<int> offset;
     if (in.peek() == QLatin1Char('+') || in.peek() == QLatin1Char('-'))
@@ -182,10 +200,7 @@ std::optional<qint64> FeedDate::parseRfc822(const QString& text) {
     // A trailing comment such as "(JST)" is allowed; anything else is not.
     if (!in.atEnd() && !(in.peek() == QLatin1Char('(') && trimmed.endsWith(QLatin1Char(')'))))
         return std::nullopt;
-    const auto local = toEpoch(c);
-    if (!local)
-        return std::nullopt;
-    return *local - *offset;
+    return instant(c, *offset);
 }
 
 std::optional<qint64> FeedDate::parseRfc3339(const QString& text) {
@@ -201,22 +216,15 @@ std::optional<qint64> FeedDate::parseRfc3339(const QString& text) {
     const auto day = in.digits(2, 2);
     if (!day || !(in.take(QLatin1Char('T')) || in.take(QLatin1Char('t')) || in.take(QLatin1Char(' '))))
         return std::nullopt;
-    const auto hour = in.digits(2, 2);
-    if (!hour || !in.take(QLatin1Char(':')))
+    c.year = *year;
+    c.month = *month;
+    c.day = *day;
+    bool withSeconds = false;
+    if (!readTime(in, c, &withSeconds))
         return std::nullopt;
-    const auto minute = in.digits(2, 2);
-    if (!minute)
-        return std::nullopt;
-    c = Civil{*year, *month, *day, *hour, *minute, 0};
-    if (in.take(QLatin1Char(':'))) {
-        const auto second = in.digits(2, 2);
-        if (!second)
+    if (withSeconds && (in.take(QLatin1Char('.')) || in.take(QLatin1Char(',')))) {
+        if (!in.digits(1, 64))
             return std::nullopt;
-        c.second = *second;
-        if (in.take(QLatin1Char('.')) || in.take(QLatin1Char(','))) {
-            if (!in.digits(1, 64))
-                return std::nullopt;
-        }
     }
     std::optional<int> offset;
     if (in.take(QLatin1Char('Z')) || in.take(QLatin1Char('z')))
@@ -225,10 +233,7 @@ std::optional<qint64> FeedDate::parseRfc3339(const QString& text) {
         offset = numericZone(in);
     if (!offset || !in.atEnd())
         return std::nullopt;
-    const auto local = toEpoch(c);
-    if (!local)
-        return std::nullopt;
-    return *local - *offset;
+    return instant(c, *offset);
 }
 
 QString FeedDate::textUtc9(qint64 secondsSinceEpoch) {
@@ -247,10 +252,10 @@ QString FeedDate::text(const QDateTime& dateTime) {
 }
 
 QString FeedDate::convert(const QString& date, int dateType) {
-    std::optional<qint64> instant;
+    std::optional<qint64> parsed;
     if (dateType == 2)
-        instant = parseRfc822(date);
+        parsed = parseRfc822(date);
     else if (dateType == 1 || dateType == 3)
-        instant = parseRfc3339(date);
-    return instant ? textUtc9(*instant) : unparsable;
+        parsed = parseRfc3339(date);
+    return parsed ? textUtc9(*parsed) : unparsable;
 }

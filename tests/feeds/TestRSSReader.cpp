@@ -15,6 +15,7 @@
 #include "support/FakeLogbookWriter.h"
 #include "support/HttpTestServer.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -365,13 +366,11 @@ TEST_F(RSSReaderTest, ADisabledReaderAnswers6AndKeepsItsState) {
 
 TEST_F(RSSReaderTest, FailedReadsAnswer1AndKeepTheLastLists) {
     QTemporaryDir dir;
-    QFile secret(dir.filePath(QStringLiteral("secret.txt")));
-    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
-    secret.write("LOCAL-SECRET");
-    secret.close();
+    const QString secret = writeTestFile(dir, QStringLiteral("secret.txt"), "LOCAL-SECRET");
+    ASSERT_FALSE(secret.isEmpty());
     const QByteArray xxe =
         "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [<!ENTITY s SYSTEM \"" +
-        QUrl::fromLocalFile(secret.fileName()).toEncoded() +
+        QUrl::fromLocalFile(secret).toEncoded() +
         "\">]>\n<rss><channel><title>x</title><item><title>&s;</title></item></channel></rss>";
     const QByteArray good = rss20({{"kept", {}, {}, {}}});
 
@@ -408,9 +407,7 @@ TEST_F(RSSReaderTest, FailedReadsAnswer1AndKeepTheLastLists) {
          {},
          "libcurl error 23"},
         {"redirect to file",
-         [&] {
-             server.setRedirect(QStringLiteral("/feed"), QUrl::fromLocalFile(secret.fileName()).toString());
-         },
+         [&] { server.setRedirect(QStringLiteral("/feed"), QUrl::fromLocalFile(secret).toString()); },
          {},
          "libcurl error 1"},
     };

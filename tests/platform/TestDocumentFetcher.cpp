@@ -10,6 +10,7 @@
 
 #include "platform/DocumentFetcher.h"
 #include "support/HttpTestServer.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -79,11 +80,9 @@ TEST_F(DocumentFetcherTest, FollowsFiveRedirectsButNotSix) {
 
 TEST_F(DocumentFetcherTest, ARedirectToAnotherSchemeIsRefused) {
     QTemporaryDir dir;
-    QFile local(dir.filePath(QStringLiteral("local.xml")));
-    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
-    local.write("<local-secret/>");
-    local.close();
-    server.setRedirect(QStringLiteral("/to-file"), QUrl::fromLocalFile(local.fileName()).toString());
+    const QString local = writeTestFile(dir, QStringLiteral("local.xml"), "<local-secret/>");
+    ASSERT_FALSE(local.isEmpty());
+    server.setRedirect(QStringLiteral("/to-file"), QUrl::fromLocalFile(local).toString());
     server.setRedirect(QStringLiteral("/to-ftp"), QStringLiteral("ftp://127.0.0.1/x"));
     for (const char* path : {"/to-file", "/to-ftp"}) {
         const DocumentError error = failure(server.url(QString::fromLatin1(path)));
@@ -154,12 +153,9 @@ TEST_F(DocumentFetcherTest, ABodyOverTheCapIsRefused) {
 
 TEST_F(DocumentFetcherTest, ReadsLocalFiles) {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("feed with space.xml")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<rss/>");
-    file.close();
-    const auto document =
-        DocumentFetcher::fetch(QUrl::fromLocalFile(file.fileName()).toString(QUrl::FullyEncoded));
+    const QString file = writeTestFile(dir, QStringLiteral("feed with space.xml"), "<rss/>");
+    ASSERT_FALSE(file.isEmpty());
+    const auto document = DocumentFetcher::fetch(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
     ASSERT_TRUE(document);
     EXPECT_EQ(document->body, QByteArray("<rss/>"));
     EXPECT_TRUE(document->charset.isEmpty());

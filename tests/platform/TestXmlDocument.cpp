@@ -8,6 +8,7 @@
 
 #include "platform/ShiftJis.h"
 #include "platform/XmlDocument.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -115,13 +116,11 @@ TEST(XmlDocument, StringValuesResolveReferencesAndCdata) {
 
 TEST(XmlDocument, DocumentsThatDeclareEntitiesAreRefused) {
     QTemporaryDir dir;
-    QFile secret(dir.filePath(QStringLiteral("secret.txt")));
-    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
-    secret.write("TOP-SECRET-CONTENT");
-    secret.close();
+    const QString secret = writeTestFile(dir, QStringLiteral("secret.txt"), "TOP-SECRET-CONTENT");
+    ASSERT_FALSE(secret.isEmpty());
 
     const QByteArray external = "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [<!ENTITY x SYSTEM \"file://" +
-                                QFile::encodeName(secret.fileName()) +
+                                QFile::encodeName(secret) +
                                 "\">]>\n<rss><channel><title>&x;</title></channel></rss>";
     const QByteArray bomb = R"(<?xml version="1.0"?>
 <!DOCTYPE lolz [<!ENTITY lol "lol"><!ENTITY lol1 "&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;">
@@ -142,12 +141,10 @@ TEST(XmlDocument, DocumentsThatDeclareEntitiesAreRefused) {
 
 TEST(XmlDocument, AnExternalDtdIsNeverLoaded) {
     QTemporaryDir dir;
-    QFile dtd(dir.filePath(QStringLiteral("x.dtd")));
-    ASSERT_TRUE(dtd.open(QIODevice::WriteOnly));
-    dtd.write("<!ENTITY leak \"FROM-THE-DTD\">");
-    dtd.close();
+    const QString dtd = writeTestFile(dir, QStringLiteral("x.dtd"), "<!ENTITY leak \"FROM-THE-DTD\">");
+    ASSERT_FALSE(dtd.isEmpty());
     const QByteArray data = "<?xml version=\"1.0\" standalone=\"no\"?>\n<!DOCTYPE r SYSTEM \"file://" +
-                            QFile::encodeName(dtd.fileName()) + "\">\n<r><t>a&leak;b</t></r>";
+                            QFile::encodeName(dtd) + "\">\n<r><t>a&leak;b</t></r>";
     DocumentError error;
     const std::optional<XmlDocument> doc = XmlDocument::parse(data, {}, &error);
     if (doc) {
