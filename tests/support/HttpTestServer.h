@@ -23,7 +23,9 @@
 //     fetch(server.url("/feed.xml"));
 //     EXPECT_EQ(server.hits("/feed.xml"), 1);
 //
-// Routes match the request path exactly (the query string is not part of it) for GET and HEAD.
+// Routes match the request path exactly (the query string is not part of it) for GET, HEAD and
+// POST. Every answer closes its connection, so destroying the server never waits on an idle
+// client; a stalling route lets go when the server is destroyed.
 class HttpTestServer {
 public:
     struct Request {
