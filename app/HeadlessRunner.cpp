@@ -6,29 +6,6 @@
 #include "platform/DefaultsStore.h"
 #include "settings/Setup.h"
 
-namespace {
-
-// The store's JSON form of a record on one line: raw line feeds occur only in its indentation
-// (strings carry theirs escaped).
-QByteArray oneLine(const QByteArray& indented) {
-    QByteArray out;
-    out.reserve(indented.size());
-    bool indent = false;
-    for (const char c : indented) {
-        if (c == '\n') {
-            indent = true;
-            continue;
-        }
-        if (indent && c == ' ')
-            continue;
-        indent = false;
-        out += c;
-    }
-    return out;
-}
-
-}  // namespace
-
 HeadlessRunner::HeadlessRunner(DefaultsStore& store)
     : m_setup(std::make_unique<Setup>(store)),
       m_rssList(std::make_unique<RSSList>(store)),
@@ -69,7 +46,7 @@ MessageList::ListPtr HeadlessRunner::readOnce() {
 QByteArray HeadlessRunner::jsonLines(const MessageList::List& list) {
     QByteArray out;
     for (const MessageRecord& record : list)
-        out += oneLine(DefaultsStore::serialize(record)) + '\n';
+        out += DefaultsStore::serializeLine(record) + '\n';
     return out;
 }
 

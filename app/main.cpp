@@ -3,8 +3,11 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
+#include "platform/DocumentFetcher.h"
 
 int main(int argc, char** argv) {
+    // Before any thread starts: libcurl's global set-up is not thread-safe.
+    DocumentFetcher::initialize();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("OrvantaRSS"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));

@@ -55,8 +55,12 @@ void writeString(QByteArray& out, const QString& s) {
 
 void writeValue(QByteArray& out, const QVariant& v, int indent);
 
+// An indent below zero writes everything on one line.
+constexpr int oneLine = -1'000'000;
+
 void writeIndent(QByteArray& out, int indent) {
-    out += '\n' + QByteArray(indent * 2, ' ');
+    if (indent >= 0)
+        out += '\n' + QByteArray(indent * 2, ' ');
 }
 
 void writeRecord(QByteArray& out, const DefaultsRecord& record, int indent) {
@@ -72,7 +76,7 @@ void writeRecord(QByteArray& out, const DefaultsRecord& record, int indent) {
         first = false;
         writeIndent(out, indent + 1);
         writeString(out, key);
-        out += ": ";
+        out += indent >= 0 ? ": " : ":";
         writeValue(out, value, indent + 1);
     }
     writeIndent(out, indent);
@@ -496,6 +500,12 @@ QByteArray DefaultsStore::serialize(const DefaultsRecord& values) {
     QByteArray out;
     writeRecord(out, values, 0);
     out += '\n';
+    return out;
+}
+
+QByteArray DefaultsStore::serializeLine(const DefaultsRecord& values) {
+    QByteArray out;
+    writeRecord(out, values, oneLine);
     return out;
 }
 

@@ -53,6 +53,8 @@ public:
 
     // JSON form of a value tree, exposed for tools and tests.
     static QByteArray serialize(const DefaultsRecord& values);
+    // The same JSON on one line, without the final line feed.
+    static QByteArray serializeLine(const DefaultsRecord& values);
     static std::optional<DefaultsRecord> parse(const QByteArray& json, QString* error = nullptr);
 
 private:

@@ -1,13 +1,12 @@
 // orvanta-feed: reads feeds the way the application does and shows what each one yields, so a
 // user can see why a feed shows nothing.
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStringList>
 #include <cstdio>
 
 #include "feeds/RSSReader.h"
+#include "platform/DefaultsStore.h"
+#include "platform/DocumentFetcher.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -55,74 +54,41 @@ void print(FILE* stream, const QString& text) {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
 }
 
-QJsonObject feedObject(const RSSReader& reader, int result) {
-    QJsonObject feed;
-    feed.insert(QStringLiteral("address"), reader.address());
-    feed.insert(QStringLiteral("format"), reader.format());
-    const std::optional<QString> name = reader.name();
-    feed.insert(QStringLiteral("name"), name ? QJsonValue(*name) : QJsonValue());
-    feed.insert(QStringLiteral("result"), result);
-    feed.insert(QStringLiteral("status"), reader.statusString());
-    QJsonArray items;
+// One feed as a record, keys in the order the JSON form promises.
+DefaultsRecord feedRecord(const RSSReader& reader, int result) {
+    QVariantList items;
     if (result == ReadOK) {
-        for (const MessageRecord& record : reader.headlines()) {
-            QJsonObject item;
-            for (const auto& [key, value] : record.entries())
-                item.insert(key, value.toString());
-            items.append(item);
-        }
+        for (const MessageRecord& record : reader.headlines())
+            items.append(toVariant(record));
     }
-    feed.insert(QStringLiteral("items"), items);
-    return feed;
+    const std::optional<QString> name = reader.name();
+    return DefaultsRecord{{QStringLiteral("address"), reader.address()},
+                          {QStringLiteral("format"), reader.format()},
+                          {QStringLiteral("name"), name ? QVariant(*name) : QVariant()},
+                          {QStringLiteral("result"), result},
+                          {QStringLiteral("status"), reader.statusString()},
+                          {QStringLiteral("items"), items}};
 }
 
-// JSON objects do not keep key order; the lines are written by hand in the documented order.
-QString jsonLine(const QJsonObject& feed) {
-    auto value = [](const QJsonValue& v) {
-        QJsonArray wrapper{v};
-        const QByteArray text = QJsonDocument(wrapper).toJson(QJsonDocument::Compact);
-        return QString::fromUtf8(text.mid(1, text.size() - 2));
-    };
-    static const char* const feedKeys[] = {"address", "format", "name", "result", "status"};
-    static const QStringList itemKeys = {QStringLiteral("HeadlineString"), QStringLiteral("DateString"),
-                                         QStringLiteral("DescriptionString"), QStringLiteral("RSSNameString"),
-                                         QStringLiteral("LinkString")};
-    QStringList parts;
-    for (const char* key : feedKeys)
-        parts.append(
-            QStringLiteral("\"%1\":%2").arg(QLatin1String(key), value(feed.value(QLatin1String(key)))));
-    QStringList items;
-    for (const QJsonValue& entry : feed.value(QStringLiteral("items")).toArray()) {
-        const QJsonObject item = entry.toObject();
-        QStringList fields;
-        for (const QString& key : itemKeys)
-            if (item.contains(key))
-                fields.append(QStringLiteral("\"%1\":%2").arg(key, value(item.value(key))));
-        items.append(QLatin1Char('{') + fields.join(QLatin1Char(',')) + QLatin1Char('}'));
-    }
-    parts.append(QStringLiteral("\"items\":[") + items.join(QLatin1Char(',')) + QLatin1Char(']'));
-    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QStringLiteral("}\n");
-}
-
-QString textReport(const QJsonObject& feed) {
+QString textReport(const DefaultsRecord& feed) {
     QString out;
-    const QJsonValue name = feed.value(QStringLiteral("name"));
+    const QVariant name = feed.value(QStringLiteral("name"));
     out += feed.value(QStringLiteral("address")).toString() + QLatin1Char('\n');
-    out += QStringLiteral("  name:   %1\n").arg(name.isNull() ? QStringLiteral("(none)") : name.toString());
+    out += QStringLiteral("  name:   %1\n").arg(name.isValid() ? name.toString() : QStringLiteral("(none)"));
     out += QStringLiteral("  format: %1\n").arg(feed.value(QStringLiteral("format")).toInt());
     const int result = feed.value(QStringLiteral("result")).toInt();
     out += QStringLiteral("  result: %1 (%2)\n").arg(result).arg(QLatin1String(resultText(result)));
     out += QStringLiteral("  status: %1\n").arg(feed.value(QStringLiteral("status")).toString());
-    const QJsonArray items = feed.value(QStringLiteral("items")).toArray();
+    const QVariantList items = feed.value(QStringLiteral("items")).toList();
     out += QStringLiteral("  items:  %1\n").arg(items.size());
-    for (const QJsonValue& entry : items) {
-        const QJsonObject item = entry.toObject();
-        out += QStringLiteral("  - %1  %2\n")
-                   .arg(item.value(QStringLiteral("DateString")).toString(),
-                        item.value(QStringLiteral("HeadlineString")).toString());
-        if (const QString link = item.value(QStringLiteral("LinkString")).toString(); !link.isEmpty())
+    for (const QVariant& entry : items) {
+        const MessageRecord item = toRecord(entry);
+        out +=
+            QStringLiteral("  - %1  %2\n")
+                .arg(item.value(MessageKeys::Date).toString(), item.value(MessageKeys::Headline).toString());
+        if (const QString link = item.value(MessageKeys::Link).toString(); !link.isEmpty())
             out += QStringLiteral("      %1\n").arg(link);
-        if (const QString text = item.value(QStringLiteral("DescriptionString")).toString(); !text.isEmpty())
+        if (const QString text = item.value(MessageKeys::Description).toString(); !text.isEmpty())
             out += QStringLiteral("      %1\n").arg(text.left(200));
     }
     return out;
@@ -155,6 +121,7 @@ int main(int argc, char** argv) {
         return 64;
     }
 
+    DocumentFetcher::initialize();
     SystemLog::setEchoToStderr(true);
     int worst = ReadOK;
     for (const QString& address : addresses) {
@@ -164,8 +131,8 @@ int main(int argc, char** argv) {
             print(stderr,
                   QStringLiteral("orvanta-feed: %1: %2\n").arg(address, QLatin1String(resultText(result))));
         worst = std::max(worst, result);
-        const QJsonObject feed = feedObject(reader, result);
-        print(stdout, json ? jsonLine(feed) : textReport(feed));
+        const DefaultsRecord feed = feedRecord(reader, result);
+        print(stdout, json ? QString::fromUtf8(DefaultsStore::serializeLine(feed) + '\n') : textReport(feed));
         std::fflush(stdout);
     }
     return worst;
