@@ -32,11 +32,15 @@ std::optional<QDateTime> DateText::dateWithString(const QString& text, const QDa
         return std::nullopt;
 
     const int year = now.toUTC().addSecs(utc9Secs).date().year();
-    const std::optional<QDateTime> thisYear = instantInYear(year, month, day, hour, minute);
-    // 02/29 in a common year can only be last year's (a leap year) date.
-    if (thisYear && thisYear->secsTo(now) >= -futureToleranceSecs)
-        return thisYear;
-    return instantInYear(year - 1, month, day, hour, minute);
+    // The latest year that keeps the reading no further ahead than the tolerance. Next year's
+    // only fits on the last day of the year: a fast feed clock past midnight on 31 December.
+    // 02/29 in a common year can only be another (a leap) year's date.
+    for (int y = year + 1; y >= year - 1; --y) {
+        const std::optional<QDateTime> reading = instantInYear(y, month, day, hour, minute);
+        if (reading && (y == year - 1 || reading->secsTo(now) >= -futureToleranceSecs))
+            return reading;
+    }
+    return std::nullopt;
 }
 
 QString DateText::stringWithDate(const QDateTime& instant) {

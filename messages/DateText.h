@@ -12,7 +12,7 @@
 // puts it in the future it belongs to the previous year, so on 5 January "12/30 10:00" is
 // 30 December of last year. Feeds whose clocks run a little ahead are common, so a reading up to
 // one day in the future stays in the current year instead of becoming a year old (and being
-// dropped by the age filter).
+// dropped by the age filter); on 31 December that also holds for a reading early on 1 January.
 class DateText {
 public:
     // How far ahead of now a reading may lie and still count as this year's.

@@ -22,7 +22,10 @@ TEST(DateText, ReadsTheTextInTheYearThatKeepsItInThePast) {
         {jst(2027, 1, 5, 12, 0), "01/05 12:00", jst(2027, 1, 5, 12, 0)},
         {jst(2027, 1, 5, 12, 0), "01/07 12:01", jst(2026, 1, 7, 12, 1)},  // more than a day ahead
         {jst(2027, 1, 5, 12, 0), "01/06 12:00", jst(2027, 1, 6, 12, 0)},  // a fast feed clock
-        {jst(2026, 12, 31, 23, 30), "01/01 00:10", jst(2026, 1, 1, 0, 10)},
+        // A fast feed clock across midnight of 31 December: next year's, not a year old.
+        {jst(2026, 12, 31, 23, 30), "01/01 00:10", jst(2027, 1, 1, 0, 10)},
+        {jst(2026, 12, 31, 23, 30), "01/02 00:00", jst(2026, 1, 2, 0, 0)},  // more than a day ahead
+        {jst(2026, 12, 30, 12, 0), "01/01 00:10", jst(2026, 1, 1, 0, 10)},
         // The year is UTC+9's: 31 December 16:00 UTC is already 1 January there.
         {QDateTime(QDate(2026, 12, 31), QTime(16, 0), Qt::UTC), "01/01 00:30", jst(2027, 1, 1, 0, 30)},
         {jst(2025, 1, 10, 8, 0), "02/29 10:00", jst(2024, 2, 29, 10, 0)},  // only a leap year has it
