@@ -208,7 +208,8 @@ void RSSList::createReaders() {
             isString(nameValue) ? std::optional<QString>(nameValue.toString()) : std::nullopt;
         const QVariant formatValue = entry.value(FormatKey);
         const int format = formatValue.isValid() ? formatValue.toInt() : 0;
-        if (!name || name->isEmpty() || format == 0 || format > 3)
+        // The reader fetches for any format outside 1..3, a negative one too: save what it learns.
+        if (!name || name->isEmpty() || format < FormatRSS10 || format > FormatAtom)
             m_isReaderChanged = true;
 
         // Fetches the feed before it returns when name or format is not usable.

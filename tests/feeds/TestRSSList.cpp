@@ -196,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredCase{"noName", std::nullopt, std::nullopt, true, "Site C", FormatAtom},
                       StoredCase{"formatZero", QStringLiteral("Mine"), 0, true, "Site C", FormatAtom},
                       StoredCase{"formatFour", QStringLiteral("Mine"), 4, true, "Site C", FormatAtom},
+                      StoredCase{"formatNegative", QStringLiteral("Mine"), -1, true, "Site C", FormatAtom},
                       StoredCase{"noFormat", QStringLiteral("Mine"), std::nullopt, true, "Site C",
                                  FormatAtom}),
     [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.label); });
