@@ -490,6 +490,11 @@ bool DefaultsStore::flush() {
     // Nothing changed since the last write, or another thread wrote a newer snapshot meanwhile.
     if (generation <= m_flushedGeneration)
         return true;
+    if (m_keepFile) {
+        SystemLog::write(
+            QStringLiteral("DefaultsStore::flush: %1 was not read; not overwritten").arg(m_filePath));
+        return false;
+    }
     if (!writeFile(content))
         return false;
     m_flushedGeneration = generation;
@@ -525,8 +530,8 @@ void DefaultsStore::load() {
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        SystemLog::write(
-            QStringLiteral("DefaultsStore::load: cannot read %1: %2").arg(m_filePath, file.errorString()));
+        // Writing a fresh file over it would lose everything it holds.
+        moveAside(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
         return;
     }
     const QByteArray content = file.readAll();
@@ -536,16 +541,28 @@ void DefaultsStore::load() {
         m_written = *parsed;
         return;
     }
+    moveAside(QStringLiteral("does not parse (%1)").arg(error));
+}
+
+void DefaultsStore::moveAside(const QString& problem) {
     // Keep the user's file for inspection and start from the registered defaults.
-    const QString aside = m_filePath + QStringLiteral(".corrupt-") +
-                          Clock::nowLocal().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (QFile::rename(m_filePath, aside))
-        SystemLog::write(QStringLiteral("DefaultsStore::load: %1 does not parse (%2); moved aside to %3")
-                             .arg(m_filePath, error, aside));
-    else
-        SystemLog::write(
-            QStringLiteral("DefaultsStore::load: %1 does not parse (%2) and cannot be moved aside")
-                .arg(m_filePath, error));
+    const QString base = m_filePath + QStringLiteral(".corrupt-") +
+                         Clock::nowLocal().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 0; n < maxAsideNames; ++n) {
+        // QFile::rename never replaces an existing file, so an earlier copy stays too.
+        const QString aside = n == 0 ? base : base + QStringLiteral("-%1").arg(n);
+        if (QFile::rename(m_filePath, aside)) {
+            SystemLog::write(QStringLiteral("DefaultsStore::load: %1 %2; moved aside to %3")
+                                 .arg(m_filePath, problem, aside));
+            return;
+        }
+        if (!QFileInfo::exists(aside))
+            break;
+    }
+    m_keepFile = true;
+    SystemLog::write(QStringLiteral("DefaultsStore::load: %1 %2 and cannot be moved aside; it is kept and "
+                                    "changes are not saved")
+                         .arg(m_filePath, problem));
 }
 
 bool DefaultsStore::writeFile(const QByteArray& content) {

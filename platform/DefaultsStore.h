@@ -15,7 +15,8 @@
 // DefaultsRecord (nested freely). Two layers answer a read: values written to the store, and
 // registered defaults, which live in memory only. The file is JSON; records keep their key order.
 // All operations are thread-safe; flush() writes atomically and an older snapshot never
-// overwrites a newer one.
+// overwrites a newer one. A file that cannot be read or parsed is moved aside; one that cannot
+// even be moved is left alone and the run's changes stay in memory.
 class DefaultsStore {
 public:
     // The user's store: $XDG_CONFIG_HOME/OrvantaRSS/defaults.json (default ~/.config).
@@ -59,7 +60,10 @@ public:
 
 private:
     void load();
+    void moveAside(const QString& problem);
     bool writeFile(const QByteArray& content);
+
+    static constexpr int maxAsideNames = 10;
 
     const QString m_filePath;
     mutable std::mutex m_mutex;  // guards the two layers and m_generation
@@ -69,4 +73,6 @@ private:
 
     std::mutex m_fileMutex;  // one writer of the file at a time
     std::uint64_t m_flushedGeneration = 0;
+    // Set when the file could be neither read nor moved aside: it is never overwritten.
+    bool m_keepFile = false;
 };

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/DefaultsStore.h"
 #include "platform/SystemLog.h"
 #include "support/TempHome.h"
@@ -123,6 +124,54 @@ TEST_F(DefaultsStoreTest, CorruptFileIsMovedAsideAndDefaultsAnswer) {
     EXPECT_EQ(DefaultsStore(path).integerForKey("Count"), 4);
 }
 
+TEST_F(DefaultsStoreTest, UnreadableFileIsMovedAsideNotOverwritten) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads anything";
+    writeAll(path, "{\"Count\": 3}");
+    chmod(QFile::encodeName(path).constData(), 0);
+    SystemLog::Capture log;
+    DefaultsStore store(path);
+    store.registerDefaults({{"Count", 7}});
+    EXPECT_EQ(store.integerForKey("Count"), 7);
+    EXPECT_TRUE(log.contains("cannot be read"));
+    const QString folder = QFileInfo(path).absolutePath();
+    const QStringList aside = QDir(folder).entryList({"defaults.json.corrupt-*"});
+    ASSERT_EQ(aside.size(), 1);
+    chmod(QFile::encodeName(folder + "/" + aside[0]).constData(), 0600);
+    EXPECT_EQ(readAll(folder + "/" + aside[0]), "{\"Count\": 3}");
+
+    store.setInteger("Count", 4);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(DefaultsStore(path).integerForKey("Count"), 4);
+}
+
+TEST_F(DefaultsStoreTest, ACorruptFileThatCannotBeMovedAsideIsNeverOverwritten) {
+    Clock::setFixed(QDateTime(QDate(2026, 12, 18), QTime(15, 30, 0), Qt::LocalTime));
+    writeAll(path, "{broken");
+    // Every name it could move to is taken.
+    const QString base = path + ".corrupt-20261218-153000";
+    QDir().mkpath(base);
+    for (int n = 1; n < 10; ++n)
+        QDir().mkpath(base + "-" + QString::number(n));
+    SystemLog::Capture log;
+    {
+        DefaultsStore store(path);
+        EXPECT_TRUE(log.contains("cannot be moved aside"));
+        store.setInteger("Count", 4);
+        EXPECT_FALSE(store.flush());
+        EXPECT_TRUE(log.contains("DefaultsStore::flush:"));
+        EXPECT_EQ(store.integerForKey("Count"), 4);  // kept for the rest of the run
+    }
+    EXPECT_EQ(readAll(path), "{broken");
+
+    // With a free name the next start moves it aside after all.
+    QDir(base).removeRecursively();
+    DefaultsStore later(path);
+    Clock::reset();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(readAll(base), "{broken");
+}
+
 TEST_F(DefaultsStoreTest, NotAnObjectCountsAsCorrupt) {
     for (const QByteArray& content :
          {QByteArray("[1, 2]"), QByteArray(""), QByteArray("{\"a\": \"\\u12\"}")}) {
@@ -172,10 +221,11 @@ TEST_F(DefaultsStoreTest, ConcurrentWritersLeaveTheNewestCompleteFile) {
     }
     for (auto& w : workers)
         w.join();
-    ASSERT_TRUE(store.flush());
+    // No flush after the joins: a thread whose older snapshot landed last would show here.
     DefaultsStore again(path);
     for (int t = 0; t < threads; ++t)
         EXPECT_EQ(again.integerForKey(QStringLiteral("Thread%1").arg(t)), writes - 1);
+    ASSERT_TRUE(store.flush());
     // No temporary files are left behind.
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files).size(), 1);
 }
