@@ -20,7 +20,7 @@ HeadlessRunner::HeadlessRunner(DefaultsStore& store)
 
 HeadlessRunner::~HeadlessRunner() {
     if (m_started) {
-        m_msgList->writeStringLog(QStringLiteral("OrvantaRSS終了"));
+        m_msgList->applicationWillTerminate();
         m_setup->applicationWillTerminate();
     }
     // The readers write through the message list, which writes through the preferences' logbook.

@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int unlimitedMessages = 1000;
+constexpr double defaultFontSize = 12.0;
 constexpr qint64 tooOldSecs = 864000;
 
 QString headlineOf(const MessageRecord& record) {
@@ -163,8 +164,20 @@ void MessageList::awakeFromNibx() {
     }
 
     m_rowHeight = m_store.floatForKey(MSGRowHeightKey);
-    m_fontSize = m_store.floatForKey(MSGFontSizeKey);
+    double size = m_store.floatForKey(MSGFontSizeKey);
+    if (!(size > 0.0)) {
+        SystemLog::write(QStringLiteral("MessageList::awakeFromNibx: bad %1 %2, using %3")
+                             .arg(MSGFontSizeKey)
+                             .arg(size)
+                             .arg(defaultFontSize));
+        size = defaultFontSize;
+    }
+    m_fontSize = size;
     renewTableView();
+}
+
+void MessageList::applicationWillTerminate() {
+    writeStringLog(QStringLiteral("OrvantaRSS終了"));
 }
 
 // ---- the builder ----

@@ -93,6 +93,8 @@ public:
 
     // Start-up: reads the display options, the previous list and the no-date list.
     void awakeFromNibx();
+    // Quit: writes the closing line of the logbook.
+    void applicationWillTerminate();
 
     // ---- the builder ----
 

@@ -92,7 +92,7 @@ TEST_F(MessageListTest, RandomOrderPlacesOneHeadlineMoreThanTheLimitFromTheFixed
     struct Case {
         QString firstTitle;
         QStringList placed;  // in the order they are placed
-        int counted;
+        int counted;         // the headline that ends the turn is placed but not counted
     };
     const QList<Case> cases = {
         {"r1", {"r1", "r2", "r3", "r4"}, 3},
@@ -124,6 +124,14 @@ TEST_F(MessageListTest, RandomOrderPlacesOneHeadlineMoreThanTheLimitFromTheFixed
         EXPECT_EQ(h.headlines(), expected);
         EXPECT_EQ(h.logEvents(log).last(), QStringLiteral("RSS読込終了:%1").arg(c.counted));
     }
+}
+
+TEST_F(MessageListTest, RandomPlacementWithoutARecordOnlySaysSo) {
+    MessageListHarness h;
+    h.start();
+    SystemLog::Capture capture;
+    h.msgList->randomAddObject(std::nullopt);
+    EXPECT_EQ(capture.lines(), QStringList({"randomAddObject: object is nil"}));
 }
 
 TEST_F(MessageListTest, GroupingKeepsFeedsTogetherOtherwiseOneOrderForAll) {
@@ -480,6 +488,7 @@ TEST_F(MessageListTest, OptionsStartFromTheRegisteredDefaultsAndPersist) {
 TEST_F(MessageListTest, UnreadableStoredValuesAreLoggedAndLeftOut) {
     MessageListHarness h;
     h.store().setObject(MessageList::DispMessageOrderKey, qint64(9));
+    h.store().setObject(MessageList::MSGFontSizeKey, QStringLiteral("large"));
     h.store().setObject(MessageList::NoDateMessagesKey, QStringLiteral("garbage"));
     h.store().setObject(
         MessageList::LastRSSMessagesKey,
@@ -492,7 +501,9 @@ TEST_F(MessageListTest, UnreadableStoredValuesAreLoggedAndLeftOut) {
     ASSERT_TRUE(h.msgList->lastMSG());
     ASSERT_EQ(h.msgList->lastMSG()->size(), 1);
     EXPECT_EQ(headlineOf(h.msgList->lastMSG()->first()), QStringLiteral("kept"));
+    EXPECT_EQ(h.msgList->fontSize(), 12.0);
     EXPECT_TRUE(capture.contains("MessageList::awakeFromNibx: order 9 out of range"));
+    EXPECT_TRUE(capture.contains("MessageList::awakeFromNibx: bad MSGFontSize"));
     EXPECT_TRUE(capture.contains("MessageList::awakeFromNibx: NoDateMessages is not a list"));
     EXPECT_TRUE(capture.contains("MessageList::awakeFromNibx: LastRSSMessages entry 0 is not a record"));
 }
