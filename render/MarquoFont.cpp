@@ -60,11 +60,19 @@ Availability familyAvailability(const QString& name) {
     return present ? Availability::Present : Availability::Missing;
 }
 
+// Without a font the text is drawn in the platform's default font at the platform's default size;
+// the receiver's size belongs to the font it does not have.
 QFont fallbackFont() {
-    QFont font = familyAvailability(QString::fromLatin1(MarquoFont::kFallbackFamily)) == Availability::Present
-                     ? QFont(QString::fromLatin1(MarquoFont::kFallbackFamily))
-                     : QGuiApplication::font();
-    font.setPointSizeF(MarquoFont::kDefaultSize);
+    const QFont platform = QGuiApplication::font();
+    if (familyAvailability(QString::fromLatin1(MarquoFont::kFallbackFamily)) != Availability::Present) {
+        return platform;
+    }
+    QFont font(QString::fromLatin1(MarquoFont::kFallbackFamily));
+    if (platform.pointSizeF() > 0.0) {
+        font.setPointSizeF(platform.pointSizeF());
+    } else if (platform.pixelSize() > 0) {
+        font.setPixelSize(platform.pixelSize());
+    }
     return font;
 }
 
@@ -107,17 +115,18 @@ MarquoFont::HeightRange MarquoFont::heightRangeWithImage(const QImage& image) {
     switch (image.format()) {
         case QImage::Format_ARGB32_Premultiplied:
         case QImage::Format_ARGB32:
-        case QImage::Format_RGB32:
         case QImage::Format_RGBA8888:
         case QImage::Format_RGBA8888_Premultiplied:
-        case QImage::Format_RGBX8888:
+        case QImage::Format_RGB888:
         case QImage::Format_Alpha8:
         case QImage::Format_Grayscale8:
         case QImage::Format_Invalid:
             m_imageRep = image;
             break;
         default:
-            m_imageRep = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            // Only real samples count: the filler byte of a 32-bit opaque format would light every pixel.
+            m_imageRep = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                       : QImage::Format_RGB888);
             break;
     }
     const int bytesPerPixel = std::max(m_imageRep.depth() / 8, 1);
@@ -141,9 +150,8 @@ MarquoFont::HeightRange MarquoFont::heightRangeWithImage(const QImage& image) {
 bool MarquoFont::drawStringImage(const QString& string) {
     const QString name = fontName();
     const bool haveFont = !name.isNull();
-    QFont font = fallbackFont();
+    QFont font = haveFont ? QFont(name) : fallbackFont();
     if (haveFont) {
-        font = QFont(name);
         font.setPointSizeF(m_size > 0.0f && std::isfinite(m_size) ? m_size : kDefaultSize);
     }
     font.setStyleStrategy(QFont::NoAntialias);
@@ -198,7 +206,8 @@ bool MarquoFont::drawStringImage(const QString& string) {
     QPainterPath outline;
     QPen strokePen(Qt::black);
     if (stroke != 0.0) {
-        outline.addText(QPointF(0.0, 0.0), font, string);
+        // Resolved for the 72-dpi image, as drawText is; a plain font would give a path at screen dpi.
+        outline.addText(QPointF(0.0, 0.0), QFont(font, &m_strImage), string);
         strokePen.setWidthF(std::abs(stroke) / 100.0 * font.pointSizeF());
     }
     // Drawn twice: where anti-aliasing stays on, the second pass darkens the glyph edges.

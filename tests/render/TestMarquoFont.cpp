@@ -83,6 +83,22 @@ TEST(MarquoFont, InkRangeOfBlankImage) {
     EXPECT_EQ(font.heightRangeWithImage(QImage()), (MarquoFont::HeightRange{0, 1}));
 }
 
+TEST(MarquoFont, InkRangeOfOpaqueImagesReadsOnlyTheirSamples) {
+    // White rows 5 and 9 on black: the unused fourth byte of a 32-bit pixel is no sample.
+    for (const QImage::Format format :
+         {QImage::Format_RGB32, QImage::Format_RGBX8888, QImage::Format_RGB16}) {
+        QImage image(8, 20, format);
+        image.fill(Qt::black);
+        for (int x = 0; x < 8; ++x) {
+            image.setPixel(x, 5, qRgb(255, 255, 255));
+            image.setPixel(x, 9, qRgb(255, 255, 255));
+        }
+        MarquoFont font;
+        EXPECT_EQ(font.heightRangeWithImage(image), (MarquoFont::HeightRange{20 - 9, 4}))
+            << "format " << format;
+    }
+}
+
 TEST(MarquoFont, WidthScalesWithInkHeight) {
     struct Case {
         int lastRow;
@@ -183,19 +199,27 @@ TEST(MarquoFont, LongStringIsCutAtTheLimit) {
     EXPECT_EQ(result.width(), 10000);
 }
 
-TEST(MarquoFont, UnknownNameFallsBackToMinchoWithoutAttributes) {
+TEST(MarquoFont, UnknownNameFallsBackToMinchoAtThePlatformSizeWithoutAttributes) {
     MarquoFont fallback;
     fallback.setUseFontx(false);
     EXPECT_TRUE(fallback.fontName().isNull());  // "HiraMinPro-W3" is not on this system
     fallback.setFontName(QStringLiteral("No Such Font Family 42"));
     EXPECT_TRUE(fallback.fontName().isNull());
-    fallback.setExpansion(-0.2f);  // ignored without a font
+    // Without a font none of these apply: not the size, expansion, obliqueness or stroke.
     fallback.setSize(40.0f);
+    fallback.setExpansion(-0.2f);
+    fallback.setItalic(0.3f);
+    fallback.setBold(-4.0f);
 
+    const qreal platformSize = QGuiApplication::font().pointSizeF();
+    ASSERT_GT(platformSize, 0.0);
+    ASSERT_NE(platformSize, 16.0);  // else the default size would not show
     auto mincho = systemFont(kMincho);
+    mincho->setSize(static_cast<float>(platformSize));
     const QString text = QStringLiteral("新着ニュースAg");
     const QByteArray expected = MarquoBitmap::dotText(mincho->bitmapWithString(text));
     EXPECT_EQ(MarquoBitmap::dotText(fallback.bitmapWithString(text)).toStdString(), expected.toStdString());
+    EXPECT_EQ(fallback.strImage().size(), mincho->strImage().size());
 }
 
 TEST(MarquoFont, ThresholdRaisedThinsLoweredThickens) {
@@ -278,6 +302,24 @@ TEST(MarquoFont, StrokeOutlinesOrThickensGlyphs) {
     outlined->setSize(48.0f);
     outlined->setBold(3.0f);
     EXPECT_GT(dotsOn(outlined->bitmapWithString(text)), 0);
+}
+
+TEST(MarquoFont, StrokedGlyphsKeepTheSizeOfPlainOnes) {
+    // A hair-thin stroke over the filled glyphs must land where the plain glyphs do.
+    const QString text = QStringLiteral("漢字");
+    auto plain = systemFont(kMincho);
+    plain->setSize(48.0f);
+    plain->bitmapWithString(text);
+    const MarquoFont::HeightRange plainInk = plain->heightRangeWithImage(plain->strImage());
+    auto stroked = systemFont(kMincho);
+    stroked->setSize(48.0f);
+    stroked->setBold(-0.5f);
+    stroked->bitmapWithString(text);
+    ASSERT_EQ(stroked->strImage().size(), plain->strImage().size());
+    const MarquoFont::HeightRange strokedInk = stroked->heightRangeWithImage(stroked->strImage());
+    EXPECT_NEAR(strokedInk.location, plainInk.location, 1);
+    EXPECT_NEAR(strokedInk.length, plainInk.length, 2);
+    EXPECT_NEAR(stroked->width(), plain->width(), 4);
 }
 
 TEST(MarquoFont, FontxRenderLeavesTheReceiverAlone) {
