@@ -224,11 +224,15 @@ std::optional<QString> RSSReader::readName() {
     } recognition[] = {{"/rss/channel/title", FormatRSS20},
                        {"/rdf:RDF/channel/title", FormatRSS10},
                        {"/feed/title", FormatAtom}};
-    int code = 0;
+    // A later query that merely finds nothing must not hide an earlier one that failed.
+    int failureCode = 0;
     qsizetype found = 0;
     for (const auto& candidate : recognition) {
+        int code = 0;
         const std::optional<QList<XmlNode>> nodes =
             document->query(QString::fromLatin1(candidate.path), &code);
+        if (!nodes)
+            failureCode = code;
         found = nodes ? nodes->size() : 0;
         if (nodes && !nodes->isEmpty()) {
             {
@@ -243,7 +247,7 @@ std::optional<QString> RSSReader::readName() {
         m_state->format = FormatNone;
     }
     SystemLog::write(QStringLiteral("Title get error."));
-    SystemLog::write(QStringLiteral("error code = %1").arg(code));
+    SystemLog::write(QStringLiteral("error code = %1").arg(failureCode));
     SystemLog::write(QStringLiteral("nodes count = %1").arg(found));
     return std::nullopt;
 }
@@ -368,6 +372,8 @@ int RSSReader::extract(const XmlDocument& document, int format, Lists& lists) co
         format == FormatAtom ? atomLinksByEntry(*linkNodes) : firstByParent(*linkNodes);
     for (const XmlNode& item : itemOfTitle) {
         const auto it = linkOfItem.constFind(item.key());
+        // Pretty-printed feeds wrap the address in line breaks, which no address holds and which
+        // would keep a browser from opening it.
         lists.links.append(it != linkOfItem.cend() ? it->stringValue().trimmed() : QString());
     }
     return ReadOK;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <libxml/xmlerror.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -119,9 +120,14 @@ TEST_F(RSSReaderTest, CreationFetchesOnlyWithoutAStoredNameAndFormat) {
         int format;
         bool fetches;
     } cases[] = {
-        {QStringLiteral("Stored"), FormatRSS20, false}, {QStringLiteral("Stored"), FormatAtom, false},
-        {QStringLiteral(""), FormatRSS20, true},        {std::nullopt, FormatRSS20, true},
-        {QStringLiteral("Stored"), FormatNone, true},   {QStringLiteral("Stored"), 4, true},
+        {QStringLiteral("Stored"), FormatRSS20, false},
+        {QStringLiteral("Stored"), FormatAtom, false},
+        {QStringLiteral(""), FormatRSS20, true},
+        {std::nullopt, FormatRSS20, true},
+        {QStringLiteral("Stored"), FormatNone, true},
+        {QStringLiteral("Stored"), 4, true},
+        // A damaged stored format is learnt again rather than kept, which would never read.
+        {QStringLiteral("Stored"), -1, true},
     };
     for (const auto& c : cases) {
         const int before = server.hits(QStringLiteral("/feed"));
@@ -177,16 +183,29 @@ TEST_F(RSSReaderTest, RecognitionTriesRss20ThenRss10ThenAtom) {
         EXPECT_EQ(reader.name(), QString::fromUtf8(c.name));
     }
 
-    SystemLog::Capture log;
-    server.setBody(QStringLiteral("/feed"), "<opml><head><title>Not a feed</title></head></opml>");
-    RSSReader unknown(server.url(QStringLiteral("/feed")));
-    EXPECT_EQ(unknown.format(), FormatNone);
-    EXPECT_FALSE(unknown.name());
-    EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("Title get error."), QStringLiteral("error code = 0"),
-                                        QStringLiteral("nodes count = 0")}));
-    log.clear();
-    EXPECT_EQ(unknown.readHeadlines(), ReadHeadlineError);
-    EXPECT_TRUE(log.contains(QStringLiteral("Headline get error.")));
+    // Without an rdf declaration the RSS 1.0 query fails; the Atom query after it finding
+    // nothing does not hide that failure's code.
+    const struct {
+        QByteArray body;
+        int code;
+    } unknownCases[] = {
+        {"<opml><head><title>Not a feed</title></head></opml>", XML_XPATH_UNDEF_PREFIX_ERROR},
+        {"<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><item/></rdf:RDF>", 0},
+    };
+    for (const auto& c : unknownCases) {
+        SystemLog::Capture log;
+        server.setBody(QStringLiteral("/feed"), c.body);
+        RSSReader unknown(server.url(QStringLiteral("/feed")));
+        EXPECT_EQ(unknown.format(), FormatNone);
+        EXPECT_FALSE(unknown.name());
+        EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("Title get error."),
+                                            QStringLiteral("error code = %1").arg(c.code),
+                                            QStringLiteral("nodes count = 0")}))
+            << c.body.constData();
+        log.clear();
+        EXPECT_EQ(unknown.readHeadlines(), ReadHeadlineError);
+        EXPECT_TRUE(log.contains(QStringLiteral("Headline get error.")));
+    }
 }
 
 TEST_F(RSSReaderTest, ReadsRss20IgnoringOtherNamespaces) {
