@@ -281,6 +281,31 @@ TEST_F(RSSReaderTest, DatesFollowTheirOwnItemsAndTheFallbackRules) {
     }
 }
 
+TEST_F(RSSReaderTest, ChannelDatesStandInForUndatedItemsInEveryDialect) {
+    const struct {
+        const char* what;
+        int format;
+        QByteArray body;
+    } cases[] = {
+        {"RSS 1.0 channel dc:date", FormatRSS10,
+         R"(<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"
+              xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns="http://purl.org/rss/1.0/">
+            <channel><title>S</title><dc:date>2008-03-07T12:05:00Z</dc:date></channel>
+            <item><title>a</title></item><item><title>b</title></item></rdf:RDF>)"},
+        // An entry's own updated is not its date; the feed's updated stands in.
+        {"Atom feed updated", FormatAtom,
+         R"(<feed xmlns="http://www.w3.org/2005/Atom"><title>S</title>
+            <updated>2008-03-07T12:05:00Z</updated>
+            <entry><title>a</title><updated>2009-01-01T00:00:00Z</updated></entry>
+            <entry><title>b</title></entry></feed>)"},
+    };
+    for (const auto& c : cases) {
+        auto reader = servedReader(c.body, c.format);
+        ASSERT_EQ(reader->readHeadlines(), ReadOK) << c.what;
+        EXPECT_EQ(dates(*reader), (Strings{"03/07 21:05", "03/07 21:05"})) << c.what;
+    }
+}
+
 TEST_F(RSSReaderTest, Rss20ItemsMayCarryDcDates) {
     const QByteArray body = R"(<rss xmlns:dc="http://purl.org/dc/elements/1.1/"><channel><title>S</title>
         <item><title>a</title><dc:date>2008-03-07T12:05:00Z</dc:date></item>
@@ -311,6 +336,19 @@ TEST_F(RSSReaderTest, DescriptionsAndLinksBelongToTheirItems) {
     ASSERT_EQ(reader->readHeadlines(), ReadOK);
     EXPECT_EQ(descriptions(*reader), (Strings{"first", "", "third", "fourth"}));
     EXPECT_EQ(links(*reader), (Strings{"http://x/1", "", "http://x/3", "http://x/4"}));
+
+    // An item without a title yields no headline and lends the next one nothing.
+    const QString d1 = QStringLiteral("Fri, 07 Mar 2008 12:05:00 +0000");
+    reader = servedReader(rss20({
+        {"one", d1, QStringLiteral("first"), QStringLiteral("http://x/1")},
+        {{}, d1, QStringLiteral("untitled"), QStringLiteral("http://x/untitled")},
+        {"three", {}, QStringLiteral("third"), QStringLiteral("http://x/3")},
+    }));
+    ASSERT_EQ(reader->readHeadlines(), ReadOK);
+    EXPECT_EQ(titles(*reader), (Strings{"one", "three"}));
+    EXPECT_EQ(dates(*reader), (Strings{"03/07 21:05", ""}));
+    EXPECT_EQ(descriptions(*reader), (Strings{"first", "third"}));
+    EXPECT_EQ(links(*reader), (Strings{"http://x/1", "http://x/3"}));
 
     // An RSS item whose only summary is not a description takes no neighbour's description.
     const QByteArray summaryOnly = R"(<rss><channel><title>S</title>
