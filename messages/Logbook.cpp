@@ -109,6 +109,7 @@ void Logbook::writeLine(const QString& line) {
         return;
     const char* data = bytes.constData();
     size_t left = static_cast<size_t>(bytes.size());
+    const off_t start = ::lseek(m_fd, 0, SEEK_END);
     // One write per line; the loop only finishes a write the kernel cut short.
     while (left > 0) {
         const ssize_t written = ::write(m_fd, data, left);
@@ -119,6 +120,12 @@ void Logbook::writeLine(const QString& line) {
         }
         data += written;
         left -= static_cast<size_t>(written);
+    }
+    if (left > 0 && start >= 0) {
+        // A cut line would run into the next one: take back what was written of it.
+        const int error = errno;
+        (void)!::ftruncate(m_fd, start);
+        errno = error;
     }
     // fdatasync carries the new file length with the data, so the line is on disk on return.
     const bool synced = left == 0 && ::fdatasync(m_fd) == 0;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QStringList>
+#include <csignal>
 #include <thread>
 
 #include "messages/Logbook.h"
@@ -174,6 +176,27 @@ TEST_F(LogbookTest, ALinkAtThePathIsReplacedNotFollowed) {
     EXPECT_EQ(readAll(target), QByteArray("keep me"));
     EXPECT_FALSE(QFileInfo(path()).isSymLink());
     EXPECT_EQ(readAll(path()), QByteArray("line\n"));
+}
+
+TEST_F(LogbookTest, ALineThatDoesNotFitLeavesNoFragment) {
+    ASSERT_TRUE(logbook.open(path()));
+    const QString line = QString(39, u'a') + u'\n';
+    logbook.writeLine(line);
+    // A file size limit stands in for a full disk: the second line is cut after 20 bytes.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 60;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    SystemLog::Capture capture;
+    logbook.writeLine(QString(39, u'b') + u'\n');
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(capture.contains(QStringLiteral("Logbook::writeLine: line lost")));
+
+    logbook.writeLine(QString(39, u'c') + u'\n');
+    EXPECT_EQ(readAll(path()), (line + QString(39, u'c') + u'\n').toLatin1());
 }
 
 TEST_F(LogbookTest, LinesFromTwoThreadsNeverInterleave) {
