@@ -12,6 +12,7 @@
 #include "feeds/RSSReader.h"
 #include "platform/Clock.h"
 #include "platform/DocumentFetcher.h"
+#include "platform/ShiftJis.h"
 #include "platform/SystemLog.h"
 #include "support/FakeLogbookWriter.h"
 #include "support/HttpTestServer.h"
@@ -304,6 +305,15 @@ TEST_F(RSSReaderTest, ChannelDatesStandInForUndatedItemsInEveryDialect) {
         ASSERT_EQ(reader->readHeadlines(), ReadOK) << c.what;
         EXPECT_EQ(dates(*reader), (Strings{"03/07 21:05", "03/07 21:05"})) << c.what;
     }
+}
+
+TEST_F(RSSReaderTest, TheServersCharsetReadsADocumentThatNamesNone) {
+    const QString headline = QStringLiteral("港町ニュース");
+    const QByteArray body = "<rss><channel><title>S</title><item><title>" + *ShiftJis::encode(headline) +
+                            "</title></item></channel></rss>";
+    auto reader = servedReader(body, FormatRSS20, "application/rss+xml; charset=Shift_JIS");
+    ASSERT_EQ(reader->readHeadlines(), ReadOK);
+    EXPECT_EQ(titles(*reader), Strings{headline.toStdString()});
 }
 
 TEST_F(RSSReaderTest, Rss20ItemsMayCarryDcDates) {
