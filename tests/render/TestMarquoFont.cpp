@@ -304,6 +304,40 @@ TEST(MarquoFont, StrokeOutlinesOrThickensGlyphs) {
     EXPECT_GT(dotsOn(outlined->bitmapWithString(text)), 0);
 }
 
+// The mean column of the lit dots of one row of the string image.
+double inkCentre(const QImage& image, int row) {
+    double sum = 0;
+    int count = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        if (qAlpha(image.pixel(x, row)) > 72) {
+            sum += x;
+            ++count;
+        }
+    }
+    return count ? sum / count : -1.0;
+}
+
+TEST(MarquoFont, ObliquenessLeansTheTopToTheRight) {
+    struct Case {
+        float italic;
+        double minLean;
+        double maxLean;
+    };
+    for (const Case c : {Case{0.0f, -1.5, 1.5}, Case{0.4f, 8.0, 30.0}}) {
+        auto font = systemFont(kSans);
+        font->setSize(48.0f);
+        font->setItalic(c.italic);
+        font->bitmapWithString(QStringLiteral("l   "));  // room on the right for the leaning top
+        const QImage& image = font->strImage();
+        const MarquoFont::HeightRange ink = font->heightRangeWithImage(image);
+        const int top = image.height() - ink.location - ink.length;
+        const int bottom = image.height() - ink.location - 1;
+        const double lean = inkCentre(image, top + 1) - inkCentre(image, bottom - 1);
+        EXPECT_GE(lean, c.minLean) << "italic " << c.italic;
+        EXPECT_LE(lean, c.maxLean) << "italic " << c.italic;
+    }
+}
+
 TEST(MarquoFont, StrokedGlyphsKeepTheSizeOfPlainOnes) {
     // A hair-thin stroke over the filled glyphs must land where the plain glyphs do.
     const QString text = QStringLiteral("漢字");
