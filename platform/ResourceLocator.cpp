@@ -27,6 +27,11 @@ QString ResourceLocator::directory() {
     const QString fromEnvironment = qEnvironmentVariable("ORVANTA_RESOURCE_DIR");
     if (!fromEnvironment.isEmpty())
         return QDir::cleanPath(fromEnvironment);
+    // An installed program reads its own install, even while the tree it was built in still exists
+    // or another install sits at the configured prefix.
+    const QString beside = QDir::cleanPath(executableDirectory() + QStringLiteral("/../share/orvantarss"));
+    if (isDirectory(beside))
+        return beside;
 #ifdef ORVANTA_BUILD_RESOURCE_DIR
     if (const QString build = QStringLiteral(ORVANTA_BUILD_RESOURCE_DIR); isDirectory(build))
         return QDir::cleanPath(build);
@@ -35,7 +40,7 @@ QString ResourceLocator::directory() {
     if (const QString install = QStringLiteral(ORVANTA_INSTALL_RESOURCE_DIR); isDirectory(install))
         return QDir::cleanPath(install);
 #endif
-    return QDir::cleanPath(executableDirectory() + QStringLiteral("/../share/orvantarss"));
+    return beside;
 }
 
 QString ResourceLocator::path(const QString& fileName) {

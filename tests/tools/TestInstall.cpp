@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+    return file.readAll();
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ProgramRun run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    ProgramRun result;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+TEST(Install, FontFilesLandWhereTheInstalledProgramsLookForThem) {
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const ProgramRun install = run(QStringLiteral("cmake"),
+                                   {QStringLiteral("--install"), QStringLiteral(ORVANTA_BINARY_DIR),
+                                    QStringLiteral("--prefix"), prefix.path()},
+                                   environment);
+    ASSERT_EQ(install.exitCode, 0) << qPrintable(install.out) << qPrintable(install.err);
+
+    const QString data = prefix.filePath(QStringLiteral("share/orvantarss"));
+    for (const char* name : {"SHNHN16.FNT", "shnmk16.fnt"}) {
+        const QString file = QString::fromLatin1(name);
+        EXPECT_EQ(readAll(data + QLatin1Char('/') + file),
+                  readAll(QStringLiteral(ORVANTA_BUILD_RESOURCE_DIR "/") + file))
+            << name;
+    }
+
+    // Mark the installed "A" so the output shows which copy the installed tool read.
+    QByteArray halfWidth = readAll(data + QStringLiteral("/SHNHN16.FNT"));
+    ASSERT_GE(halfWidth.size(), 17 + 256 * 16);
+    halfWidth.replace(17 + 'A' * 16, 16, QByteArray(16, '\xff'));
+    QFile marked(data + QStringLiteral("/SHNHN16.FNT"));
+    ASSERT_TRUE(marked.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(marked.write(halfWidth), halfWidth.size());
+    marked.close();
+
+    environment.remove(QStringLiteral("ORVANTA_RESOURCE_DIR"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const ProgramRun render = run(prefix.filePath(QStringLiteral("bin/orvanta-render")),
+                                  {QStringLiteral("--fontx"), QStringLiteral("A")}, environment);
+    ASSERT_EQ(render.exitCode, 0) << qPrintable(render.err);
+    QString expected;
+    for (int row = 0; row < 16; ++row)
+        expected += QStringLiteral("oooooooo\n");
+    expected += QStringLiteral("width 8\n");
+    EXPECT_EQ(render.out.toStdString(), expected.toStdString());
+}
+
+}  // namespace
