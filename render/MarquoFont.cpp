@@ -60,19 +60,14 @@ Availability familyAvailability(const QString& name) {
     return present ? Availability::Present : Availability::Missing;
 }
 
-// Without a font the text is drawn in the platform's default font at the platform's default size;
-// the receiver's size belongs to the font it does not have.
+// Without a font the text is drawn in the platform's default font and size: here IPA Mincho at
+// the board's own height. The desktop's font size (9 pt on the offscreen platform) would leave
+// about half the rows to be stretched and the default board text visibly coarse.
 QFont fallbackFont() {
-    const QFont platform = QGuiApplication::font();
-    if (familyAvailability(QString::fromLatin1(MarquoFont::kFallbackFamily)) != Availability::Present) {
-        return platform;
-    }
-    QFont font(QString::fromLatin1(MarquoFont::kFallbackFamily));
-    if (platform.pointSizeF() > 0.0) {
-        font.setPointSizeF(platform.pointSizeF());
-    } else if (platform.pixelSize() > 0) {
-        font.setPixelSize(platform.pixelSize());
-    }
+    QFont font = familyAvailability(QString::fromLatin1(MarquoFont::kFallbackFamily)) == Availability::Present
+                     ? QFont(QString::fromLatin1(MarquoFont::kFallbackFamily))
+                     : QGuiApplication::font();
+    font.setPointSizeF(MarquoFont::kFallbackSize);
     return font;
 }
 

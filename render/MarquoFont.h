@@ -25,6 +25,7 @@ public:
     static constexpr int kDefaultBoarder = 72;
     // What a font name the system lacks draws with.
     static constexpr const char* kFallbackFamily = "IPAMincho";
+    static constexpr float kFallbackSize = 16.0f;  // the platform default size of the fallback
 
     MarquoFont();
     MarquoFont(const QString& name, float bold, float italic, float expansion, bool useFontx);

@@ -20,7 +20,7 @@ const QColor defaultLEDColor = QColor::fromRgbF(1.0, 0.0, 0.0);
 const QString defaultKeywords[Setup::keywordCount] = {QStringLiteral("PR"), QStringLiteral("AD"),
                                                       QStringLiteral("CM")};
 
-// The colour's own stream form keeps its spec and every raw component, so any colour, also
+// The colour's own stream form keeps its colour model and every raw component, so any colour, also
 // HSV, CMYK or extended RGB, comes back identical.
 constexpr QDataStream::Version colorStreamVersion = QDataStream::Qt_6_4;
 
@@ -36,11 +36,11 @@ std::optional<QColor> unarchiveColor(const QVariant& value) {
     if (value.metaType() != QMetaType::fromType<QByteArray>())
         return std::nullopt;
     const QByteArray bytes = value.toByteArray();
-    // spec byte, then alpha and four components of 16 bits each
+    // colour model byte, then alpha and four components of 16 bits each
     if (bytes.size() != 11)
         return std::nullopt;
-    const int spec = static_cast<signed char>(bytes.at(0));
-    if (spec < QColor::Invalid || spec > QColor::ExtendedRgb)
+    const int model = static_cast<signed char>(bytes.at(0));
+    if (model < QColor::Invalid || model > QColor::ExtendedRgb)
         return std::nullopt;
     QDataStream in(bytes);
     in.setVersion(colorStreamVersion);

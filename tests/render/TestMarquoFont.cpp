@@ -199,7 +199,7 @@ TEST(MarquoFont, LongStringIsCutAtTheLimit) {
     EXPECT_EQ(result.width(), 10000);
 }
 
-TEST(MarquoFont, UnknownNameFallsBackToMinchoAtThePlatformSizeWithoutAttributes) {
+TEST(MarquoFont, UnknownNameFallsBackToMinchoAtItsFixedSizeWithoutAttributes) {
     MarquoFont fallback;
     fallback.setUseFontx(false);
     EXPECT_TRUE(fallback.fontName().isNull());  // "HiraMinPro-W3" is not on this system
@@ -211,11 +211,8 @@ TEST(MarquoFont, UnknownNameFallsBackToMinchoAtThePlatformSizeWithoutAttributes)
     fallback.setItalic(0.3f);
     fallback.setBold(-4.0f);
 
-    const qreal platformSize = QGuiApplication::font().pointSizeF();
-    ASSERT_GT(platformSize, 0.0);
-    ASSERT_NE(platformSize, 16.0);  // else the default size would not show
     auto mincho = systemFont(kMincho);
-    mincho->setSize(static_cast<float>(platformSize));
+    mincho->setSize(MarquoFont::kFallbackSize);
     const QString text = QStringLiteral("新着ニュースAg");
     const QByteArray expected = MarquoBitmap::dotText(mincho->bitmapWithString(text));
     EXPECT_EQ(MarquoBitmap::dotText(fallback.bitmapWithString(text)).toStdString(), expected.toStdString());

@@ -277,7 +277,7 @@ TEST_F(SetupTest, ColourComesBackExactly) {
         QColor(),
     };
     for (const QColor& colour : colours) {
-        SCOPED_TRACE(colour.name(QColor::HexArgb).toStdString() + " spec " + std::to_string(colour.spec()));
+        SCOPED_TRACE(colour.name(QColor::HexArgb).toStdString() + " model " + std::to_string(colour.spec()));
         QFile::remove(storePath());
         {
             DefaultsStore store(storePath());
