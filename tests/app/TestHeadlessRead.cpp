@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QVariantList>
 
@@ -14,6 +14,7 @@
 #include "platform/ShiftJis.h"
 #include "settings/Setup.h"
 #include "support/HttpTestServer.h"
+#include "support/ProgramRun.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -39,11 +40,7 @@ QByteArray rss20(const QString& siteName, const QStringList& titles) {
 
 class HeadlessReadTest : public ::testing::Test {
 protected:
-    struct Run {
-        int exitCode = -1;
-        QByteArray out;
-        QByteArray err;
-    };
+    using Run = ProgramRun;
 
     void SetUp() override {
         server.setBody("/a.xml", rss20("Site A", {"朝市は今週末も開催", "Say \"hello\""}),
@@ -75,28 +72,12 @@ protected:
         file.write(DefaultsStore::serialize(values));
     }
 
-    Run run(const QStringList& arguments) {
-        QProcess process;
+    ProgramRun run(const QStringList& arguments) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.configHome());
         env.insert("XDG_DOCUMENTS_DIR", home.documents());
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(ORVANTA_BINARY_DIR "/app/orvanta-rss"), arguments);
-        Run result;
-        if (!process.waitForStarted(10000)) {
-            ADD_FAILURE() << "orvanta-rss did not start: " << process.errorString().toStdString();
-            return result;
-        }
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "orvanta-rss did not finish";
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = process.readAllStandardOutput();
-        result.err = process.readAllStandardError();
-        return result;
+        return runProgram(QStringLiteral(ORVANTA_BINARY_DIR "/app/orvanta-rss"), arguments, env);
     }
 
     TempHome home;
@@ -115,7 +96,7 @@ TEST_F(HeadlessReadTest, ReadOncePrintsOneJsonObjectPerMessageInListOrder) {
     const Run first = run({"--headless", "--read-once", "--json"});
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
 
-    const QList<QByteArray> objects = lines(first.out);
+    const QList<QByteArray> objects = lines(first.out.toUtf8());
     ASSERT_EQ(objects.size(), 3) << first.out.toStdString();
     QStringList headlines;
     for (const QByteArray& line : objects) {
@@ -142,8 +123,8 @@ TEST_F(HeadlessReadTest, ReadOncePrintsOneJsonObjectPerMessageInListOrder) {
     // The list persisted: a second run marks nothing new.
     const Run second = run({"--headless", "--read-once", "--json"});
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
-    ASSERT_EQ(lines(second.out).size(), 3);
-    for (const QByteArray& line : lines(second.out))
+    ASSERT_EQ(lines(second.out.toUtf8()).size(), 3);
+    for (const QByteArray& line : lines(second.out.toUtf8()))
         EXPECT_FALSE(QJsonDocument::fromJson(line).object().value("NewRSSMessage").toBool())
             << line.toStdString();
 }
@@ -160,7 +141,7 @@ TEST_F(HeadlessReadTest, ReadOnceFollowsTheStoredOptionsAndWritesTheLogbook) {
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     // Newest first, one per feed; plain text marks new messages with an asterisk.
     EXPECT_EQ(
-        QString::fromUtf8(result.out),
+        result.out,
         QStringLiteral("* 06/12 13:00 Say \"hello\"【Site A】\n* 06/11 13:00 Ferry timetable【Site B】\n"));
 
     QFile log(logPath);

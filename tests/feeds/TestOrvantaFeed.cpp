@@ -3,30 +3,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include "support/HttpTestServer.h"
+#include "support/ProgramRun.h"
 #include "support/TempHome.h"
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using ToolRun = ProgramRun;
 
 ToolRun runTool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-feed/orvanta-feed"), arguments);
-    EXPECT_TRUE(process.waitForFinished(30000));
-    ToolRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runProgram(QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-feed/orvanta-feed"), arguments);
 }
 
 QString fixtureUrl(const char* name) {

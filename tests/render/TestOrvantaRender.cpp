@@ -2,38 +2,22 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include "render/MarquoFont.h"
+#include "support/ProgramRun.h"
 
 namespace {
 
 const QString kTool = QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-render/orvanta-render");
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    QStringList lines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-};
+using ToolRun = ProgramRun;
 
 ToolRun render(const QStringList& arguments) {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.start(kTool, arguments);
-    ToolRun run;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runProgram(kTool, arguments, environment, 30000);
 }
 
 // The dot rows and the width a run printed; empty when the output is not of that shape.

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "platform/ResourceLocator.h"
 #include "platform/ShiftJis.h"
+#include "support/ProgramRun.h"
 
 namespace {
 
@@ -158,11 +158,9 @@ TEST(FontConverter, JisRowsLandOnTheirShiftJisCodes) {
 
 TEST(FontConverter, ConverterRunsReproduceTheShippedFilesAndReportErrors) {
     QTemporaryDir dir;
-    QProcess run;
     const QString half = dir.filePath(QStringLiteral("half.fnt"));
-    run.start(kConverter, {QStringLiteral("single"), kHalfWidthPcf, half});
-    ASSERT_TRUE(run.waitForFinished(30000)) << kConverter.toStdString();
-    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const ProgramRun converted = runProgram(kConverter, {QStringLiteral("single"), kHalfWidthPcf, half});
+    EXPECT_EQ(converted.exitCode, 0) << converted.err.toStdString();
     EXPECT_EQ(readAll(half), readAll(ResourceLocator::path(QStringLiteral("SHNHN16.FNT"))));
 
     const struct {
@@ -176,10 +174,9 @@ TEST(FontConverter, ConverterRunsReproduceTheShippedFilesAndReportErrors) {
         {{QStringLiteral("single")}, "usage"},
     };
     for (const auto& failure : failures) {
-        run.start(kConverter, failure.arguments);
-        ASSERT_TRUE(run.waitForFinished(30000));
-        EXPECT_NE(run.exitCode(), 0) << failure.arguments.join(' ').toStdString();
-        EXPECT_TRUE(run.readAllStandardError().contains(failure.message)) << failure.message.toStdString();
+        const ProgramRun run = runProgram(kConverter, failure.arguments);
+        EXPECT_NE(run.exitCode, 0) << failure.arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(failure.message))) << failure.message.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.fnt"))));
 }

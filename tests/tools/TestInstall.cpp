@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include "support/ProgramRun.h"
 
 namespace {
 
@@ -13,36 +15,14 @@ QByteArray readAll(const QString& path) {
     return file.readAll();
 }
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ProgramRun run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    ProgramRun result;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
 TEST(Install, FontFilesLandWhereTheInstalledProgramsLookForThem) {
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const ProgramRun install = run(QStringLiteral("cmake"),
-                                   {QStringLiteral("--install"), QStringLiteral(ORVANTA_BINARY_DIR),
-                                    QStringLiteral("--prefix"), prefix.path()},
-                                   environment);
+    const ProgramRun install = runProgram(QStringLiteral("cmake"),
+                                          {QStringLiteral("--install"), QStringLiteral(ORVANTA_BINARY_DIR),
+                                           QStringLiteral("--prefix"), prefix.path()},
+                                          environment);
     ASSERT_EQ(install.exitCode, 0) << qPrintable(install.out) << qPrintable(install.err);
 
     const QString data = prefix.filePath(QStringLiteral("share/orvantarss"));
@@ -64,8 +44,8 @@ TEST(Install, FontFilesLandWhereTheInstalledProgramsLookForThem) {
 
     environment.remove(QStringLiteral("ORVANTA_RESOURCE_DIR"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const ProgramRun render = run(prefix.filePath(QStringLiteral("bin/orvanta-render")),
-                                  {QStringLiteral("--fontx"), QStringLiteral("A")}, environment);
+    const ProgramRun render = runProgram(prefix.filePath(QStringLiteral("bin/orvanta-render")),
+                                         {QStringLiteral("--fontx"), QStringLiteral("A")}, environment);
     ASSERT_EQ(render.exitCode, 0) << qPrintable(render.err);
     QString expected;
     for (int row = 0; row < 16; ++row)
