@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -15,6 +16,14 @@
 using Prefs = ::Setup;
 
 namespace {
+
+// A colour's stream form: its colour model and every raw component.
+QByteArray streamed(const QColor& colour) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << colour;
+    return bytes;
+}
 
 class RecordingWriter : public LogbookWriter {
 public:
@@ -277,7 +286,8 @@ TEST_F(SetupTest, ColourComesBackExactly) {
         QColor(),
     };
     for (const QColor& colour : colours) {
-        SCOPED_TRACE(colour.name(QColor::HexArgb).toStdString() + " model " + std::to_string(colour.spec()));
+        SCOPED_TRACE(colour.name(QColor::HexArgb).toStdString() + " " +
+                     streamed(colour).toHex().toStdString());
         QFile::remove(storePath());
         {
             DefaultsStore store(storePath());
@@ -290,7 +300,8 @@ TEST_F(SetupTest, ColourComesBackExactly) {
         again.awakeFromNibx();
         const QColor back = again.lightLEDColor();
         EXPECT_EQ(back, colour);
-        EXPECT_EQ(back.spec(), colour.spec());
+        // == takes Rgb and ExtendedRgb for the same model; the stream form tells them apart.
+        EXPECT_EQ(streamed(back), streamed(colour));
         EXPECT_EQ(back.isValid(), colour.isValid());
         if (colour.isValid()) {
             EXPECT_EQ(back.redF(), colour.redF());
