@@ -3,7 +3,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// Points HOME, XDG_CONFIG_HOME and XDG_DOCUMENTS_DIR at a fresh temporary folder for the life of
+// Points HOME and XDG_CONFIG_HOME at a fresh temporary folder for the life of
 // the object and makes DefaultsStore::standard() read from there.
 class TempHome {
 public:
@@ -15,10 +15,11 @@ public:
     QString path() const { return m_dir.path(); }
     QString configHome() const { return m_dir.path() + QStringLiteral("/.config"); }
     QString defaultsPath() const { return configHome() + QStringLiteral("/OrvantaRSS/defaults.json"); }
+    // Qt finds the documents folder through user-dirs.dirs, else ~/Documents: this one.
     QString documents() const { return m_dir.path() + QStringLiteral("/Documents"); }
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_saved[3];
-    bool m_had[3] = {};
+    QByteArray m_saved[2];
+    bool m_had[2] = {};
 };
