@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include "core/DateText.h"
+
 namespace {
 
 const QString unparsable = QStringLiteral("00/00 00:00");
@@ -236,26 +238,11 @@ std::optional<qint64> FeedDate::parseRfc3339(const QString& text) {
     return instant(c, *offset);
 }
 
-QString FeedDate::textUtc9(qint64 secondsSinceEpoch) {
-    const time_t shifted = static_cast<time_t>(secondsSinceEpoch + 9 * 3600);
-    struct tm fields = {};
-    if (!gmtime_r(&shifted, &fields))
-        return unparsable;
-    return QString::asprintf("%02d/%02d %02d:%02d", fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
-                             fields.tm_min);
-}
-
-QString FeedDate::text(const QDateTime& dateTime) {
-    const QDate d = dateTime.date();
-    const QTime t = dateTime.time();
-    return QString::asprintf("%02d/%02d %02d:%02d", d.month(), d.day(), t.hour(), t.minute());
-}
-
 QString FeedDate::convert(const QString& date, int dateType) {
     std::optional<qint64> parsed;
     if (dateType == 2)
         parsed = parseRfc822(date);
     else if (dateType == 1 || dateType == 3)
         parsed = parseRfc3339(date);
-    return parsed ? textUtc9(*parsed) : unparsable;
+    return parsed ? DateText::stringWithSecondsSinceEpoch(*parsed) : unparsable;
 }

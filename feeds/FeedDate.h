@@ -16,11 +16,6 @@ public:
     // (+hhmm, +hh accepted); a missing zone is not accepted.
     static std::optional<qint64> parseRfc3339(const QString& text);
 
-    // "MM/dd HH:mm" of the instant in UTC+9.
-    static QString textUtc9(qint64 secondsSinceEpoch);
-    // "MM/dd HH:mm" of a date as it stands (the read stamp in local time).
-    static QString text(const QDateTime& dateTime);
-
     // dateType 1 and 3 are read as RFC 3339, 2 as RFC 822; a date that does not parse gives
     // "00/00 00:00".
     static QString convert(const QString& date, int dateType);

@@ -4,7 +4,7 @@
 #include <array>
 #include <span>
 
-#include "messages/LogbookWriter.h"
+#include "core/LogbookWriter.h"
 
 namespace {
 

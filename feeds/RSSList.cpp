@@ -207,9 +207,10 @@ void RSSList::createReaders() {
         const std::optional<QString> name =
             isString(nameValue) ? std::optional<QString>(nameValue.toString()) : std::nullopt;
         const QVariant formatValue = entry.value(FormatKey);
-        const int format = formatValue.isValid() ? formatValue.toInt() : 0;
+        const FeedFormat format =
+            feedFormatWithNumber(formatValue.isValid() ? formatValue.toLongLong() : 0).value_or(FormatNone);
         // The reader fetches for any format outside 1..3, a negative one too: save what it learns.
-        if (!name || name->isEmpty() || format < FormatRSS10 || format > FormatAtom)
+        if (!name || name->isEmpty() || format == FormatNone)
             m_isReaderChanged = true;
 
         // Fetches the feed before it returns when name or format is not usable.

@@ -2,9 +2,10 @@
 
 #include <QHash>
 
+#include "core/DateText.h"
+#include "core/LogbookWriter.h"
 #include "feeds/FeedDate.h"
 #include "feeds/FeedTextCleaner.h"
-#include "messages/LogbookWriter.h"
 #include "platform/Clock.h"
 #include "platform/DocumentFetcher.h"
 #include "platform/SystemLog.h"
@@ -14,7 +15,7 @@ struct RSSReader::State {
     QString address;
     std::optional<QString> name;
     bool validate = true;
-    int format = FormatNone;
+    FeedFormat format = FormatNone;
     int status = 0;
     std::optional<QString> date;
     QStringList titles;
@@ -43,7 +44,7 @@ struct FormatQueries {
     const char* links;
 };
 
-const FormatQueries* queriesFor(int format) {
+const FormatQueries* queriesFor(FeedFormat format) {
     static const FormatQueries rss10{
         "/rdf:RDF/item/title", {{"/rdf:RDF/item/dc:date", 1}}, {{"/rdf:RDF/channel/dc:date", 1}},
         "rdf:RDF/item",        "/rdf:RDF/item/description",    "/rdf:RDF/item/link"};
@@ -116,7 +117,8 @@ QHash<const void*, XmlNode> atomLinksByEntry(const QList<XmlNode>& hrefs) {
 
 RSSReader::RSSReader() : m_state(std::make_unique<State>()) {}
 
-RSSReader::RSSReader(const QString& address, bool validate, const std::optional<QString>& name, int format)
+RSSReader::RSSReader(const QString& address, bool validate, const std::optional<QString>& name,
+                     FeedFormat format)
     : RSSReader() {
     m_state->address = address;
     m_state->validate = validate;
@@ -150,7 +152,7 @@ bool RSSReader::validate() const {
     return m_state->validate;
 }
 
-int RSSReader::format() const {
+FeedFormat RSSReader::format() const {
     std::lock_guard lock(m_mutex);
     return m_state->format;
 }
@@ -220,7 +222,7 @@ std::optional<QString> RSSReader::readName() {
 
     static const struct {
         const char* path;
-        int format;
+        FeedFormat format;
     } recognition[] = {{"/rss/channel/title", FormatRSS20},
                        {"/rdf:RDF/channel/title", FormatRSS10},
                        {"/feed/title", FormatAtom}};
@@ -252,9 +254,9 @@ std::optional<QString> RSSReader::readName() {
     return std::nullopt;
 }
 
-int RSSReader::readHeadlines() {
+ReadResult RSSReader::readHeadlines() {
     QString address;
-    int format = FormatNone;
+    FeedFormat format = FormatNone;
     {
         std::lock_guard lock(m_mutex);
         if (!m_state->validate)
@@ -273,11 +275,11 @@ int RSSReader::readHeadlines() {
     }
 
     Lists lists;
-    const int result = extract(*document, format, lists);
+    const ReadResult result = extract(*document, format, lists);
     if (result != ReadOK)
         return result;
 
-    const QString stamp = FeedDate::text(Clock::nowLocal());
+    const QString stamp = DateText::stringWithLocalDate(Clock::nowLocal());
     std::lock_guard lock(m_mutex);
     m_state->status = 1;
     m_state->date = stamp;
@@ -290,7 +292,7 @@ int RSSReader::readHeadlines() {
 
 // Every list is built per title, from the item element that holds the title, so an item that
 // lacks a date, description or link never takes a neighbour's.
-int RSSReader::extract(const XmlDocument& document, int format, Lists& lists) const {
+ReadResult RSSReader::extract(const XmlDocument& document, FeedFormat format, Lists& lists) const {
     const FormatQueries* queries = queriesFor(format);
     const std::optional<QList<XmlNode>> titleNodes =
         queries ? document.query(QString::fromLatin1(queries->titles)) : std::nullopt;

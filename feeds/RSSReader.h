@@ -7,30 +7,13 @@
 #include <mutex>
 #include <optional>
 
-#include "messages/MessageRecord.h"
+#include "core/FeedFormat.h"
+#include "core/MessageRecord.h"
+#include "core/ReadResult.h"
 
 class LogbookWriter;
 class XmlDocument;
 class XmlNode;
-
-// Result of readHeadlines.
-enum ReadResult : int {
-    ReadOK = 0,
-    ReadFetchError = 1,     // the document could not be fetched or parsed
-    ReadHeadlineError = 2,  // the title query failed or found no item
-    ReadDateError = 3,
-    ReadDescriptionError = 4,
-    ReadLinkError = 5,
-    ReadDisabled = 6,
-};
-
-// Dialect of a feed.
-enum FeedFormat : int {
-    FormatNone = 0,
-    FormatRSS10 = 1,
-    FormatRSS20 = 2,
-    FormatAtom = 3,
-};
 
 // One feed of the feed list: its address, switch, site name and dialect, and the headlines of
 // its last successful read. Accessors are safe to call from another thread while a read runs:
@@ -41,7 +24,7 @@ public:
     RSSReader();
     // initWithAddress:validate:name:format: fetches the feed (blocking) unless a non-empty name
     // and a format of 1 to 3 are given.
-    RSSReader(const QString& address, bool validate, const std::optional<QString>& name, int format);
+    RSSReader(const QString& address, bool validate, const std::optional<QString>& name, FeedFormat format);
     // initWithAddress:validate: and initWithAddress: always fetch.
     RSSReader(const QString& address, bool validate);
     explicit RSSReader(const QString& address);
@@ -52,7 +35,7 @@ public:
     QString address() const;
     std::optional<QString> name() const;
     bool validate() const;
-    int format() const;
+    FeedFormat format() const;
     int status() const;
     std::optional<QString> date() const;
     int count() const;
@@ -65,7 +48,7 @@ public:
 
     void setNameOnWeb();
     std::optional<QString> readName();
-    int readHeadlines();
+    ReadResult readHeadlines();
 
     std::optional<MessageRecord> headlineAtIndex(unsigned index) const;
     QList<MessageRecord> headlines() const;
@@ -89,7 +72,7 @@ private:
     struct Lists;
 
     std::optional<MessageRecord> recordAt(const State& state, unsigned index, QString* indexError) const;
-    int extract(const XmlDocument& document, int format, Lists& lists) const;
+    ReadResult extract(const XmlDocument& document, FeedFormat format, Lists& lists) const;
 
     // Guards the state: accessors copy under it and a read swaps its new lists and stamp in
     // under it at once, so a reader on another thread sees the old or the new set.

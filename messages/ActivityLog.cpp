@@ -14,21 +14,23 @@ QString ActivityLog::dateString() {
                              time.hour(), time.minute(), time.second());
 }
 
-QString ActivityLog::resultWord(int result) {
+QString ActivityLog::resultWord(ReadResult result) {
     switch (result) {
-        case 1:
+        case ReadFetchError:
             return QStringLiteral("RSS読込エラー");
-        case 2:
+        case ReadHeadlineError:
             return QStringLiteral("見出しデータ取得エラー");
-        case 3:
+        case ReadDateError:
             return QStringLiteral("日付データ取得エラー");
-        case 4:
+        case ReadDescriptionError:
             return QStringLiteral("詳細データ取得エラー");
-        case 5:
+        case ReadLinkError:
             return QStringLiteral("リンクデータ取得エラー");
-        default:
-            return QStringLiteral("OK");
+        case ReadOK:
+        case ReadDisabled:
+            break;
     }
+    return QStringLiteral("OK");
 }
 
 void ActivityLog::write(Logbook::Category category, const QString& event) {
@@ -38,7 +40,7 @@ void ActivityLog::write(Logbook::Category category, const QString& event) {
     m_logbook.writeLine(dateString() + u' ' + event + u'\n');
 }
 
-void ActivityLog::writeReadRSSLog(const QString& address, int result) {
+void ActivityLog::writeReadRSSLog(const QString& address, ReadResult result) {
     write(Logbook::RSSRead,
           QStringLiteral("RSS読込:") + address + QStringLiteral(" 結果:") + resultWord(result));
 }

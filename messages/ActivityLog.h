@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "messages/Logbook.h"
-#include "messages/LogbookWriter.h"
+#include "core/LogbookWriter.h"
+#include "platform/Logbook.h"
 
 // Formats the logbook lines: a timestamp, the event's words, one line per event. Each writer
 // writes only when its category is on and the logbook is open. Thread-safe; the logbook
@@ -15,9 +15,9 @@ public:
     // "yy/MM/dd HH:mm:ss" of the clock's local time, the year counted from 2000.
     static QString dateString();
     // The word a read result stands for in a read line ("OK" for success and unknown codes).
-    static QString resultWord(int result);
+    static QString resultWord(ReadResult result);
 
-    void writeReadRSSLog(const QString& address, int result) override;
+    void writeReadRSSLog(const QString& address, ReadResult result) override;
     void writeReadRSSErrorLog(const QString& address, const DocumentError& error) override;
     void writeReadCompleteLog(int count) override;
     void writeDispStartLog() override;

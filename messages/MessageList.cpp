@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/DateText.h"
 #include "feeds/RSSList.h"
 #include "feeds/RSSReader.h"
 #include "messages/ActivityLog.h"
-#include "messages/DateText.h"
 #include "messages/ReadProgressListener.h"
 #include "messages/TitleDisplay.h"
 #include "platform/Clock.h"
@@ -210,7 +210,7 @@ void MessageList::readRSSPages() {
         const QString address = reader->address();
         if (m_progress)
             m_progress->showStatus(address);
-        const int result = reader->readHeadlines();
+        const ReadResult result = reader->readHeadlines();
         writeReadRSSLog(address, result);
 
         // A failure other than the fetch itself still offers the headlines of the last good read.
@@ -553,7 +553,7 @@ void MessageList::renewTableView() {
 
 // ---- logbook writers ----
 
-void MessageList::writeReadRSSLog(const QString& address, int result) {
+void MessageList::writeReadRSSLog(const QString& address, ReadResult result) {
     if (m_activityLog)
         m_activityLog->writeReadRSSLog(address, result);
 }

@@ -12,8 +12,8 @@
 #include <optional>
 #include <thread>
 
-#include "messages/LogbookWriter.h"
-#include "messages/MessageRecord.h"
+#include "core/LogbookWriter.h"
+#include "core/MessageRecord.h"
 #include "platform/DefaultsStore.h"
 
 class ActivityLog;
@@ -188,7 +188,7 @@ public:
     void renewTableView();
 
     // ---- logbook writers (forwarded to the activity log) ----
-    void writeReadRSSLog(const QString& address, int result) override;
+    void writeReadRSSLog(const QString& address, ReadResult result) override;
     void writeReadRSSErrorLog(const QString& address, const DocumentError& error) override;
     void writeReadCompleteLog(int count) override;
     void writeDispStartLog() override;

@@ -6,8 +6,8 @@
 #include <QIODevice>
 #include <QStandardPaths>
 
-#include "messages/DateText.h"
-#include "messages/LogbookWriter.h"
+#include "core/DateText.h"
+#include "core/LogbookWriter.h"
 #include "platform/Clock.h"
 #include "platform/SystemLog.h"
 

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <optional>
 
-#include "messages/Logbook.h"
 #include "platform/DefaultsRecord.h"
 #include "platform/DefaultsStore.h"
+#include "platform/Logbook.h"
 
 class LogbookWriter;
 class MarquoSystem;

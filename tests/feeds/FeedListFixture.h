@@ -6,9 +6,9 @@
 #include <QVariantList>
 #include <optional>
 
+#include "core/LogbookWriter.h"
 #include "feeds/RSSList.h"
 #include "feeds/RSSReader.h"
-#include "messages/LogbookWriter.h"
 #include "platform/DefaultsStore.h"
 #include "support/HttpTestServer.h"
 #include "support/TempHome.h"
@@ -117,24 +117,4 @@ protected:
 
     TempHome home;
     HttpTestServer server;
-};
-
-// Records the logbook calls that reach the message list.
-class RecordingLogbook : public LogbookWriter {
-public:
-    void writeReadRSSLog(const QString& address, int) override {
-        lines.append(QStringLiteral("read ") + address);
-    }
-    void writeReadRSSErrorLog(const QString& address, const DocumentError&) override {
-        lines.append(QStringLiteral("error ") + address);
-    }
-    void writeReadCompleteLog(int) override {}
-    void writeDispStartLog() override {}
-    void writeDispMessageLog(const QString&) override {}
-    void writeTimerStartLog(const QString&) override {}
-    void writeTimerStopLog() override {}
-    void writeStringLog(const QString&) override {}
-    void writeWatchTimeBreakLog(const QString&) override {}
-
-    QStringList lines;
 };

@@ -122,7 +122,3 @@ TEST(FeedDate, ParsesToTheRightInstant) {
     EXPECT_FALSE(FeedDate::parseRfc3339(QStringLiteral("2008-03-07T24:05:00Z")));
     EXPECT_FALSE(FeedDate::parseRfc3339(QStringLiteral("2008-03-07T12:05:00+24:00")));
 }
-
-TEST(FeedDate, StampTextIsTheDateAsItStands) {
-    EXPECT_EQ(FeedDate::text(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 59))), QStringLiteral("01/02 03:04"));
-}

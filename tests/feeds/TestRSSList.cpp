@@ -6,6 +6,7 @@
 
 #include "feeds/FeedListFixture.h"
 #include "platform/SystemLog.h"
+#include "support/FakeLogbookWriter.h"
 
 namespace {
 
@@ -228,24 +229,24 @@ TEST_F(RSSListTest, StoredValueThatIsNoListGivesAnEmptyListAndIsLeftAlone) {
 }
 
 TEST_F(RSSListTest, ReadersGetTheMessageListOnlyAfterCreation) {
-    RecordingLogbook logbook;
+    FakeLogbookWriter logbook;
     storeList({entry(true, deadUrl())});
     RSSList list(store());
     list.setMessageList(&logbook);
     list.createReaders();
     // The failed fetch during creation reached no logbook...
-    EXPECT_TRUE(logbook.lines.isEmpty());
+    EXPECT_TRUE(logbook.lines().isEmpty());
     // ...but the reader writes there from now on.
     list.feedAtIndex(0)->readName();
-    EXPECT_EQ(logbook.lines.size(), 1);
+    EXPECT_EQ(logbook.lines().size(), 1);
 
     // The same for readers added later and for a timer's reader.
     list.createReaderWithAddress(deadUrl(), -1, RSSList::AddMode);
     list.setTempReader(deadUrl());
-    EXPECT_EQ(logbook.lines.size(), 1);
+    EXPECT_EQ(logbook.lines().size(), 1);
     list.feedAtIndex(1)->readName();
     list.readerAtIndex(0)->readName();
-    EXPECT_EQ(logbook.lines.size(), 3);
+    EXPECT_EQ(logbook.lines().size(), 3);
 }
 
 TEST_F(RSSListTest, CreateReadersReplacesTheWholeList) {

@@ -88,7 +88,7 @@ protected:
     }
 
     // A reader of a served document that knows its name and format already (no fetch at creation).
-    std::unique_ptr<RSSReader> servedReader(const QByteArray& body, int format = FormatRSS20,
+    std::unique_ptr<RSSReader> servedReader(const QByteArray& body, FeedFormat format = FormatRSS20,
                                             const QByteArray& contentType = "application/rss+xml") {
         server.setBody(QStringLiteral("/feed"), body, contentType);
         return std::make_unique<RSSReader>(server.url(QStringLiteral("/feed")), true, QStringLiteral("Site"),
@@ -132,11 +132,13 @@ TEST_F(RSSReaderTest, CreationFetchesOnlyWithoutAStoredNameAndFormat) {
     };
     for (const auto& c : cases) {
         const int before = server.hits(QStringLiteral("/feed"));
-        RSSReader reader(url, false, c.name, c.format);
+        // The stored number as the feed list reads it.
+        const FeedFormat format = feedFormatWithNumber(c.format).value_or(FormatNone);
+        RSSReader reader(url, false, c.name, format);
         EXPECT_EQ(server.hits(QStringLiteral("/feed")) - before, c.fetches ? 1 : 0);
         EXPECT_FALSE(reader.validate());
         EXPECT_EQ(reader.name(), c.fetches ? QStringLiteral("Town Hall Notices") : c.name);
-        EXPECT_EQ(reader.format(), c.fetches ? FormatRSS10 : c.format);
+        EXPECT_EQ(reader.format(), c.fetches ? FormatRSS10 : format);
         EXPECT_EQ(reader.status(), 0);
     }
     RSSReader plain(url);
@@ -147,7 +149,7 @@ TEST_F(RSSReaderTest, CreationFetchesOnlyWithoutAStoredNameAndFormat) {
 TEST_F(RSSReaderTest, RecognisesEachDialect) {
     const struct {
         const char* file;
-        int format;
+        FeedFormat format;
         const char* name;
     } cases[] = {
         {"rss20-extensions.xml", FormatRSS20, "Tideline Radio"},
@@ -165,7 +167,7 @@ TEST_F(RSSReaderTest, RecognitionTriesRss20ThenRss10ThenAtom) {
     // Each document holds the title paths of the later dialects too; the earlier one wins.
     const struct {
         QByteArray body;
-        int format;
+        FeedFormat format;
         const char* name;
     } cases[] = {
         {"<rss><channel><title>R2</title></channel><rdf:RDF "
@@ -285,7 +287,7 @@ TEST_F(RSSReaderTest, DatesFollowTheirOwnItemsAndTheFallbackRules) {
 TEST_F(RSSReaderTest, ChannelDatesStandInForUndatedItemsInEveryDialect) {
     const struct {
         const char* what;
-        int format;
+        FeedFormat format;
         QByteArray body;
     } cases[] = {
         {"RSS 1.0 channel dc:date", FormatRSS10,

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "messages/ActivityLog.h"
-#include "messages/Logbook.h"
 #include "platform/Clock.h"
+#include "platform/Logbook.h"
 #include "platform/ShiftJis.h"
 #include "support/TempHome.h"
 
@@ -55,7 +55,7 @@ struct WriterCase {
 
 const std::vector<WriterCase>& writerCases() {
     static const std::vector<WriterCase> cases = {
-        {"read", Logbook::RSSRead, [](ActivityLog& l) { l.writeReadRSSLog(address, 0); },
+        {"read", Logbook::RSSRead, [](ActivityLog& l) { l.writeReadRSSLog(address, ReadOK); },
          QStringLiteral("RSS読込:") + address + QStringLiteral(" 結果:OK")},
         {"read error", Logbook::RSSRead,
          [](ActivityLog& l) {
@@ -99,16 +99,16 @@ TEST_F(ActivityLogTest, EveryWriterWritesItsLine) {
 }
 
 TEST_F(ActivityLogTest, ResultWords) {
-    const std::pair<int, QString> cases[] = {
-        {0, QStringLiteral("OK")},
-        {1, QStringLiteral("RSS読込エラー")},
-        {2, QStringLiteral("見出しデータ取得エラー")},
-        {3, QStringLiteral("日付データ取得エラー")},
-        {4, QStringLiteral("詳細データ取得エラー")},
-        {5, QStringLiteral("リンクデータ取得エラー")},
-        {6, QStringLiteral("OK")},  // feed disabled
-        {-1, QStringLiteral("OK")},
-        {99, QStringLiteral("OK")},
+    const std::pair<ReadResult, QString> cases[] = {
+        {ReadOK, QStringLiteral("OK")},
+        {ReadFetchError, QStringLiteral("RSS読込エラー")},
+        {ReadHeadlineError, QStringLiteral("見出しデータ取得エラー")},
+        {ReadDateError, QStringLiteral("日付データ取得エラー")},
+        {ReadDescriptionError, QStringLiteral("詳細データ取得エラー")},
+        {ReadLinkError, QStringLiteral("リンクデータ取得エラー")},
+        {ReadDisabled, QStringLiteral("OK")},  // feed disabled
+        {static_cast<ReadResult>(-1), QStringLiteral("OK")},
+        {static_cast<ReadResult>(99), QStringLiteral("OK")},
     };
     logbook.setCategoryEnabled(Logbook::RSSRead, true);
     QStringList expected;
@@ -201,7 +201,7 @@ TEST_F(ActivityLogTest, TimestampIsLocalTime) {
 TEST_F(ActivityLogTest, OnlyTimerOnGivesOneStartLine) {
     logbook.setCategoryEnabled(Logbook::Timer, true);
     Clock::setFixed(QDateTime(QDate(2009, 3, 7), QTime(7, 30, 0), Qt::LocalTime));
-    log.writeReadRSSLog(address, 0);
+    log.writeReadRSSLog(address, ReadOK);
     log.writeDispStartLog();
     log.writeTimerStartLog(address);
     log.writeDispMessageLog(QStringLiteral("見出し"));

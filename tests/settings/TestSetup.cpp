@@ -6,10 +6,11 @@
 #include <QSignalSpy>
 #include <functional>
 
-#include "messages/LogbookWriter.h"
+#include "core/LogbookWriter.h"
 #include "platform/Clock.h"
 #include "platform/SystemLog.h"
 #include "settings/Setup.h"
+#include "support/FakeLogbookWriter.h"
 #include "support/TempHome.h"
 
 // gtest's Test has a member named Setup; the class is named in full below.
@@ -24,20 +25,6 @@ QByteArray streamed(const QColor& colour) {
     out << colour;
     return bytes;
 }
-
-class RecordingWriter : public LogbookWriter {
-public:
-    void writeReadRSSLog(const QString&, int) override {}
-    void writeReadRSSErrorLog(const QString&, const DocumentError&) override {}
-    void writeReadCompleteLog(int) override {}
-    void writeDispStartLog() override {}
-    void writeDispMessageLog(const QString&) override {}
-    void writeTimerStartLog(const QString&) override {}
-    void writeTimerStopLog() override {}
-    void writeStringLog(const QString& text) override { strings << text; }
-    void writeWatchTimeBreakLog(const QString&) override {}
-    QStringList strings;
-};
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -393,13 +380,13 @@ TEST_F(SetupTest, StartUpOpensTheLogbookWhenACategoryIsOnAndLogsTheMissingBoard)
     }
     DefaultsStore store(storePath());
     Prefs setup(store);
-    RecordingWriter writer;
+    FakeLogbookWriter writer;
     setup.setMsgList(&writer);
     setup.awakeFromNibx();
     EXPECT_TRUE(setup.logSystem());
     ASSERT_NE(setup.logFileHandle(), nullptr);
     EXPECT_EQ(readFile(defaultLogPath()), "");
-    EXPECT_EQ(writer.strings, QStringList{QStringLiteral("シリアルポートのオープンに失敗")});
+    EXPECT_EQ(writer.lines(), QStringList{QStringLiteral("writeStringLog(シリアルポートのオープンに失敗)")});
     EXPECT_EQ(setup.ledSystem(), nullptr);
     setup.applicationWillTerminate();
     EXPECT_EQ(setup.logFileHandle(), nullptr);

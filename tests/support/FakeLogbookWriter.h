@@ -4,17 +4,18 @@
 #include <QStringList>
 #include <mutex>
 
-#include "messages/LogbookWriter.h"
+#include "core/LogbookWriter.h"
 
 // Records every logbook call as one line "method(arguments)" so tests can see what a class
 // would have written, in order, from any thread.
 class FakeLogbookWriter : public LogbookWriter {
 public:
-    void writeReadRSSLog(const QString& address, int result) override {
+    void writeReadRSSLog(const QString& address, ReadResult result) override {
         record(QStringLiteral("writeReadRSSLog(%1, %2)").arg(address, QString::number(result)));
     }
     void writeReadRSSErrorLog(const QString& address, const DocumentError& error) override {
-        record(QStringLiteral("writeReadRSSErrorLog(%1, %2 %3)").arg(address, error.domain, QString::number(error.code)));
+        record(QStringLiteral("writeReadRSSErrorLog(%1, %2 %3)")
+                   .arg(address, error.domain, QString::number(error.code)));
     }
     void writeReadCompleteLog(int count) override {
         record(QStringLiteral("writeReadCompleteLog(%1)").arg(count));

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "core/ReadResult.h"
 #include "platform/DocumentError.h"
 
 // The logbook line writers that every subsystem calls. The message list implements them over
@@ -11,7 +12,7 @@ class LogbookWriter {
 public:
     virtual ~LogbookWriter() = default;
 
-    virtual void writeReadRSSLog(const QString& address, int result) = 0;
+    virtual void writeReadRSSLog(const QString& address, ReadResult result) = 0;
     virtual void writeReadRSSErrorLog(const QString& address, const DocumentError& error) = 0;
     virtual void writeReadCompleteLog(int count) = 0;
     virtual void writeDispStartLog() = 0;

@@ -24,4 +24,7 @@ public:
 
     // "%02d/%02d %02d:%02d" of an instant seen in UTC+9.
     static QString stringWithDate(const QDateTime& instant);
+    static QString stringWithSecondsSinceEpoch(qint64 seconds);
+    // The same text of a date as it stands, in its own zone (the read stamp in local time).
+    static QString stringWithLocalDate(const QDateTime& dateTime);
 };

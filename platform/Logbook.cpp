@@ -1,4 +1,4 @@
-#include "messages/Logbook.h"
+#include "platform/Logbook.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,7 +36,7 @@ bool Logbook::open(const QString& path) {
     ::mkdir(QFile::encodeName(info.absolutePath()).constData(), 0777);
     {
         std::lock_guard lock(m_mutex);
-        if (m_fd >= 0)
+        if (m_fd)
             return true;
         const QByteArray native = QFile::encodeName(info.absoluteFilePath());
         // Every opening starts a new logbook. Unlinking first and creating exclusively also
@@ -52,7 +52,7 @@ bool Logbook::open(const QString& path) {
                 QStringLiteral("Logbook::open: cannot create %1: %2").arg(path, errorText(errno)));
             return false;
         }
-        m_fd = fd;
+        m_fd.reset(fd);
         m_writeFailureLogged = false;
         m_open.store(true);
     }
@@ -71,12 +71,11 @@ void Logbook::close() {
 }
 
 bool Logbook::closeLocked() {
-    if (m_fd < 0)
+    if (!m_fd)
         return false;
     m_open.store(false);
-    ::fdatasync(m_fd);
-    ::close(m_fd);
-    m_fd = -1;
+    ::fdatasync(m_fd.get());
+    m_fd.reset();
     return true;
 }
 
@@ -105,14 +104,15 @@ void Logbook::writeLine(const QString& line) {
         return;
     const QByteArray bytes = ShiftJis::encodeSubstituting(line);
     std::lock_guard lock(m_mutex);
-    if (m_fd < 0)
+    if (!m_fd)
         return;
+    const int fd = m_fd.get();
     const char* data = bytes.constData();
     size_t left = static_cast<size_t>(bytes.size());
-    const off_t start = ::lseek(m_fd, 0, SEEK_END);
+    const off_t start = ::lseek(fd, 0, SEEK_END);
     // One write per line; the loop only finishes a write the kernel cut short.
     while (left > 0) {
-        const ssize_t written = ::write(m_fd, data, left);
+        const ssize_t written = ::write(fd, data, left);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -124,11 +124,11 @@ void Logbook::writeLine(const QString& line) {
     if (left > 0 && start >= 0) {
         // A cut line would run into the next one: take back what was written of it.
         const int error = errno;
-        (void)!::ftruncate(m_fd, start);
+        (void)!::ftruncate(fd, start);
         errno = error;
     }
     // fdatasync carries the new file length with the data, so the line is on disk on return.
-    const bool synced = left == 0 && ::fdatasync(m_fd) == 0;
+    const bool synced = left == 0 && ::fdatasync(fd) == 0;
     if (!synced && !m_writeFailureLogged) {
         // Once per opening: a full disk would otherwise add a system log line per event.
         m_writeFailureLogged = true;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "messages/DateText.h"
+#include "core/DateText.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -62,4 +62,9 @@ TEST(DateText, WritesUtcPlusNine) {
     EXPECT_EQ(DateText::stringWithDate(QDateTime(QDate(2026, 3, 7), QTime(9, 5), Qt::UTC)), "03/07 18:05");
     const QDateTime instant = jst(2026, 8, 9, 7, 6);
     EXPECT_EQ(DateText::dateWithString(DateText::stringWithDate(instant), instant), instant);
+}
+
+TEST(DateText, StampTextIsTheDateAsItStands) {
+    EXPECT_EQ(DateText::stringWithLocalDate(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 59))),
+              QStringLiteral("01/02 03:04"));
 }

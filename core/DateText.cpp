@@ -1,6 +1,7 @@
-#include "messages/DateText.h"
+#include "core/DateText.h"
 
 #include <QRegularExpression>
+#include <ctime>
 
 #include "platform/Clock.h"
 
@@ -44,7 +45,20 @@ std::optional<QDateTime> DateText::dateWithString(const QString& text, const QDa
 }
 
 QString DateText::stringWithDate(const QDateTime& instant) {
-    const QDateTime t = instant.toUTC().addSecs(utc9Secs);
-    return QString::asprintf("%02d/%02d %02d:%02d", t.date().month(), t.date().day(), t.time().hour(),
-                             t.time().minute());
+    return stringWithSecondsSinceEpoch(instant.toSecsSinceEpoch());
+}
+
+QString DateText::stringWithSecondsSinceEpoch(qint64 seconds) {
+    const time_t shifted = static_cast<time_t>(seconds + utc9Secs);
+    struct tm fields = {};
+    if (!gmtime_r(&shifted, &fields))
+        return QStringLiteral("00/00 00:00");
+    return QString::asprintf("%02d/%02d %02d:%02d", fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                             fields.tm_min);
+}
+
+QString DateText::stringWithLocalDate(const QDateTime& dateTime) {
+    const QDate d = dateTime.date();
+    const QTime t = dateTime.time();
+    return QString::asprintf("%02d/%02d %02d:%02d", d.month(), d.day(), t.hour(), t.minute());
 }

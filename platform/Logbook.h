@@ -5,6 +5,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/UniqueFd.h"
+
 // The logbook file: Shift-JIS lines, one write and one flush each, never interleaved across
 // threads. The preferences open and close it and set the four category switches; the activity
 // log formats the lines and asks whether a category is on. Writers may call from any thread;
@@ -43,7 +45,7 @@ private:
     bool closeLocked();
 
     mutable std::mutex m_mutex;  // guards m_fd and every write to it
-    int m_fd = -1;
+    UniqueFd m_fd;
     bool m_writeFailureLogged = false;
     std::atomic<bool> m_open{false};  // readable without waiting for a flush in progress
     std::atomic<bool> m_categories[4] = {false, false, false, false};

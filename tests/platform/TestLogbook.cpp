@@ -9,7 +9,7 @@
 #include <csignal>
 #include <thread>
 
-#include "messages/Logbook.h"
+#include "platform/Logbook.h"
 #include "platform/ShiftJis.h"
 #include "platform/SystemLog.h"
 #include "support/TempHome.h"
