@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite.
-# ORVANTA_SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/.
+# ORVANTA_SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/;
+# ORVANTA_HEADLESS=1 builds without Qt Widgets into build-headless/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
@@ -10,6 +11,9 @@ flags=(-DORVANTA_WERROR=ON)
 if [ "${ORVANTA_SANITIZE:-0}" = 1 ]; then
     build=build-asan
     flags+=(-DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+elif [ "${ORVANTA_HEADLESS:-0}" = 1 ]; then
+    build=build-headless
+    flags+=(-DORVANTA_GUI=OFF -DORVANTA_BENCH=OFF)
 fi
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
