@@ -1,0 +1,172 @@
+#include "platform/DesktopEntry.h"
+
+#include <QFile>
+
+namespace {
+
+QString unescape(QStringView raw) {
+    QString out;
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c != u'\\' || i + 1 == raw.size()) {
+            out += c;
+            continue;
+        }
+        switch (raw[++i].unicode()) {
+            case u's':
+                out += u' ';
+                break;
+            case u'n':
+                out += u'\n';
+                break;
+            case u't':
+                out += u'\t';
+                break;
+            case u'r':
+                out += u'\r';
+                break;
+            case u'\\':
+                out += u'\\';
+                break;
+            default:  // not a string escape: left for the Exec quoting rules
+                out += u'\\';
+                out += raw[i];
+        }
+    }
+    return out;
+}
+
+// Splits an Exec value into arguments; none for an unterminated quote.
+std::optional<QStringList> splitExec(const QString& exec) {
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (quoted) {
+            if (c == u'"') {
+                quoted = false;
+            } else if (c == u'\\' && i + 1 < exec.size() && QStringView(u"\"`$\\").contains(exec[i + 1])) {
+                current += exec[++i];
+            } else {
+                current += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+            inArgument = true;
+        } else if (c == u' ' || c == u'\t' || c == u'\n') {
+            if (inArgument)
+                arguments.append(current);
+            current.clear();
+            inArgument = false;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    if (inArgument)
+        arguments.append(current);
+    return arguments;
+}
+
+}  // namespace
+
+DesktopEntry DesktopEntry::parse(const QByteArray& data) {
+    DesktopEntry entry;
+    const QString text = QString::fromUtf8(data);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')) || trimmed.startsWith(QLatin1Char(';')))
+            continue;
+        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+            entry.m_groups.append({trimmed.mid(1, trimmed.size() - 2), {}});
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        // Lines before the first group and lines without '=' carry nothing we could use.
+        if (equals <= 0 || entry.m_groups.isEmpty())
+            continue;
+        const QString key = line.left(equals).trimmed();
+        const QString value = unescape(QStringView(line).mid(equals + 1).trimmed());
+        entry.m_groups.last().entries.append({key, value});
+    }
+    return entry;
+}
+
+std::optional<DesktopEntry> DesktopEntry::readFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return std::nullopt;
+    }
+    const QByteArray data = file.read(kMaxFileSize + 1);
+    if (data.size() > kMaxFileSize) {
+        if (error)
+            *error = QStringLiteral("the file is larger than %1 bytes").arg(kMaxFileSize);
+        return std::nullopt;
+    }
+    return parse(data);
+}
+
+bool DesktopEntry::hasGroup(const QString& group) const {
+    for (const Group& g : m_groups) {
+        if (g.name == group)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> DesktopEntry::value(const QString& group, const QString& key) const {
+    for (const Group& g : m_groups) {
+        if (g.name != group)
+            continue;
+        for (const auto& [k, v] : g.entries) {
+            if (k == key)
+                return v;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QStringList> DesktopEntry::execArguments(const QString& exec, const QString& address) {
+    const std::optional<QStringList> split = splitExec(exec);
+    // The program itself never comes from a field code: "%u" alone would run the address.
+    if (!split || split->isEmpty() || split->first().isEmpty() || split->first().contains(QLatin1Char('%')))
+        return std::nullopt;
+    QStringList arguments;
+    bool placed = false;
+    for (const QString& argument : *split) {
+        QString expanded;
+        bool onlyDroppedCodes = true;
+        for (qsizetype i = 0; i < argument.size(); ++i) {
+            if (argument[i] != u'%' || i + 1 == argument.size()) {
+                expanded += argument[i];
+                onlyDroppedCodes = false;
+                continue;
+            }
+            const QChar code = argument[++i];
+            if (code == u'%') {
+                expanded += u'%';
+                onlyDroppedCodes = false;
+            } else if ((code == u'u' || code == u'U') && !placed) {
+                // The address goes in once: it must reach the program as exactly one argument.
+                expanded += address;
+                placed = true;
+                onlyDroppedCodes = false;
+            }
+        }
+        if (!onlyDroppedCodes)
+            arguments.append(expanded);
+    }
+    if (!placed)
+        arguments.append(address);
+    return arguments;
+}
