@@ -1,10 +1,10 @@
 #include "feeds/WebLocationFile.h"
 
-#include <QFile>
 #include <QVariant>
 
 #include "platform/DesktopEntry.h"
 #include "platform/PropertyList.h"
+#include "platform/SmallFile.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -29,15 +29,13 @@ bool looksLikeXml(const QByteArray& data) {
 }  // namespace
 
 QString WebLocationFile::urlInWeblocFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(path, file.errorString());
-    const QByteArray data = file.read(kMaxLinkFileSize + 1);
-    if (data.size() > kMaxLinkFileSize)
-        return refuse(path, QStringLiteral("too large for a link file"));
+    QString error;
+    const std::optional<QByteArray> content = SmallFile::read(path, kMaxLinkFileSize, &error);
+    if (!content)
+        return refuse(path, error);
+    const QByteArray& data = *content;
 
     if (looksLikeXml(data)) {
-        QString error;
         const std::optional<QVariant> root = PropertyList::read(data, &error);
         if (!root)
             return refuse(path, error);

@@ -1,6 +1,6 @@
 #include "platform/DesktopEntry.h"
 
-#include <QFile>
+#include "platform/SmallFile.h"
 
 namespace {
 
@@ -101,19 +101,10 @@ DesktopEntry DesktopEntry::parse(const QByteArray& data) {
 }
 
 std::optional<DesktopEntry> DesktopEntry::readFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    const std::optional<QByteArray> data = SmallFile::read(path, kMaxFileSize, error);
+    if (!data)
         return std::nullopt;
-    }
-    const QByteArray data = file.read(kMaxFileSize + 1);
-    if (data.size() > kMaxFileSize) {
-        if (error)
-            *error = QStringLiteral("the file is larger than %1 bytes").arg(kMaxFileSize);
-        return std::nullopt;
-    }
-    return parse(data);
+    return parse(*data);
 }
 
 bool DesktopEntry::hasGroup(const QString& group) const {

@@ -1,12 +1,13 @@
 #include "platform/PropertyList.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cmath>
 #include <limits>
+
+#include "platform/SmallFile.h"
 
 namespace {
 
@@ -350,24 +351,10 @@ std::optional<QVariant> PropertyList::read(const QByteArray& data, QString* erro
 }
 
 std::optional<QVariant> PropertyList::readFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    const std::optional<QByteArray> data = SmallFile::read(path, kMaxFileSize, error);
+    if (!data)
         return std::nullopt;
-    }
-    if (file.size() > kMaxFileSize) {
-        if (error)
-            *error = QStringLiteral("the file is larger than %1 bytes").arg(kMaxFileSize);
-        return std::nullopt;
-    }
-    const QByteArray data = file.read(kMaxFileSize + 1);
-    if (data.size() > kMaxFileSize) {
-        if (error)
-            *error = QStringLiteral("the file is larger than %1 bytes").arg(kMaxFileSize);
-        return std::nullopt;
-    }
-    return read(data, error);
+    return read(*data, error);
 }
 
 std::optional<QByteArray> PropertyList::write(const QVariant& value, QString* error) {
