@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "app/SiteAccess.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+// Stands in for the desktop's default browser: QDesktopServices hands it every URL of its schemes.
+class DefaultBrowser : public QObject {
+    Q_OBJECT
+public:
+    DefaultBrowser() {
+        for (const char* scheme : {"http", "https", "file", "javascript", "feed"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~DefaultBrowser() override {
+        for (const char* scheme : {"http", "https", "file", "javascript", "feed"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+// A browser that records each start as one file of NUL-ended arguments, written whole then renamed.
+class FakeBrowser {
+public:
+    FakeBrowser() : m_dir(QDir::tempPath() + QStringLiteral("/site access-XXXXXX")) {
+        program = writeTestFile(m_dir, QStringLiteral("fake browser"),
+                                "#!/bin/sh\n"
+                                "out=\"$(dirname \"$0\")/calls\"\n"
+                                "mkdir -p \"$out\"\n"
+                                "tmp=\"$out/.part.$$\"\n"
+                                ": > \"$tmp\"\n"
+                                "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$tmp\"; done\n"
+                                "mv \"$tmp\" \"$out/call.$$\"\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QString program;
+    QString folder() const { return m_dir.path(); }
+    QString file(const QString& name, const QByteArray& bytes) const {
+        return writeTestFile(m_dir, name, bytes);
+    }
+
+    QList<QStringList> calls() const {
+        QList<QStringList> result;
+        const QDir calls(m_dir.filePath(QStringLiteral("calls")));
+        for (const QString& name : calls.entryList({QStringLiteral("call.*")}, QDir::Files)) {
+            QFile file(calls.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            QStringList arguments;
+            for (const QByteArray& argument : file.readAll().split('\0'))
+                arguments.append(QString::fromUtf8(argument));
+            arguments.removeLast();  // after the last NUL
+            result.append(arguments);
+        }
+        return result;
+    }
+
+    // Waits (10 s: far beyond a start on a busy machine) until n starts are recorded.
+    bool waitForCalls(int n) const {
+        return QTest::qWaitFor([&] { return calls().size() >= n; }, 10000);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+const char* const kRefused[] = {
+    "javascript:alert(document.cookie)",
+    "file:///etc/passwd",
+    "-remote-debugging-port=9222",
+    "--new-window=http://example.org/",
+    "-http://example.org/",
+    " http://example.org/",
+    "data:text/html,<script>alert(1)</script>",
+    "feed://example.org/rss",
+    "ftp://example.org/",
+    "mailto:a@example.org",
+    "http://",
+    "https:///path-only",
+    "",
+};
+
+TEST(SiteAccess, OnlyWebAddressesWithAHostAreOpenable) {
+    for (const char* address :
+         {"http://example.org/", "https://example.org/a b?x=1&y=2#z", "HTTPS://EXAMPLE.ORG/",
+          "https://日本語.example.jp/記事", "http://127.0.0.1:8080/x"})
+        EXPECT_TRUE(SiteAccess::isOpenableAddress(QString::fromUtf8(address))) << address;
+    for (const char* address : kRefused)
+        EXPECT_FALSE(SiteAccess::isOpenableAddress(QString::fromUtf8(address))) << address;
+}
+
+TEST(SiteAccess, TheChosenBrowserGetsTheAddressAsItsOneArgument) {
+    FakeBrowser browser;
+    DefaultBrowser fallback;
+    const QString address = QStringLiteral("https://example.org/a b?x=1&y=$(touch pwned);`id`|cat");
+    ASSERT_TRUE(SiteAccess::siteAccessWithAddress(address, browser.program));
+    ASSERT_TRUE(browser.waitForCalls(1));
+    EXPECT_EQ(browser.calls(), QList<QStringList>{{address}});
+    EXPECT_TRUE(fallback.opened.isEmpty());
+    EXPECT_FALSE(QFile::exists(QStringLiteral("pwned")));
+}
+
+TEST(SiteAccess, RefusedAddressesReachNoBrowser) {
+    FakeBrowser browser;
+    DefaultBrowser fallback;
+    for (const char* address : kRefused) {
+        EXPECT_FALSE(SiteAccess::siteAccessWithAddress(QString::fromUtf8(address), browser.program))
+            << address;
+        EXPECT_FALSE(SiteAccess::siteAccessWithAddress(QString::fromUtf8(address), QString())) << address;
+    }
+    // A last good address proves the browser was ready: it is the only start.
+    ASSERT_TRUE(
+        SiteAccess::siteAccessWithAddress(QStringLiteral("http://example.org/last"), browser.program));
+    ASSERT_TRUE(browser.waitForCalls(1));
+    EXPECT_EQ(browser.calls(), QList<QStringList>{{QStringLiteral("http://example.org/last")}});
+    EXPECT_TRUE(fallback.opened.isEmpty());
+}
+
+TEST(SiteAccess, ADesktopEntryBrowserRunsItsExecWithTheAddressInPlaceOfItsFieldCode) {
+    FakeBrowser browser;
+    const QString address = QStringLiteral("http://example.org/?q=a%20b");
+    const QString entry = browser.file(QStringLiteral("browser.desktop"),
+                                       "[Desktop Entry]\nType=Application\nName=Fake\nIcon=web-browser\n"
+                                       "Exec=\"" +
+                                           browser.program.toUtf8() +
+                                           "\" --new-window %U --class %c %i\n"
+                                           "[Desktop Action private]\nExec=nothing\n");
+    ASSERT_TRUE(SiteAccess::siteAccessWithAddress(address, entry));
+    ASSERT_TRUE(browser.waitForCalls(1));
+    EXPECT_EQ(browser.calls(),
+              (QList<QStringList>{{QStringLiteral("--new-window"), address, QStringLiteral("--class")}}));
+}
+
+TEST(SiteAccess, ADesktopEntryNamingItsProgramBareFindsItOnThePath) {
+    FakeBrowser browser;
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", browser.folder().toUtf8() + ':' + savedPath);
+    const QString entry = browser.file(QStringLiteral("bare.desktop"),
+                                       "[Desktop Entry]\nType=Application\nExec=\"fake browser\" %u\n");
+    const std::optional<SiteAccess::Launch> launch =
+        SiteAccess::browserLaunch(entry, QStringLiteral("https://example.org/"));
+    qputenv("PATH", savedPath);
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->program, browser.program);
+    EXPECT_EQ(launch->arguments, QStringList{QStringLiteral("https://example.org/")});
+}
+
+TEST(SiteAccess, WhatIsNotABrowserIsNoLaunch) {
+    FakeBrowser browser;
+    const QString address = QStringLiteral("https://example.org/");
+    const QString plain = browser.file(QStringLiteral("notes.txt"), "not a program\n");
+    const QString link = browser.file(QStringLiteral("link.desktop"),
+                                      "[Desktop Entry]\nType=Link\nURL=" + browser.program.toUtf8() + "\n");
+    const QString missing = browser.file(QStringLiteral("missing.desktop"),
+                                         "[Desktop Entry]\nType=Application\nExec=/no/such/browser %u\n");
+    const QString codeOnly =
+        browser.file(QStringLiteral("code.desktop"), "[Desktop Entry]\nType=Application\nExec=%u\n");
+    for (const QString& path : {QString(), browser.folder(), plain, link, missing, codeOnly,
+                                browser.folder() + QStringLiteral("/gone")})
+        EXPECT_FALSE(SiteAccess::browserLaunch(path, address)) << qPrintable(path);
+}
+
+TEST(SiteAccess, WithoutAUsableChosenBrowserTheDefaultBrowserOpensTheAddress) {
+    FakeBrowser browser;
+    const QString plain = browser.file(QStringLiteral("notes.txt"), "not a program\n");
+    const QString broken = browser.file(QStringLiteral("broken.desktop"),
+                                        "[Desktop Entry]\nType=Application\nExec=/no/such/browser %u\n");
+    DefaultBrowser fallback;
+    for (const QString& chosen : {QString(), plain, broken})
+        EXPECT_TRUE(SiteAccess::siteAccessWithAddress(QStringLiteral("https://example.org/x"), chosen));
+    EXPECT_EQ(fallback.opened, QList<QUrl>(3, QUrl(QStringLiteral("https://example.org/x"))));
+    EXPECT_TRUE(browser.calls().isEmpty());
+}
+
+TEST(SiteAccess, AnswersFalseWhenNoBrowserOpensTheAddress) {
+    // The offscreen platform has no default browser to hand the address to.
+    EXPECT_FALSE(SiteAccess::siteAccessWithAddress(QStringLiteral("https://example.org/"),
+                                                   QStringLiteral("/no/such")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Also when the tests are listed at build time, with no display around.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "TestSiteAccess.moc"
