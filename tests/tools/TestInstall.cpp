@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "support/MarkedFont.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -33,25 +34,14 @@ TEST(Install, FontFilesLandWhereTheInstalledProgramsLookForThem) {
             << name;
     }
 
-    // Mark the installed "A" so the output shows which copy the installed tool read.
-    QByteArray halfWidth = readAll(data + QStringLiteral("/SHNHN16.FNT"));
-    ASSERT_GE(halfWidth.size(), 17 + 256 * 16);
-    halfWidth.replace(17 + 'A' * 16, 16, QByteArray(16, '\xff'));
-    QFile marked(data + QStringLiteral("/SHNHN16.FNT"));
-    ASSERT_TRUE(marked.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(marked.write(halfWidth), halfWidth.size());
-    marked.close();
+    ASSERT_TRUE(markHalfWidthA(data));
 
     environment.remove(QStringLiteral("ORVANTA_RESOURCE_DIR"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const ProgramRun render = runProgram(prefix.filePath(QStringLiteral("bin/orvanta-render")),
                                          {QStringLiteral("--fontx"), QStringLiteral("A")}, environment);
     ASSERT_EQ(render.exitCode, 0) << qPrintable(render.err);
-    QString expected;
-    for (int row = 0; row < 16; ++row)
-        expected += QStringLiteral("oooooooo\n");
-    expected += QStringLiteral("width 8\n");
-    EXPECT_EQ(render.out.toStdString(), expected.toStdString());
+    EXPECT_EQ(render.out.toStdString(), markedARender().toStdString());
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#include "support/MarkedFont.h"
+
+#include <QFile>
+
+namespace {
+constexpr int kHeaderSize = 17;  // FONTX2 header of a single-byte font
+constexpr int kGlyphBytes = 16;  // 8 x 16 dots
+}  // namespace
+
+bool markHalfWidthA(const QString& dataDir) {
+    QFile file(dataDir + QStringLiteral("/SHNHN16.FNT"));
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray font = file.readAll();
+    if (font.size() < kHeaderSize + 256 * kGlyphBytes)
+        return false;
+    font.replace(kHeaderSize + 'A' * kGlyphBytes, kGlyphBytes, QByteArray(kGlyphBytes, '\xff'));
+    return file.seek(0) && file.write(font) == font.size();
+}
+
+QString markedARender() {
+    QString expected;
+    for (int row = 0; row < 16; ++row)
+        expected += QStringLiteral("oooooooo\n");
+    return expected + QStringLiteral("width 8\n");
+}
