@@ -24,3 +24,15 @@ QString markedARender() {
         expected += QStringLiteral("oooooooo\n");
     return expected + QStringLiteral("width 8\n");
 }
+
+QProcessEnvironment installedProgramEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("ORVANTA_RESOURCE_DIR"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+ProgramRun renderA(const QString& program) {
+    return runProgram(program, {QStringLiteral("--fontx"), QStringLiteral("A")},
+                      installedProgramEnvironment());
+}

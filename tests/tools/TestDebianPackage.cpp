@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "platform/DesktopEntry.h"
@@ -114,16 +113,12 @@ TEST_F(DebianPackage, DeclaresItselfAndTheLibrariesItLinks) {
 
 TEST_F(DebianPackage, TheUnpackedRendererReadsTheFontsBesideIt) {
     ASSERT_TRUE(markHalfWidthA(root.filePath(QStringLiteral("usr/share/orvantarss"))));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("ORVANTA_RESOURCE_DIR"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const ProgramRun render = runProgram(root.filePath(QStringLiteral("usr/bin/orvanta-render")),
-                                         {QStringLiteral("--fontx"), QStringLiteral("A")}, environment);
+    const ProgramRun render = renderA(root.filePath(QStringLiteral("usr/bin/orvanta-render")));
     ASSERT_EQ(render.exitCode, 0) << qPrintable(render.err);
     EXPECT_EQ(render.out.toStdString(), markedARender().toStdString());
 
     const ProgramRun version = runProgram(root.filePath(QStringLiteral("usr/bin/orvanta-rss")),
-                                          {QStringLiteral("--version")}, environment);
+                                          {QStringLiteral("--version")}, installedProgramEnvironment());
     EXPECT_EQ(version.exitCode, 0) << qPrintable(version.err);
     EXPECT_TRUE(version.out.contains(QStringLiteral(ORVANTA_VERSION))) << qPrintable(version.out);
 }

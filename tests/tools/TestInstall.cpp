@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "support/MarkedFont.h"
@@ -19,11 +18,9 @@ QByteArray readAll(const QString& path) {
 TEST(Install, FontFilesLandWhereTheInstalledProgramsLookForThem) {
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const ProgramRun install = runProgram(QStringLiteral("cmake"),
-                                          {QStringLiteral("--install"), QStringLiteral(ORVANTA_BINARY_DIR),
-                                           QStringLiteral("--prefix"), prefix.path()},
-                                          environment);
+    const ProgramRun install =
+        runProgram(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(ORVANTA_BINARY_DIR),
+                                             QStringLiteral("--prefix"), prefix.path()});
     ASSERT_EQ(install.exitCode, 0) << qPrintable(install.out) << qPrintable(install.err);
 
     const QString data = prefix.filePath(QStringLiteral("share/orvantarss"));
@@ -36,10 +33,7 @@ TEST(Install, FontFilesLandWhereTheInstalledProgramsLookForThem) {
 
     ASSERT_TRUE(markHalfWidthA(data));
 
-    environment.remove(QStringLiteral("ORVANTA_RESOURCE_DIR"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const ProgramRun render = runProgram(prefix.filePath(QStringLiteral("bin/orvanta-render")),
-                                         {QStringLiteral("--fontx"), QStringLiteral("A")}, environment);
+    const ProgramRun render = renderA(prefix.filePath(QStringLiteral("bin/orvanta-render")));
     ASSERT_EQ(render.exitCode, 0) << qPrintable(render.err);
     EXPECT_EQ(render.out.toStdString(), markedARender().toStdString());
 }
