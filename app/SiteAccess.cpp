@@ -43,6 +43,11 @@ bool SiteAccess::isOpenableAddress(const QString& address) {
     if (!address.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) &&
         !address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive))
         return false;
+    // A real link never holds control characters; one that does was made to smuggle something in.
+    for (const QChar c : address) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
     const QUrl url(address, QUrl::TolerantMode);
     return url.isValid() && !url.host().isEmpty() &&
            (url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https"));

@@ -90,6 +90,8 @@ const char* const kRefused[] = {
     "mailto:a@example.org",
     "http://",
     "https:///path-only",
+    "http://example.org/\n--incognito",
+    "http://example.org/\x1b[2J",
     "",
 };
 

@@ -105,6 +105,10 @@ TEST(PropertyList, RefusesWhatIsNotAPropertyListItCanRead) {
          "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
          "<plist version=\"1.0\"><string>&x;</string></plist>",
          "entities"},
+        {"parameter entity",
+         "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY % p \"<!ENTITY q 'x'>\"> %p;]>"
+         "<plist version=\"1.0\"><string>&q;</string></plist>",
+         "entities"},
         {"undeclared entity", document("<string>&nbsp;</string>"), "line"},
         {"two values", document("<array/><array/>"), "one value"},
         {"no value", document(""), "empty"},
