@@ -77,7 +77,10 @@ std::optional<QStringList> splitExec(const QString& exec) {
 
 DesktopEntry DesktopEntry::parse(const QByteArray& data) {
     DesktopEntry entry;
-    const QString text = QString::fromUtf8(data);
+    QString text = QString::fromUtf8(data);
+    // Some editors on other systems start the file with a byte-order mark.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (QString line : lines) {
         if (line.endsWith(QLatin1Char('\r')))

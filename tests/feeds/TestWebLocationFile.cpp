@@ -40,6 +40,8 @@ TEST(WebLocationFile, ReadsTheAddressOfEachKindOfLinkFile) {
          "[{000214A0-0000-0000-C000-000000000046}]\r\nProp3=19,11\r\n[InternetShortcut]\r\nIDList=\r\n"
          "URL=https://example.com/\r\n",
          "https://example.com/"},
+        {"bom.url", "\xef\xbb\xbf[InternetShortcut]\r\nURL=http://example.org/bom\r\n",
+         "http://example.org/bom"},
         {"page.webloc", kWebloc, "https://example.org/feed?a=1&b=2"},
         {"named-oddly.txt", kWebloc, "https://example.org/feed?a=1&b=2"},
         {"app.desktop", "[Desktop Entry]\nType=Application\nExec=xterm\nURL=http://example.org/\n", ""},
