@@ -185,7 +185,7 @@ void MessageList::applicationWillTerminate() {
 void MessageList::readRSSPages() {
     std::lock_guard readLock(m_readMutex);
     m_building.clear();
-    const QList<RSSReader*> readers = m_rssList ? m_rssList->readerList() : QList<RSSReader*>();
+    const RSSList::ReaderList readers = m_rssList ? m_rssList->readerList() : RSSList::ReaderList();
 
     if (m_dispInfo) {
         const QStringList info = infoMessages();
@@ -203,7 +203,7 @@ void MessageList::readRSSPages() {
     const int order = m_dispOrder;
     int valid = 0;
     int total = 0;
-    for (RSSReader* reader : readers) {
+    for (const std::shared_ptr<RSSReader>& reader : readers) {
         if (!reader || !reader->validate())
             continue;
         ++valid;
