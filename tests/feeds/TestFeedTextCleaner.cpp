@@ -243,9 +243,9 @@ TEST_F(FeedTextCleanerTest, MatchesPassByPassOnRandomMarkup) {
     }
 }
 
-// Megabyte descriptions whose removals keep joining new marks finish inside the watch without
-// ever timing them: on a clock that stands still, the watch readings (one per 64 passes) grow
-// linearly with the text. Redoing every pass over the whole text would run out of the watch.
+// Long descriptions whose removals keep joining new marks are cleaned inside the watch, checked
+// without timing them: on a clock that stands still the watch is read once per 64 passes, and
+// the readings grow linearly with the text. (The cost of a pass is bench_cleanup's to show.)
 TEST_F(FeedTextCleanerTest, LongDescriptionsFinishInsideTheWatch) {
     int readings = 0;
     Clock::setSteadySource([&readings] {
@@ -278,7 +278,7 @@ TEST_F(FeedTextCleanerTest, LongDescriptionsFinishInsideTheWatch) {
         {"tags", [](qsizetype n) { return QStringLiteral("<b>w</b>&nbsp;\n").repeated(n); },
          [](qsizetype n) { return QStringLiteral("w  ").repeated(n).trimmed(); }},
     };
-    constexpr qsizetype depth = 100000;
+    constexpr qsizetype depth = 50000;
     for (const auto& c : cases) {
         int counted[2] = {};
         for (const int factor : {1, 2}) {

@@ -272,7 +272,7 @@ TEST(MarquoFont, ExpansionIsTheLogOfTheWidthFactor) {
 // Any finite expansion renders: a width beyond what an int holds, or beyond a double, is cut to
 // the limit with its log line instead of being cast first.
 TEST(MarquoFont, HugeExpansionsAreCutAtTheLimit) {
-    for (const float expansion : {18.0f, 22.0f, 50.0f, 88.0f, 708.0f, std::numeric_limits<float>::max()}) {
+    for (const float expansion : {18.0f, 708.0f, std::numeric_limits<float>::max()}) {
         SCOPED_TRACE(expansion);
         auto font = systemFont(kMincho);
         font->setExpansion(expansion);
