@@ -403,11 +403,10 @@ void MessageList::recordUndatedHeadlines(const List& list) {
         if (undated.remove(headline))
             working.append(DefaultsRecord{{PastMessageKey, headline}, {PastDateKey, now}});
     }
-    // One write for the whole list.
+    // One write for the whole list; the read flushes it with the list it stores.
     if (working != m_noDateMessages) {
         m_noDateMessages = working;
         m_store.setObject(NoDateMessagesKey, toVariantList(working));
-        m_store.flush();
     }
 }
 

@@ -212,7 +212,8 @@ private:
     void startTitleThread(const QString& text);
     void takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total);
     void publish(List list);
-    // Gives every headline of list with an empty date text its no-date entry, in one store write.
+    // Gives every headline of list with an empty date text its no-date entry, in one store write
+    // that the read's own flush carries.
     void recordUndatedHeadlines(const List& list);
     void setBoolOption(std::atomic<bool>& field, const QString& key, bool on);
     void setIntOption(std::atomic<int>& field, const QString& key, int value);

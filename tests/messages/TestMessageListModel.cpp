@@ -114,6 +114,8 @@ TEST_F(MessageListModelTest, DrawingTheTableWritesNothing) {
     const QList<DefaultsRecord> recorded = {{{MessageList::PastMessageKey, QStringLiteral("undated")},
                                              {MessageList::PastDateKey, QStringLiteral("03/01 09:15")}}};
     EXPECT_EQ(h.msgList->noDateMessages(), recorded) << "recorded by the read, before any drawing";
+    EXPECT_EQ(DefaultsStore(h.home.defaultsPath()).object(MessageList::NoDateMessagesKey).toList().size(), 1)
+        << "and on disk";
 
     const auto drawAll = [this] {
         QStringList shown;
