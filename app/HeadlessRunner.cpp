@@ -2,45 +2,31 @@
 
 #include <chrono>
 
-#include "feeds/RSSList.h"
 #include "platform/DefaultsStore.h"
-#include "settings/Setup.h"
 
-HeadlessRunner::HeadlessRunner(DefaultsStore& store)
-    : m_setup(std::make_unique<Setup>(store)),
-      m_rssList(std::make_unique<RSSList>(store)),
-      m_msgList(std::make_unique<MessageList>(store)) {
-    m_setup->setMsgList(m_msgList.get());
-    m_rssList->setMessageList(m_msgList.get());
-    m_msgList->setRSSList(m_rssList.get());
-    m_msgList->setSetup(m_setup.get());
+HeadlessRunner::HeadlessRunner(DefaultsStore& store) : m_objects(store) {
     // No status line to keep the closing text readable in.
-    m_msgList->setReadCompletePause(std::chrono::milliseconds(0));
+    m_objects.messageList().setReadCompletePause(std::chrono::milliseconds(0));
 }
 
 HeadlessRunner::~HeadlessRunner() {
     if (m_started) {
-        m_msgList->applicationWillTerminate();
-        m_setup->applicationWillTerminate();
+        m_objects.messageList().applicationWillTerminate();
+        m_objects.setup().applicationWillTerminate();
     }
-    // The readers write through the message list, which writes through the preferences' logbook.
-    m_rssList.reset();
-    m_msgList.reset();
-    m_setup.reset();
 }
 
 void HeadlessRunner::start() {
-    m_setup->awakeFromNibx();
-    m_rssList->awakeFromNibx();
-    m_msgList->awakeFromNibx();
-    m_msgList->writeStringLog(QStringLiteral("OrvantaRSS開始"));
+    m_objects.awakeFromNibx();
+    m_objects.messageList().writeStringLog(QStringLiteral("OrvantaRSS開始"));
     m_started = true;
 }
 
 MessageList::ListPtr HeadlessRunner::readOnce() {
-    m_msgList->readRSSPages();
-    m_msgList->joinTitleThread();
-    return m_msgList->msgList();
+    MessageList& msgList = m_objects.messageList();
+    msgList.readRSSPages();
+    msgList.joinTitleThread();
+    return msgList.msgList();
 }
 
 QByteArray HeadlessRunner::jsonLines(const MessageList::List& list) {

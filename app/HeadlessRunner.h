@@ -1,16 +1,13 @@
 #pragma once
 
 #include <QByteArray>
-#include <memory>
 
+#include "app/AppObjects.h"
 #include "messages/MessageList.h"
 
 class DefaultsStore;
-class RSSList;
-class Setup;
 
-// The partners of a run without a window, started in the application's order (preferences,
-// feed list, message list) against one defaults store, and quit in the application's order.
+// A run without a window: the application's objects, started and quit in the application's order.
 class HeadlessRunner {
 public:
     explicit HeadlessRunner(DefaultsStore& store);
@@ -24,7 +21,7 @@ public:
     // One readRSSPages; returns the new list.
     MessageList::ListPtr readOnce();
 
-    MessageList& messageList() { return *m_msgList; }
+    MessageList& messageList() { return m_objects.messageList(); }
 
     // One compact JSON object per message and line, keys in record order.
     static QByteArray jsonLines(const MessageList::List& list);
@@ -32,8 +29,6 @@ public:
     static QString textLines(const MessageList::List& list);
 
 private:
-    std::unique_ptr<Setup> m_setup;
-    std::unique_ptr<RSSList> m_rssList;
-    std::unique_ptr<MessageList> m_msgList;
+    AppObjects m_objects;
     bool m_started = false;
 };

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "core/LogbookWriter.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -220,8 +221,7 @@ std::optional<QString> replaceNbsp(const QString& text, Watch& watch) {
 
 }  // namespace
 
-FeedTextCleaner::FeedTextCleaner(LogbookWriter* msgList)
-    : FeedTextCleaner(msgList, [] { return std::chrono::steady_clock::now(); }) {}
+FeedTextCleaner::FeedTextCleaner(LogbookWriter* msgList) : FeedTextCleaner(msgList, &Clock::steadyNow) {}
 
 FeedTextCleaner::FeedTextCleaner(LogbookWriter* msgList, WatchClock watchClock)
     : m_msgList(msgList), m_watchClock(std::move(watchClock)) {}

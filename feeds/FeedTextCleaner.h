@@ -17,7 +17,8 @@ class LogbookWriter;
 // linear time.
 class FeedTextCleaner {
 public:
-    // The watch reads this; tests hand in a clock that jumps to force a watch break.
+    // The watch reads this (Clock::steadyNow unless given); tests hand in a clock that jumps to
+    // force a watch break, or one that stands still and counts its readings.
     using WatchClock = std::function<std::chrono::steady_clock::time_point()>;
 
     explicit FeedTextCleaner(LogbookWriter* msgList = nullptr);

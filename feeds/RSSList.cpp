@@ -83,18 +83,18 @@ void RSSList::awakeFromNibx() {
 
 // ---- the lists ----
 
-const std::vector<std::unique_ptr<RSSReader>>& RSSList::shownLocked() const {
+const std::vector<std::shared_ptr<RSSReader>>& RSSList::shownLocked() const {
     return m_tempReader.empty() ? m_readerList : m_tempReader;
 }
 
-QList<RSSReader*> RSSList::readerList() const {
-    QList<RSSReader*> readers;
+RSSList::ReaderList RSSList::readerList() const {
+    ReaderList readers;
     bool temporary = false;
     {
         std::lock_guard lock(m_mutex);
         temporary = !m_tempReader.empty();
-        for (const auto& reader : shownLocked())
-            readers.append(reader.get());
+        const auto& shown = shownLocked();
+        readers = ReaderList(shown.begin(), shown.end());
     }
     if (temporary)
         SystemLog::write(QStringLiteral("readerList: List is tempReader"));
@@ -106,9 +106,9 @@ int RSSList::readerCount() const {
 }
 
 int RSSList::validSiteCount() const {
-    const QList<RSSReader*> readers = readerList();
-    return static_cast<int>(std::count_if(readers.begin(), readers.end(),
-                                          [](const RSSReader* reader) { return reader->validate(); }));
+    const ReaderList readers = readerList();
+    return static_cast<int>(
+        std::count_if(readers.begin(), readers.end(), [](const auto& reader) { return reader->validate(); }));
 }
 
 int RSSList::count() const {
@@ -116,12 +116,18 @@ int RSSList::count() const {
     return static_cast<int>(shownLocked().size());
 }
 
-RSSReader* RSSList::readerAtIndex(int index) const {
+std::shared_ptr<RSSReader> RSSList::readerAtIndex(int index) const {
     std::lock_guard lock(m_mutex);
     const auto& shown = shownLocked();
     if (index < 0 || static_cast<size_t>(index) >= shown.size())
         return nullptr;
-    return shown[static_cast<size_t>(index)].get();
+    return shown[static_cast<size_t>(index)];
+}
+
+RSSList::ReaderList RSSList::shownReaders() const {
+    std::lock_guard lock(m_mutex);
+    const auto& shown = shownLocked();
+    return ReaderList(shown.begin(), shown.end());
 }
 
 int RSSList::feedCount() const {
@@ -129,11 +135,11 @@ int RSSList::feedCount() const {
     return static_cast<int>(m_readerList.size());
 }
 
-RSSReader* RSSList::feedAtIndex(int index) const {
+std::shared_ptr<RSSReader> RSSList::feedAtIndex(int index) const {
     std::lock_guard lock(m_mutex);
     if (index < 0 || static_cast<size_t>(index) >= m_readerList.size())
         return nullptr;
-    return m_readerList[static_cast<size_t>(index)].get();
+    return m_readerList[static_cast<size_t>(index)];
 }
 
 bool RSSList::hasTempReader() const {
@@ -141,36 +147,31 @@ bool RSSList::hasTempReader() const {
     return !m_tempReader.empty();
 }
 
-std::unique_ptr<RSSReader> RSSList::newReader(const QString& address) const {
-    auto reader = std::make_unique<RSSReader>(address);
+std::shared_ptr<RSSReader> RSSList::newReader(const QString& address) const {
+    auto reader = std::make_shared<RSSReader>(address);
     reader->setMessageList(m_msgList);
     return reader;
 }
 
 void RSSList::setTempReader(const QString& address) {
-    std::unique_ptr<RSSReader> reader = newReader(address);
+    std::shared_ptr<RSSReader> reader = newReader(address);
+    std::vector<std::shared_ptr<RSSReader>> dropped;
     {
         std::lock_guard lock(m_mutex);
-        // The reader dropped before this one is surely no longer read: the caller stopped the
-        // display before setting a new list.
-        m_droppedTempReader.reset();
-        if (!m_tempReader.empty())
-            m_droppedTempReader = std::move(m_tempReader.front());
-        m_tempReader.clear();
+        dropped.swap(m_tempReader);
         m_tempReader.push_back(std::move(reader));
     }
     emit listChanged();
 }
 
 void RSSList::delTempReader() {
+    // Let go outside the lock: a reader's last owner frees it, whichever thread that is.
+    std::vector<std::shared_ptr<RSSReader>> dropped;
     {
         std::lock_guard lock(m_mutex);
         if (m_tempReader.empty())
             return;
-        // The stop command drops the list before it stops the display, so the display thread
-        // may still be reading this reader.
-        m_droppedTempReader = std::move(m_tempReader.front());
-        m_tempReader.clear();
+        dropped.swap(m_tempReader);
     }
     emit listChanged();
 }
@@ -185,9 +186,10 @@ void RSSList::createReaders() {
     else
         entries = stored.toList();
 
+    std::vector<std::shared_ptr<RSSReader>> dropped;
     {
         std::lock_guard lock(m_mutex);
-        m_readerList.clear();
+        dropped.swap(m_readerList);
     }
     emit listChanged();
 
@@ -214,7 +216,7 @@ void RSSList::createReaders() {
             m_isReaderChanged = true;
 
         // Fetches the feed before it returns when name or format is not usable.
-        auto reader = std::make_unique<RSSReader>(address, validate, name, format);
+        auto reader = std::make_shared<RSSReader>(address, validate, name, format);
         reader->setMessageList(m_msgList);
         {
             std::lock_guard lock(m_mutex);
@@ -244,16 +246,15 @@ void RSSList::restartDisplay(bool wasStopped) {
 void RSSList::createReaderWithAddress(const QString& address, int index, int mode) {
     const bool stopped = stopDisplay();
     // Reads the feed's title before it returns.
-    std::unique_ptr<RSSReader> reader = newReader(address);
+    std::shared_ptr<RSSReader> reader = newReader(address);
     bool changed = false;
     {
         std::lock_guard lock(m_mutex);
         if (mode == EditMode) {
             auto& shown = m_tempReader.empty() ? m_readerList : m_tempReader;
             if (index >= 0 && static_cast<size_t>(index) < shown.size()) {
-                if (&shown == &m_tempReader)
-                    m_droppedTempReader = std::move(shown.front());
-                shown[static_cast<size_t>(index)] = std::move(reader);
+                // The replaced reader goes with `reader`, outside the lock.
+                shown[static_cast<size_t>(index)].swap(reader);
                 changed = true;
             }
         } else if (mode == AddMode) {
@@ -285,7 +286,7 @@ void RSSList::moveRSSReaderFromIndex(int from, int to) {
                                  .arg(to)
                                  .arg(size));
         } else if (to != from && to != from + 1) {
-            std::unique_ptr<RSSReader> reader = std::move(shown[static_cast<size_t>(from)]);
+            std::shared_ptr<RSSReader> reader = std::move(shown[static_cast<size_t>(from)]);
             shown.erase(shown.begin() + from);
             // Dropped above row "to" of the list as it was: one row higher once "from" is gone.
             shown.insert(shown.begin() + (from < to ? to - 1 : to), std::move(reader));

@@ -18,6 +18,8 @@ class RSSReader;
 // The user's feed list: one RSSReader per stored feed, in table order, persisted under
 // RSSSiteAddresses. Owns its readers. Lives on the main thread; readerList(), readerCount(),
 // validSiteCount(), count() and readerAtIndex() may also be called from the display thread.
+// Readers are handed out shared: one that an edit, a move or a dropped temporary list takes out
+// of the list lives on until the last thread reading it lets go.
 //
 // A temporary one-reader list (set by a start timer) replaces the feed list for every reader
 // while it is set; it is never stored, and the feed list stays as it was underneath.
@@ -36,6 +38,8 @@ public:
     static inline const QString NameKey = QStringLiteral("RSSNameString");
     static inline const QString FormatKey = QStringLiteral("RSSFormat");
 
+    using ReaderList = QList<std::shared_ptr<RSSReader>>;
+
     enum AddressMode : int { EditMode = 0, AddMode = 1 };
 
     // What the feed list asks of the application controller: structural changes stop the
@@ -44,7 +48,7 @@ public:
     public:
         virtual ~Control() = default;
         // Must be true whenever the display thread runs, also between two messages and while it
-        // re-reads the feeds: it walks readerList() and must never see a reader freed.
+        // re-reads the feeds: the list must not change its rows under a pass.
         virtual bool isDisplaying() const = 0;
         virtual void stopDispRSS() = 0;
         virtual void startDispRSS() = 0;
@@ -63,7 +67,7 @@ public:
     // RSSFormat, ending at the first missing value (a reader without a name has two keys).
     static DefaultsRecord entryForReader(const RSSReader& reader);
 
-    // Partners, not owned; either may be null.
+    // Partners, not owned; either may be null. Set once at wiring, before any reader exists.
     void setControl(Control* control) { m_control = control; }
     Control* control() const { return m_control; }
     void setMessageList(LogbookWriter* msgList) { m_msgList = msgList; }
@@ -72,21 +76,22 @@ public:
     // Start-up: makes the font from RSSFontSize and rebuilds the feed list (createReaders).
     void awakeFromNibx();
 
-    // The temporary list when set (writing "readerList: List is tempReader" to the system log),
-    // else the feed list. The pointers stay valid until the list is next changed on the main
-    // thread (a dropped temporary reader lives on until the next setTempReader).
-    QList<RSSReader*> readerList() const;
+    // A snapshot of the temporary list when set (writing "readerList: List is tempReader" to the
+    // system log), else of the feed list; later changes of the list leave it as it is.
+    ReaderList readerList() const;
     int readerCount() const;
     int validSiteCount() const;
 
     // What the table shows (the same list as readerList), without the log line; for views that
-    // ask on every redraw. readerAtIndex answers null outside 0..count()-1.
+    // ask on every redraw. readerAtIndex answers null outside 0..count()-1; shownReaders is the
+    // snapshot of all rows.
     int count() const;
-    RSSReader* readerAtIndex(int index) const;
+    std::shared_ptr<RSSReader> readerAtIndex(int index) const;
+    ReaderList shownReaders() const;
 
     // The feed list itself, whether or not a temporary list is set.
     int feedCount() const;
-    RSSReader* feedAtIndex(int index) const;
+    std::shared_ptr<RSSReader> feedAtIndex(int index) const;
 
     bool hasTempReader() const;
     void setTempReader(const QString& address);
@@ -130,8 +135,8 @@ signals:
     void siteAddressesSaved();
 
 private:
-    std::unique_ptr<RSSReader> newReader(const QString& address) const;
-    const std::vector<std::unique_ptr<RSSReader>>& shownLocked() const;
+    std::shared_ptr<RSSReader> newReader(const QString& address) const;
+    const std::vector<std::shared_ptr<RSSReader>>& shownLocked() const;
     bool stopDisplay();
     void restartDisplay(bool wasStopped);
 
@@ -139,11 +144,9 @@ private:
     Control* m_control = nullptr;
     LogbookWriter* m_msgList = nullptr;
 
-    mutable std::mutex m_mutex;  // guards the three reader lists
-    std::vector<std::unique_ptr<RSSReader>> m_readerList;
-    std::vector<std::unique_ptr<RSSReader>> m_tempReader;  // empty or one reader
-    // A dropped temporary reader, kept alive because the display thread may still be reading it.
-    std::unique_ptr<RSSReader> m_droppedTempReader;
+    mutable std::mutex m_mutex;  // guards the two reader lists
+    std::vector<std::shared_ptr<RSSReader>> m_readerList;
+    std::vector<std::shared_ptr<RSSReader>> m_tempReader;  // empty or one reader
 
     QFont m_rssFont;
     bool m_isReaderChanged = false;

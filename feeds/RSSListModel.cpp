@@ -30,18 +30,23 @@ int RSSListModel::columnForIdentifier(const QString& identifier) {
     return -1;
 }
 
-RSSListModel::RSSListModel(RSSList& list, QObject* parent) : QAbstractTableModel(parent), m_list(list) {
+RSSListModel::RSSListModel(RSSList& list, QObject* parent)
+    : QAbstractTableModel(parent), m_list(list), m_rows(list.shownReaders()) {
     connect(&m_list, &RSSList::listChanged, this, &RSSListModel::resetRows);
     connect(&m_list, &RSSList::tableRenewed, this, &RSSListModel::renewRows);
 }
 
 void RSSListModel::resetRows() {
-    // The list has changed already; a reset is the only honest signal after the fact.
     beginResetModel();
+    m_rows = m_list.shownReaders();
     endResetModel();
 }
 
 void RSSListModel::renewRows() {
+    if (m_list.shownReaders() != m_rows) {
+        resetRows();
+        return;
+    }
     const int rows = rowCount();
     if (rows > 0)
         emit dataChanged(index(0, 0), index(rows - 1, ColumnCount - 1));
@@ -50,11 +55,13 @@ void RSSListModel::renewRows() {
 RSSReader* RSSListModel::readerFor(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this || index.column() < 0 || index.column() >= ColumnCount)
         return nullptr;
-    return m_list.readerAtIndex(index.row());
+    if (index.row() < 0 || index.row() >= m_rows.size())
+        return nullptr;
+    return m_rows.at(index.row()).get();
 }
 
 int RSSListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_list.count();
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
 int RSSListModel::columnCount(const QModelIndex& parent) const {

@@ -4,11 +4,12 @@
 #include <QObject>
 #include <QString>
 
-class RSSList;
-class RSSReader;
+#include "feeds/RSSList.h"
 
-// The feed table: one row per reader of what the feed list shows (the temporary list while one
-// is set), one column per identifier of the window layout.
+// The feed table: one row per reader of what the feed list showed when it last signalled a
+// change (the temporary list while one is set), one column per identifier of the window layout.
+// The rows are a snapshot, swapped between the begin and end of a reset, so a view never sees
+// them change between two signals.
 class RSSListModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -44,4 +45,5 @@ private:
     void renewRows();
 
     RSSList& m_list;
+    RSSList::ReaderList m_rows;
 };

@@ -36,8 +36,12 @@ QString ActivityLog::resultWord(ReadResult result) {
 void ActivityLog::write(Logbook::Category category, const QString& event) {
     if (!m_logbook.isCategoryEnabled(category) || !m_logbook.isOpen())
         return;
-    // Concatenation, not arg(): addresses and headlines may hold "%1" themselves.
-    m_logbook.writeLine(dateString() + u' ' + event + u'\n');
+    // One event, one line: a line break inside a headline or an address would split it.
+    QString text = event;
+    text.replace(u'\n', u' ').replace(u'\r', u' ');
+    // Concatenation, not arg(): addresses and headlines may hold "%1" themselves. The time is
+    // taken under the logbook's lock, so the lines of two threads land in the order of their times.
+    m_logbook.writeLine([&text] { return dateString() + u' ' + text + u'\n'; });
 }
 
 void ActivityLog::writeReadRSSLog(const QString& address, ReadResult result) {

@@ -114,13 +114,14 @@ void MessageList::registerDefaults(DefaultsStore& store) {
 }
 
 void MessageList::setSetup(Setup* setup) {
-    if (m_setup)
-        disconnect(m_setup, nullptr, this, nullptr);
-    m_setup = setup;
-    if (!setup) {
-        m_activityLog.reset();
+    // Every thread that writes a line reads the activity log without a lock: it is made once.
+    if (m_setup || !setup) {
+        if (setup != m_setup)
+            SystemLog::write(
+                QStringLiteral("MessageList::setSetup: the preferences are set once, at wiring"));
         return;
     }
+    m_setup = setup;
     m_activityLog = std::make_unique<ActivityLog>(setup->logbook());
     connect(setup, &Setup::expansionChanged, this,
             [this](double expansion) { setExpansion(static_cast<float>(expansion)); });
@@ -185,7 +186,7 @@ void MessageList::applicationWillTerminate() {
 void MessageList::readRSSPages() {
     std::lock_guard readLock(m_readMutex);
     m_building.clear();
-    const QList<RSSReader*> readers = m_rssList ? m_rssList->readerList() : QList<RSSReader*>();
+    const RSSList::ReaderList readers = m_rssList ? m_rssList->readerList() : RSSList::ReaderList();
 
     if (m_dispInfo) {
         const QStringList info = infoMessages();
@@ -203,7 +204,7 @@ void MessageList::readRSSPages() {
     const int order = m_dispOrder;
     int valid = 0;
     int total = 0;
-    for (RSSReader* reader : readers) {
+    for (const std::shared_ptr<RSSReader>& reader : readers) {
         if (!reader || !reader->validate())
             continue;
         ++valid;
@@ -249,6 +250,7 @@ void MessageList::readRSSPages() {
 
     List built = std::move(m_building);
     m_building = List();
+    recordUndatedHeadlines(built);
     m_store.setObject(LastRSSMessagesKey, toVariantList(built));
     publish(std::move(built));
     m_store.flush();
@@ -364,6 +366,48 @@ QString MessageList::dateStringWithMessage(const QString& headline) {
         m_store.flush();
     }
     return *answer;
+}
+
+QString MessageList::firstSeenDateString(const QString& headline) const {
+    {
+        std::lock_guard lock(m_noDateMutex);
+        for (const DefaultsRecord& entry : m_noDateMessages) {
+            if (entry.value(PastMessageKey).toString() == headline)
+                return entry.value(PastDateKey).toString();
+        }
+    }
+    return DateText::stringWithDate(Clock::nowUtc());
+}
+
+void MessageList::recordUndatedHeadlines(const List& list) {
+    QSet<QString> undated;
+    for (const MessageRecord& record : list) {
+        const QVariant date = record.value(MessageKeys::Date);
+        // A record without the key at all was recorded while its headline was taken.
+        if (date.isValid() && date.toString().isEmpty())
+            undated.insert(headlineOf(record));
+    }
+    if (undated.isEmpty())
+        return;
+    std::lock_guard lock(m_noDateMutex);
+    QList<DefaultsRecord> working;
+    for (const DefaultsRecord& entry : std::as_const(m_noDateMessages)) {
+        // A just expired entry still counts as seen this once, as dateStringWithMessage answers it.
+        undated.remove(entry.value(PastMessageKey).toString());
+        if (!isTooOldDate(entry.value(PastDateKey).toString()))
+            working.append(entry);
+    }
+    const QString now = DateText::stringWithDate(Clock::nowUtc());
+    for (const MessageRecord& record : list) {
+        const QString headline = headlineOf(record);
+        if (undated.remove(headline))
+            working.append(DefaultsRecord{{PastMessageKey, headline}, {PastDateKey, now}});
+    }
+    // One write for the whole list; the read flushes it with the list it stores.
+    if (working != m_noDateMessages) {
+        m_noDateMessages = working;
+        m_store.setObject(NoDateMessagesKey, toVariantList(working));
+    }
 }
 
 QList<DefaultsRecord> MessageList::noDateMessages() const {

@@ -80,8 +80,9 @@ public:
 
     static void registerDefaults(DefaultsStore& store);
 
-    // Partners. setSetup also puts the activity log over the preferences' logbook; until then
-    // the logbook writers write nothing.
+    // Partners, set once at wiring (AppObjects) before any other thread runs. setSetup also puts
+    // the activity log over the preferences' logbook, for good: a second call is refused with a
+    // system log line. Until then the logbook writers write nothing.
     void setRSSList(RSSList* rssList) { m_rssList = rssList; }
     void setSetup(Setup* setup);
     void setControl(Control* control) { m_control = control; }
@@ -113,6 +114,9 @@ public:
     // The time headline was first seen without a date, as a date text like every other; entries
     // older than ten days are dropped. Writes NoDateMessages only when the list changed.
     QString dateStringWithMessage(const QString& headline);
+    // What the table shows for a message without a date: the first-seen time the no-date list
+    // holds, else the current time. Reads only; the read records every undated headline it keeps.
+    QString firstSeenDateString(const QString& headline) const;
     QList<DefaultsRecord> noDateMessages() const;
     // Replaces the no-date list and writes it under NoDateMessages at once.
     void setNoDateMessages(const QList<DefaultsRecord>& list);
@@ -208,6 +212,9 @@ private:
     void startTitleThread(const QString& text);
     void takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total);
     void publish(List list);
+    // Gives every headline of list with an empty date text its no-date entry, in one store write
+    // that the read's own flush carries.
+    void recordUndatedHeadlines(const List& list);
     void setBoolOption(std::atomic<bool>& field, const QString& key, bool on);
     void setIntOption(std::atomic<int>& field, const QString& key, int value);
 

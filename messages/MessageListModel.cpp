@@ -78,7 +78,7 @@ QString MessageListModel::cellText(int column, int row) const {
         }
         case DateColumn: {
             const QString date = message.value(MessageKeys::Date).toString();
-            return date.isEmpty() ? u'*' + m_list.dateStringWithMessage(headline) : date;
+            return date.isEmpty() ? u'*' + m_list.firstSeenDateString(headline) : date;
         }
         case TitleColumn:
             return message.value(MessageKeys::RSSName).toString();

@@ -100,12 +100,16 @@ bool Logbook::anyCategoryEnabled() const {
 }
 
 void Logbook::writeLine(const QString& line) {
+    writeLine([&line] { return line; });
+}
+
+void Logbook::writeLine(const std::function<QString()>& compose) {
     if (!m_open.load())
         return;
-    const QByteArray bytes = ShiftJis::encodeSubstituting(line);
     std::lock_guard lock(m_mutex);
     if (!m_fd)
         return;
+    const QByteArray bytes = ShiftJis::encodeSubstituting(compose());
     const int fd = m_fd.get();
     const char* data = bytes.constData();
     size_t left = static_cast<size_t>(bytes.size());

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "platform/UniqueFd.h"
@@ -36,6 +37,9 @@ public:
     // bytes are on disk when it returns. Characters without a CP932 form become U+3013 so that
     // no event is lost. Never reports a failure: a line that cannot be written is dropped.
     void writeLine(const QString& line);
+    // The same for the line compose answers, asked under the lock that orders the writes: a
+    // timestamp taken there can never land behind a later one from another thread.
+    void writeLine(const std::function<QString()>& compose);
 
 signals:
     // The show-logbook button follows this.

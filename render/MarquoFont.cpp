@@ -160,18 +160,21 @@ bool MarquoFont::drawStringImage(const QString& string) {
     probe.setDotsPerMeterX(kDotsPerMeter72);
     probe.setDotsPerMeterY(kDotsPerMeter72);
     const QFontMetricsF metrics(font, &probe);
-    const double width = std::ceil(metrics.horizontalAdvance(string) * factor);
+    // Capped while still floating point: a large expansion gives a width no int holds (e^18
+    // times a line of text), or infinity.
+    const double advance = metrics.horizontalAdvance(string);
+    double width = advance > 0.0 ? std::ceil(advance * factor) : 0.0;
     const double height = std::ceil(metrics.height());
-    if (!std::isfinite(width) || !std::isfinite(height) || height > kMaxStringImageHeight) {
+    if (std::isnan(width) || !std::isfinite(height) || height > kMaxStringImageHeight) {
         SystemLog::write(QStringLiteral("MarquoFont::bitmapWithString: string image too large"));
         return false;
     }
-    int imageWidth = static_cast<int>(std::max(width, 0.0));
-    if (imageWidth > kMaxStringImageWidth) {
+    if (width > kMaxStringImageWidth) {
         SystemLog::write(QStringLiteral("MarquoFont::bitmapWithString: string cut to %1 pixels")
                              .arg(kMaxStringImageWidth));
-        imageWidth = kMaxStringImageWidth;
+        width = kMaxStringImageWidth;
     }
+    const int imageWidth = static_cast<int>(std::max(width, 0.0));
     const int imageHeight = static_cast<int>(std::max(height, 0.0));
     if (imageWidth == 0 || imageHeight == 0) {
         m_strImage = QImage();
@@ -192,7 +195,9 @@ bool MarquoFont::drawStringImage(const QString& string) {
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     QTransform transform;
     transform.translate(0.0, metrics.ascent());
-    transform.scale(factor, 1.0);
+    // A glyph stretched past the image's width shows only its left edge whatever the factor; the
+    // cap keeps the painter's coordinates finite.
+    transform.scale(std::min(factor, static_cast<double>(kMaxStringImageWidth)), 1.0);
     transform.shear(-skew, 0.0);
     painter.setTransform(transform);
     painter.setFont(font);

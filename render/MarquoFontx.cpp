@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 #include "platform/ResourceLocator.h"
 #include "platform/ShiftJis.h"
@@ -109,6 +111,15 @@ public:
 // would dominate a render. 0 marks a unit not yet converted (no unit above 255 maps to 0).
 std::array<std::atomic<quint16>, 65536> sjisCache{};
 
+// A full-width font without the white square would add three system log lines for every
+// character it cannot show: they are written the first time only, per font file and process.
+bool firstMissingSquareReport(const QString& wordFontPath) {
+    static std::mutex mutex;
+    static std::unordered_set<QString> reported;
+    std::lock_guard lock(mutex);
+    return reported.insert(wordFontPath).second;
+}
+
 }  // namespace
 
 MarquoFontx::MarquoFontx() : bitmapData(std::make_unique<GlyphBitmap>()) {
@@ -132,6 +143,7 @@ void MarquoFontx::loadByteFontWithPath(const QString& path) {
 }
 
 void MarquoFontx::loadWordFontWithPath(const QString& path) {
+    wordFontPath = path;
     const auto file = FontxFile::load(path, FontxFile::Layout::CodeBlocks);
     if (!file) {
         wordFontName.clear();
@@ -224,9 +236,12 @@ QByteArrayView MarquoFontx::fontDataWithSJIS(quint16 code) const {
         return glyphAt(byteFontData, code * kByteGlyphBytes, kByteGlyphBytes);
     int area = fontAreaWithCode(code);
     if (area < 0) {
+        const int squareArea = fontAreaWithCode(kWhiteSquareCode);
+        if (squareArea < 0 && !firstMissingSquareReport(wordFontPath))
+            return QByteArrayView(kBlankGlyph.data(), kWordGlyphBytes);
         SystemLog::write(QStringLiteral("%1 is unknown charactor").arg(code, 4, 16, QLatin1Char('0')));
         code = kWhiteSquareCode;
-        area = fontAreaWithCode(code);
+        area = squareArea;
     }
     const std::optional<int> startCode = startCodeWithArea(area);
     const std::optional<int> offset = offsetWithArea(area);

@@ -76,6 +76,7 @@ private:
     QSizeF wordFontSize;
     QByteArray byteFontData;
     QByteArray wordFontData;
+    QString wordFontPath;  // names the font in the once-only report of a missing white square
     int blockCount = 0;
     QList<CodeBlock> blockData;
     std::unique_ptr<MarquoBitmap> bitmapData;

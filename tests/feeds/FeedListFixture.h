@@ -98,9 +98,9 @@ protected:
                 entry(true, server.url(QStringLiteral("/c.atom")), QStringLiteral("Site C"), FormatAtom)};
     }
 
-    static QStringList addresses(const QList<RSSReader*>& readers) {
+    static QStringList addresses(const RSSList::ReaderList& readers) {
         QStringList out;
-        for (const RSSReader* reader : readers)
+        for (const auto& reader : readers)
             out.append(reader->address());
         return out;
     }

@@ -3,11 +3,13 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <set>
 
 #include "feeds/FeedTextCleaner.h"
+#include "platform/Clock.h"
 #include "support/FakeLogbookWriter.h"
 #include "support/TempHome.h"
 
@@ -241,20 +243,52 @@ TEST_F(FeedTextCleanerTest, MatchesPassByPassOnRandomMarkup) {
     }
 }
 
-// Megabyte descriptions whose removals keep joining new marks finish well inside the watch,
-// where redoing every pass over the whole text would run out of it.
+// Long descriptions whose removals keep joining new marks are cleaned inside the watch, checked
+// without timing them: on a clock that stands still the watch is read once per 64 passes, and
+// the readings grow linearly with the text. (The cost of a pass is bench_cleanup's to show.)
 TEST_F(FeedTextCleanerTest, LongDescriptionsFinishInsideTheWatch) {
+    int readings = 0;
+    Clock::setSteadySource([&readings] {
+        ++readings;
+        return Clock::SteadyTime{};
+    });
+    struct ClockBack {
+        ~ClockBack() { Clock::setSteadySource({}); }
+    } clockBack;
     FakeLogbookWriter log;
+    // Built as the feed reader builds it: on the project's clock.
     const FeedTextCleaner cleaner(&log);
-    constexpr qsizetype depth = 200000;
-    const QString anchors =
-        QString(depth, u'<') + QStringLiteral("a/a>").repeated(depth) + QStringLiteral("end");
-    EXPECT_EQ(cleaner.pulloutTextString(anchors), QStringLiteral("end"));
-    const QString spans = QString(depth + 1, u'<') + QStringLiteral("span>x</span>").repeated(depth) +
-                          QStringLiteral("a/a>end");
-    EXPECT_EQ(cleaner.pulloutTextString(spans), QStringLiteral("end"));
-    const QString tags = QStringLiteral("<b>w</b>&nbsp;\n").repeated(depth);
-    EXPECT_EQ(cleaner.pulloutTextString(tags), QStringLiteral("w  ").repeated(depth).trimmed());
+
+    const struct {
+        const char* what;
+        std::function<QString(qsizetype)> text;
+        std::function<QString(qsizetype)> cleaned;
+    } cases[] = {
+        {"anchors",
+         [](qsizetype n) {
+             return QString(n, u'<') + QStringLiteral("a/a>").repeated(n) + QStringLiteral("end");
+         },
+         [](qsizetype) { return QStringLiteral("end"); }},
+        {"spans",
+         [](qsizetype n) {
+             return QString(n + 1, u'<') + QStringLiteral("span>x</span>").repeated(n) +
+                    QStringLiteral("a/a>end");
+         },
+         [](qsizetype) { return QStringLiteral("end"); }},
+        {"tags", [](qsizetype n) { return QStringLiteral("<b>w</b>&nbsp;\n").repeated(n); },
+         [](qsizetype n) { return QStringLiteral("w  ").repeated(n).trimmed(); }},
+    };
+    constexpr qsizetype depth = 50000;
+    for (const auto& c : cases) {
+        int counted[2] = {};
+        for (const int factor : {1, 2}) {
+            readings = 0;
+            EXPECT_EQ(cleaner.pulloutTextString(c.text(factor * depth)), c.cleaned(factor * depth)) << c.what;
+            counted[factor - 1] = readings;
+        }
+        EXPECT_GE(counted[0], depth / 64) << c.what;
+        EXPECT_LE(counted[1], 2 * counted[0] + 4) << c.what;
+    }
     EXPECT_TRUE(log.lines().isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QUrl>
 #include <atomic>
+#include <thread>
 
 #include "feeds/FeedListFixture.h"
 #include "platform/SystemLog.h"
@@ -170,7 +171,7 @@ TEST_P(RSSListStoredEntryTest, FetchesAndSavesOnlyWithoutUsableNameAndFormat) {
     list.createReaders();
 
     ASSERT_EQ(list.feedCount(), 2);
-    const RSSReader* reader = list.feedAtIndex(1);
+    const std::shared_ptr<const RSSReader> reader = list.feedAtIndex(1);
     EXPECT_EQ(server.hits(QStringLiteral("/c.atom")), c.fetches ? 1 : 0);
     EXPECT_EQ(server.hits(QStringLiteral("/a.xml")), 0);
     EXPECT_EQ(saved.count(), c.fetches ? 1 : 0);
@@ -291,7 +292,8 @@ TEST_P(RSSListCreateTest, PutsTheNewReaderAtItsPlace) {
     // The new reader reads its title before it returns, and starts enabled.
     EXPECT_EQ(server.hits(QStringLiteral("/d.xml")), 1);
     if (created) {
-        const RSSReader* reader = list.feedAtIndex(static_cast<int>(c.expected.indexOf(-1)));
+        const std::shared_ptr<const RSSReader> reader =
+            list.feedAtIndex(static_cast<int>(c.expected.indexOf(-1)));
         EXPECT_EQ(reader->name(), std::optional<QString>(QStringLiteral("Site D")));
         EXPECT_EQ(reader->format(), FormatRSS20);
         EXPECT_TRUE(reader->validate());
@@ -438,14 +440,15 @@ TEST_F(RSSListTest, TemporaryListStandsInForTheFeedListAndSaysSo) {
     list.setTempReader(url("/a.xml"));
     EXPECT_EQ(addresses(list.readerList()), QStringList{url("/a.xml")});
 
-    RSSReader* temporary = list.readerList().first();
+    const std::shared_ptr<RSSReader> temporary = list.readerList().first();
     list.delTempReader();
     EXPECT_FALSE(list.hasTempReader());
     log.clear();
     EXPECT_EQ(list.readerCount(), 3);
     EXPECT_EQ(list.validSiteCount(), 2);
     EXPECT_FALSE(log.contains(QStringLiteral("tempReader")));
-    // The stop command drops the list before the display thread has stopped reading it.
+    // The stop command drops the list before the display thread has stopped reading it: its
+    // snapshot keeps the reader.
     EXPECT_EQ(temporary->address(), url("/a.xml"));
     // Dropping again changes nothing.
     changed.clear();
@@ -489,6 +492,57 @@ TEST_F(RSSListTest, TemporaryListIsNeverStoredAndLeavesTheFeedListIntact) {
 
     list.delTempReader();
     EXPECT_EQ(addresses(list.readerList()), feeds + QStringList{url("/d.xml")});
+}
+
+// ---- readers shared with the display thread ----
+
+// Another thread holds a snapshot while the main thread edits a row, moves one, replaces the
+// temporary list and drops it; the readers it then reads were all taken out of the list. Freed
+// memory would show under the sanitizer build. The two threads take turns, so every round
+// reads after the change.
+TEST_F(RSSListTest, ASnapshotOutlivesEveryChangeOfTheList) {
+    storeList(namedEntries());
+    RSSList list(store());
+    list.createReaders();
+    constexpr int rounds = 12;
+    std::atomic<int> taken{-1};
+    std::atomic<int> changed{-1};
+    QStringList seen;
+    std::thread display([&] {
+        for (int round = 0; round < rounds; ++round) {
+            const RSSList::ReaderList snapshot = list.readerList();
+            taken = round;
+            taken.notify_one();
+            for (int now = changed.load(); now < round; now = changed.load())
+                changed.wait(now);
+            for (const auto& reader : snapshot)
+                seen.append(reader->address() + u' ' + reader->name().value_or(QString()));
+        }
+    });
+    for (int round = 0; round < rounds; ++round) {
+        for (int now = taken.load(); now < round; now = taken.load())
+            taken.wait(now);
+        if (round % 2 == 0) {
+            // The display walks the feed list.
+            list.createReaderWithAddress(url(round % 4 == 0 ? "/d.xml" : "/a.xml"), 0, RSSList::EditMode);
+            list.moveRSSReaderFromIndex(0, 3);
+            list.setTempReader(url("/c.atom"));
+        } else {
+            // The display walks the temporary list.
+            list.setTempReader(url("/d.xml"));
+            list.createReaderWithAddress(url("/b.rdf"), 0, RSSList::EditMode);
+            list.delTempReader();
+        }
+        changed = round;
+        changed.notify_one();
+    }
+    display.join();
+    EXPECT_EQ(list.feedCount(), 3);
+    EXPECT_FALSE(list.hasTempReader());
+    // Three feeds in every even round, the one temporary reader in every odd one.
+    ASSERT_EQ(seen.size(), rounds / 2 * 3 + rounds / 2);
+    EXPECT_EQ(seen.at(0), url("/a.xml") + QStringLiteral(" Site A"));
+    EXPECT_EQ(seen.at(3), url("/c.atom") + QStringLiteral(" Site C"));
 }
 
 // ---- table settings ----

@@ -97,6 +97,35 @@ TEST_F(RSSListModelTest, ListChangesResetTheModel) {
     EXPECT_EQ(cell(model, 1, RSSListModel::NameColumn), QStringLiteral("Site A"));
 }
 
+// Until a change is signalled the model answers the rows it showed: a view that asks between
+// the begin and end of a reset, or before a queued signal arrives, never sees a row it was not told of.
+TEST_F(RSSListModelTest, RowsChangeOnlyInsideTheReset) {
+    QStringList duringReset;
+    QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset, [&] {
+        duringReset.append(QString::number(model.rowCount()) + u' ' +
+                           cell(model, 0, RSSListModel::AddressColumn));
+    });
+    list.createReaderWithAddress(url("/d.xml"), 0, RSSList::AddMode);
+    list.moveRSSReaderFromIndex(3, 0);
+    EXPECT_EQ(duringReset,
+              (QStringList{QStringLiteral("3 ") + url("/a.xml"), QStringLiteral("4 ") + url("/d.xml")}));
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(cell(model, 0, RSSListModel::AddressColumn), url("/c.atom"));
+
+    // A change whose signal has not arrived yet leaves the rows as they were.
+    {
+        const QSignalBlocker blocker(list);
+        list.setTempReader(url("/a.xml"));
+    }
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(cell(model, 0, RSSListModel::AddressColumn), url("/c.atom"));
+    // A redraw request notices the change and resets instead of announcing stale rows.
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    list.renewTableView();
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.rowCount(), 1);
+}
+
 TEST_F(RSSListModelTest, TemporaryListShowsOneRow) {
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     list.setTempReader(url("/d.xml"));

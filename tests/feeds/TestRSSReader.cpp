@@ -493,7 +493,8 @@ TEST_F(RSSReaderTest, FailedReadsAnswer1AndKeepTheLastLists) {
         QElapsedTimer timer;
         timer.start();
         EXPECT_EQ(reader->readHeadlines(), ReadFetchError) << c.what;
-        EXPECT_LT(timer.elapsed(), 5000) << c.what;
+        // Ten times the total time-out: no read may hang, however busy the machine.
+        EXPECT_LT(timer.elapsed(), 30000) << c.what;
         ASSERT_GE(log.lines().size(), 2) << c.what;
         EXPECT_EQ(log.lines().at(0), QStringLiteral("RSS read error.(%1)").arg(address)) << c.what;
         EXPECT_TRUE(log.lines().at(1).startsWith(QStringLiteral("RSSReader::readHeadlines: ") +

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 
+#include "app/AppObjects.h"
 #include "feeds/RSSList.h"
 #include "feeds/RSSReader.h"
 #include "messages/MessageList.h"
@@ -17,8 +18,8 @@
 #include "support/HttpTestServer.h"
 #include "support/TempHome.h"
 
-// Feeds served on the loopback and the three partners of a read, wired and started as the
-// application starts them, in a fresh home.
+// Feeds served on the loopback and the three partners of a read, built, wired and started by
+// the application's own AppObjects, in a fresh home.
 class MessageListHarness {
 public:
     struct Item {
@@ -80,24 +81,20 @@ public:
         // Never the built-in feeds: they live on the internet.
         if (!store().hasWrittenValue(RSSList::SiteAddressesKey))
             storeFeeds({});
-        setup = std::make_unique<Setup>(store());
-        rssList = std::make_unique<RSSList>(store());
-        msgList = std::make_unique<MessageList>(store());
-        setup->setMsgList(msgList.get());
-        rssList->setMessageList(msgList.get());
-        msgList->setRSSList(rssList.get());
-        msgList->setSetup(setup.get());
+        app = std::make_unique<AppObjects>(store());
+        setup = &app->setup();
+        rssList = &app->rssList();
+        msgList = &app->messageList();
         msgList->setReadCompletePause(std::chrono::milliseconds(0));
-        setup->awakeFromNibx();
-        rssList->awakeFromNibx();
-        msgList->awakeFromNibx();
+        app->awakeFromNibx();
     }
 
     // Quits and starts again from what the defaults file holds.
     void restart() {
-        msgList.reset();
-        rssList.reset();
-        setup.reset();
+        setup = nullptr;
+        rssList = nullptr;
+        msgList = nullptr;
+        app.reset();
         DefaultsStore::resetStandard();
         start();
     }
@@ -139,7 +136,8 @@ public:
 
     TempHome home;
     HttpTestServer server;
-    std::unique_ptr<Setup> setup;
-    std::unique_ptr<RSSList> rssList;
-    std::unique_ptr<MessageList> msgList;
+    std::unique_ptr<AppObjects> app;
+    Setup* setup = nullptr;
+    RSSList* rssList = nullptr;
+    MessageList* msgList = nullptr;
 };

@@ -2,7 +2,10 @@
 
 #include <QFile>
 #include <QStringList>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "messages/ActivityLog.h"
 #include "platform/Clock.h"
@@ -165,6 +168,55 @@ TEST_F(ActivityLogTest, ADisplayTextOutsideShiftJisStillGetsItsLine) {
     // "RSS表示:" then one geta mark for the emoji; the next line is untouched.
     EXPECT_EQ(bytes(), QByteArray("09/03/07 18:05:09 RSS\x95\x5c\x8e\xa6:\x81\xac\n"
                                   "09/03/07 18:05:09 RSS\x95\x5c\x8e\xa6:\x8e\x9f\n"));
+}
+
+TEST_F(ActivityLogTest, ALineBreakInsideATextIsWrittenAsASpace) {
+    enableAll(true);
+    log.writeDispMessageLog(QStringLiteral("一行目\n二行目\r\n三行目"));
+    log.writeReadRSSLog(QStringLiteral("http://127.0.0.1/a\nb"), ReadOK);
+    EXPECT_EQ(lines(), (QStringList{stamp + QStringLiteral("RSS表示:一行目 二行目  三行目"),
+                                    stamp + QStringLiteral("RSS読込:http://127.0.0.1/a b 結果:OK")}));
+}
+
+// Thread A is held inside its clock reading while thread B, a second later, writes its own line.
+// B's line can only land after A's, as the logbook takes both times under the lock that orders
+// the writes. The hold ends when B is done or after a pause that only gives B its chance to
+// overtake; it decides nothing.
+TEST_F(ActivityLogTest, LinesOfTwoThreadsLandInTheOrderOfTheirTimes) {
+    logbook.setCategoryEnabled(Logbook::System, true);
+    const QDateTime first(QDate(2009, 3, 7), QTime(18, 5, 9), Qt::LocalTime);
+    static thread_local bool isA = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool aReading = false;
+    bool bDone = false;
+    Clock::setCalendarSource([&]() -> QDateTime {
+        if (!isA)
+            return first.addSecs(1);
+        std::unique_lock lock(mutex);
+        aReading = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return bDone; });
+        return first;
+    });
+    std::thread a([&] {
+        isA = true;
+        log.writeStringLog(QStringLiteral("A"));
+    });
+    std::thread b([&] {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return aReading; });
+        }
+        log.writeStringLog(QStringLiteral("B"));
+        const std::lock_guard lock(mutex);
+        bDone = true;
+        changed.notify_all();
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(lines(), (QStringList{QStringLiteral("09/03/07 18:05:09 システム:A"),
+                                    QStringLiteral("09/03/07 18:05:10 システム:B")}));
 }
 
 TEST_F(ActivityLogTest, TimestampUsesTwoDigitYearsAndTwentyFourHours) {

@@ -289,6 +289,21 @@ TEST_F(MessageListTest, FetchFailureAddsNothingOtherFailuresKeepThePreviousHeadl
                            "RSS読込:" + b + " 結果:見出しデータ取得エラー", "RSS読込終了:1"}));
 }
 
+// The activity log is made once, at wiring: no later call can swap it under a thread writing a line.
+TEST_F(MessageListTest, PreferencesAreSetOnceAtWiring) {
+    MessageListHarness h;
+    h.start();
+    const QString log = h.openReadLog();
+    ::Setup other(h.store());
+    SystemLog::Capture capture;
+    h.msgList->setSetup(&other);
+    h.msgList->setSetup(nullptr);
+    EXPECT_EQ(capture.lines().count("MessageList::setSetup: the preferences are set once, at wiring"), 2);
+    EXPECT_EQ(h.msgList->setup(), h.setup);
+    h.msgList->writeReadCompleteLog(3);
+    EXPECT_EQ(h.logEvents(log), QStringList{"RSS読込終了:3"});
+}
+
 // Everything a read shows, and what the list looked like meanwhile.
 class RecordingListener : public ReadProgressListener {
 public:

@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <memory>
@@ -104,6 +105,52 @@ TEST_F(MessageListModelTest, ColumnsByIdentifier) {
     struct stat after {};
     ASSERT_EQ(::stat(h.home.defaultsPath().toLocal8Bit().constData(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+// The first-seen time of an undated message is recorded when the list is built; drawing the
+// table only looks it up, so no cell ever writes (and syncs) the defaults file on the GUI thread.
+TEST_F(MessageListModelTest, DrawingTheTableWritesNothing) {
+    h.msgList->readRSSPages();
+    const QList<DefaultsRecord> recorded = {{{MessageList::PastMessageKey, QStringLiteral("undated")},
+                                             {MessageList::PastDateKey, QStringLiteral("03/01 09:15")}}};
+    EXPECT_EQ(h.msgList->noDateMessages(), recorded) << "recorded by the read, before any drawing";
+    EXPECT_EQ(DefaultsStore(h.home.defaultsPath()).object(MessageList::NoDateMessagesKey).toList().size(), 1)
+        << "and on disk";
+
+    const auto drawAll = [this] {
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                for (const int role : {int(Qt::DisplayRole), int(Qt::FontRole), int(Qt::EditRole)})
+                    shown.append(model->data(model->index(row, column), role).toString());
+        return shown;
+    };
+    const auto fileState = [this] {
+        QFile file(h.home.defaultsPath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        struct stat info {};
+        EXPECT_EQ(::fstat(file.handle(), &info), 0);
+        return std::make_pair(info.st_ino, file.readAll());
+    };
+    const auto before = fileState();
+    Clock::advance(5 * 60 * 1000);
+    drawAll();
+    EXPECT_EQ(cell("MSGDate", 2), QStringLiteral("*03/01 09:15"));
+
+    // A headline the no-date list has lost shows the time it is drawn at and is not recorded.
+    h.msgList->setNoDateMessages({});
+    const auto emptied = fileState();
+    drawAll();
+    EXPECT_EQ(cell("MSGDate", 2), QStringLiteral("*03/01 09:20"));
+    EXPECT_TRUE(h.msgList->noDateMessages().isEmpty());
+    EXPECT_EQ(fileState(), emptied);
+    EXPECT_NE(before, emptied);
+
+    // The next read records it again, at its own time.
+    h.msgList->readRSSPages();
+    ASSERT_EQ(h.msgList->noDateMessages().size(), 1);
+    EXPECT_EQ(h.msgList->noDateMessages().first().value(MessageList::PastDateKey).toString(),
+              QStringLiteral("03/01 09:20"));
 }
 
 TEST_F(MessageListModelTest, CurrentMessageIsMarkedOnlyWhileTheDisplayRuns) {

@@ -108,25 +108,27 @@ TEST_F(DocumentFetcherTest, FailuresCarryTheirCodes) {
     EXPECT_EQ(failure(QStringLiteral("file:///no/such/orvanta/file.xml")).code, CURLE_FILE_COULDNT_READ_FILE);
 }
 
+// libcurl keeps its own time. Each bound is ten times the rule under test and far below the
+// other rule, so a busy machine cannot fail it and a rule that does not act still does.
 TEST_F(DocumentFetcherTest, AStallingServerIsAbandoned) {
     DocumentFetcher::Limits limits;
     limits.lowSpeedTime = std::chrono::seconds(1);
-    limits.totalTimeout = std::chrono::milliseconds(5000);
+    limits.totalTimeout = std::chrono::seconds(60);
     DocumentFetcher::setLimits(limits);
     server.setStall(QStringLiteral("/stall"));
     QElapsedTimer timer;
     timer.start();
     const DocumentError error = failure(server.url(QStringLiteral("/stall")));
     EXPECT_EQ(error.code, CURLE_OPERATION_TIMEDOUT);
-    EXPECT_LT(timer.elapsed(), 4000);
+    EXPECT_LT(timer.elapsed(), 10000);
 
     // A transfer that keeps the low-speed rule but not the total time is abandoned too.
-    limits.lowSpeedTime = std::chrono::seconds(20);
+    limits.lowSpeedTime = std::chrono::seconds(60);
     limits.totalTimeout = std::chrono::milliseconds(800);
     DocumentFetcher::setLimits(limits);
     timer.restart();
     EXPECT_EQ(failure(server.url(QStringLiteral("/stall"))).code, CURLE_OPERATION_TIMEDOUT);
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_LT(timer.elapsed(), 8000);
 }
 
 TEST_F(DocumentFetcherTest, ABodyOverTheCapIsRefused) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -266,6 +267,21 @@ TEST(MarquoFont, ExpansionIsTheLogOfTheWidthFactor) {
     const double ratio = double(narrow->strImage().width()) / normal->strImage().width();
     EXPECT_NEAR(ratio, 0.8187, 0.02);
     EXPECT_LT(narrow->width(), normal->width());
+}
+
+// Any finite expansion renders: a width beyond what an int holds, or beyond a double, is cut to
+// the limit with its log line instead of being cast first.
+TEST(MarquoFont, HugeExpansionsAreCutAtTheLimit) {
+    for (const float expansion : {18.0f, 708.0f, std::numeric_limits<float>::max()}) {
+        SCOPED_TRACE(expansion);
+        auto font = systemFont(kMincho);
+        font->setExpansion(expansion);
+        SystemLog::Capture log;
+        const MarquoBitmap& result = font->bitmapWithString(QStringLiteral("漢字漢字漢字漢字"));
+        EXPECT_EQ(result.width(), 10000);
+        EXPECT_EQ(result.height(), 16);
+        EXPECT_TRUE(log.contains(QStringLiteral("Width of bitimage is over limit.")));
+    }
 }
 
 TEST(MarquoFont, ConstructorTakesNameAndAttributes) {

@@ -322,6 +322,36 @@ TEST_F(MarquoFontxTest, BlockTableWithoutTheWhiteSquareDrawsBlank) {
     EXPECT_TRUE(log.contains(QStringLiteral("startCodeWithArea:fontArea error")));
 }
 
+// Without the white square every character the font lacks would write three system log lines;
+// they are written once per font file and process, whichever renderer shows the text.
+TEST_F(MarquoFontxTest, AMissingWhiteSquareIsReportedOncePerFontFile) {
+    writeFile(tempPath("nosquare.fnt"), wordFont({{0x8140, 0x817E}}));
+    writeFile(tempPath("another.fnt"), wordFont({{0x8140, 0x817E}}));
+    MarquoFontx first;
+    MarquoFontx second;
+    MarquoFontx third;
+    first.loadWordFontWithPath(tempPath("nosquare.fnt"));
+    second.loadWordFontWithPath(tempPath("nosquare.fnt"));
+    third.loadWordFontWithPath(tempPath("another.fnt"));
+    const QStringList report = {QStringLiteral("8abf is unknown charactor"),
+                                QStringLiteral("startCodeWithArea:fontArea error"),
+                                QStringLiteral("offsetWithArea:fontArea error")};
+
+    SystemLog::Capture log;
+    EXPECT_TRUE(isBlank(*first.bitmapWithString(u"漢字漢")));
+    EXPECT_TRUE(isBlank(*second.bitmapWithString(u"字漢")));
+    EXPECT_EQ(log.lines(), report);
+    log.clear();
+    EXPECT_TRUE(isBlank(*third.bitmapWithString(u"漢字")));
+    EXPECT_EQ(log.lines(), report) << "another file is reported on its own";
+    log.clear();
+    // A font that has the white square still names every character it lacks.
+    MarquoFontx shipped;
+    shipped.fontDataWithSJIS(0xEAA5);
+    shipped.fontDataWithSJIS(0xEAA5);
+    EXPECT_EQ(log.lines(), QStringList(2, QStringLiteral("eaa5 is unknown charactor")));
+}
+
 TEST_F(MarquoFontxTest, FontFilesAreReadOncePerProcess) {
     writeFile(tempPath("once.FNT"), byteFont());
     MarquoFontx first;
