@@ -10,7 +10,7 @@ packages=(
     libxml2-dev libcurl4-openssl-dev libfreetype-dev zlib1g-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     xfonts-shinonome fonts-ipafont-mincho fontconfig
-    libcanberra-dev sound-theme-freedesktop
+    libcanberra-dev sound-theme-freedesktop dbus-daemon
     clang-format
 )
 
