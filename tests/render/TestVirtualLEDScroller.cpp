@@ -165,6 +165,38 @@ TEST(VirtualLEDScrollerTest, CallersRacingToStartNeverRunTwoScrolls) {
     EXPECT_EQ(overlaps.load(), 0);
 }
 
+TEST(VirtualLEDScrollerTest, TheViewNeverSeesAHalfDrawnFrame) {
+    FakeStepClock clock;
+    clock.drawCost = 0ms;
+    Scroller scroller(QSize(100, 80));
+    scroller.setStepClock(&clock);
+    std::atomic<bool> done{false};
+    std::atomic<int> looked{0};
+    std::atomic<int> torn{0};
+    // A frame is whole when the picture's top and bottom rows (10 and 73, both off the grid rows)
+    // show it over the same columns.
+    std::thread view([&] {
+        while (!done.load()) {
+            const QImage frame = scroller.frame();
+            for (int x = 0; x < frame.width(); ++x) {
+                if (qRed(frame.pixel(x, 12)) != qRed(frame.pixel(x, 70))) {
+                    ++torn;
+                    break;
+                }
+            }
+            ++looked;
+        }
+    });
+    for (int n = 0; n < 20; ++n) {
+        ASSERT_TRUE(scroller.showString(solidPicture(400), Scroller::Timing{1ms, 0ms, 0ms}));
+        ASSERT_TRUE(waitIdle(scroller));
+    }
+    done.store(true);
+    view.join();
+    EXPECT_GT(looked.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
+}
+
 TEST(VirtualLEDScrollerTest, WithoutABoardSizeTheStepsStillRun) {
     FakeStepClock clock;
     Scroller scroller;
