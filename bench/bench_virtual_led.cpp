@@ -5,7 +5,6 @@
 // absolute deadline; the ratio compares the two p99 errors.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "render/MarquoBitmap.h"
 #include "render/VirtualLEDPicture.h"
 #include "render/VirtualLEDScroller.h"
 
@@ -52,8 +52,14 @@ Figures summarise(const std::vector<Clock::time_point>& frames, double cpu, doub
     return figures;
 }
 
+// A headline as 64 columns of dots, every other dot lit: drawn and moved like a text picture.
 QImage headlinePicture() {
-    return VirtualLEDPicture::textPicture(QStringLiteral("地震速報【ニュース】"), QString(), Qt::red, 0.0f);
+    MarquoBitmap dots(64);
+    for (int x = 0; x < dots.width(); ++x) {
+        for (int y = x % 2; y < MarquoBitmap::maxHeight; y += 2)
+            dots.setBit(x, y);
+    }
+    return VirtualLEDPicture::dotPicture(dots, Qt::red);
 }
 
 Figures scrollWithDeadlines() {
@@ -117,12 +123,4 @@ BENCHMARK(BM_VirtualLEDScroll512x64)->Iterations(1)->UseRealTime()->Unit(benchma
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
