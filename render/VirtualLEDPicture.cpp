@@ -56,7 +56,8 @@ void VirtualLEDPicture::drawDiodeBoard(QImage& image) {
 QImage VirtualLEDPicture::textPicture(const QString& text, const QString& fontName, const QColor& light,
                                       float expansion) {
     QFont font(fontName.isEmpty() ? QString::fromLatin1(MarquoFont::kFallbackFamily) : fontName);
-    if (!QFontInfo(font).exactMatch() && !fontName.isEmpty())
+    // Left to fontconfig, a name the system lacks could fall to a font without Japanese glyphs.
+    if (QFontInfo(font).family().compare(fontName, Qt::CaseInsensitive) != 0)
         font = QFont(QString::fromLatin1(MarquoFont::kFallbackFamily));
     font.setPixelSize(textPointSize);
     const double factor = std::isfinite(expansion) ? std::exp(static_cast<double>(expansion)) : 1.0;

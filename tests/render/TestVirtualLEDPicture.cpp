@@ -81,6 +81,10 @@ TEST(VirtualLEDPictureTest, TextPictureIsAFortyFourPointLineInTheLitColour) {
     const QImage wide = VirtualLEDPicture::textPicture(QStringLiteral("速報 AB"), QString(), Qt::red, 0.5f);
     EXPECT_NEAR(wide.width(), picture.width() * 1.6487, 3.0);
     EXPECT_TRUE(VirtualLEDPicture::textPicture(QString(), QString(), Qt::red, 0.0f).isNull());
+    // A font the system lacks draws with the Japanese fallback, the same as no name.
+    EXPECT_EQ(VirtualLEDPicture::textPicture(QStringLiteral("速報 AB"), QStringLiteral("HiraMinPro-W3"),
+                                             Qt::red, 0.0f),
+              picture);
 }
 
 TEST(VirtualLEDPictureTest, StepCountIsTheMultiplesOfFourBelowTheSum) {
