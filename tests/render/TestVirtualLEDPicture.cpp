@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include "render/MarquoBitmap.h"
+#include "render/VirtualLEDPicture.h"
+
+namespace {
+
+const QRgb grey = qRgb(51, 51, 51);
+const QRgb red = qRgb(255, 0, 0);
+
+QRgb pixel(const QImage& image, int x, int y) {
+    return image.pixel(x, y) | 0xff000000u;
+}
+
+TEST(VirtualLEDPictureTest, EmptyBoardIsGreyRuledEveryFourFromTheBottomLeft) {
+    QImage board = VirtualLEDPicture::boardImage(QSize(10, 9));
+    VirtualLEDPicture::drawDiodeBoard(board);
+    // Vertical lines at x = 0, 4 and 8 only; horizontal ones 0, 4 and 8 above the bottom edge.
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(pixel(board, x, 1), x % 4 == 0 ? qRgb(0, 0, 0) : grey) << "x " << x;
+    for (int y = 0; y < 9; ++y)
+        EXPECT_EQ(pixel(board, 1, y), (8 - y) % 4 == 0 ? qRgb(0, 0, 0) : grey) << "y " << y;
+}
+
+TEST(VirtualLEDPictureTest, FrameShowsTheDotsOfABitmapSixAboveTheBottom) {
+    MarquoBitmap bitmap(3);
+    bitmap.setBit(0, 0);
+    bitmap.setBit(1, 15);
+    bitmap.setBit(2, 7);
+    const QImage picture = VirtualLEDPicture::dotPicture(bitmap, Qt::red);
+    ASSERT_EQ(picture.size(), QSize(12, 64));
+
+    QImage frame = VirtualLEDPicture::boardImage(QSize(40, 80));
+    // 40 points into the scroll the picture's left edge is at the board's left edge; its bottom
+    // is 6 above the board's, so its top row is 80 - 6 - 64 = 10.
+    VirtualLEDPicture::drawFrame(frame, picture, 40);
+    // Cell (column, row) spans x 4c..4c+3 and y 10+4r..13+4r; the grid covers x = 0, 4, 8, ...
+    // and rows 79, 75, ..., 11, so the pixels below sit inside cells.
+    const auto cellPixel = [&](int column, int row) {
+        return pixel(frame, 4 * column + 2, 10 + 4 * row + 2);
+    };
+    EXPECT_EQ(cellPixel(0, 0), red);
+    EXPECT_EQ(cellPixel(1, 15), red);
+    EXPECT_EQ(cellPixel(2, 7), red);
+    EXPECT_EQ(cellPixel(1, 0), grey);
+    EXPECT_EQ(cellPixel(0, 15), grey);
+    EXPECT_EQ(pixel(frame, 30, 40), grey);  // right of the picture
+    EXPECT_EQ(pixel(frame, 2, 5), grey);    // above it
+    // The grid is half-opaque black: a lit cell under it is half as bright.
+    EXPECT_NEAR(qRed(pixel(frame, 2, 11)), 127, 2);
+    EXPECT_NEAR(qRed(pixel(frame, 0, 12)), 127, 2);
+    EXPECT_EQ(qRed(pixel(frame, 21, 40)), 51);       // between grid lines
+    EXPECT_NEAR(qRed(pixel(frame, 21, 39)), 25, 2);  // grid row: 79 - 39 = 40
+
+    // At step 0 the picture has not entered yet.
+    VirtualLEDPicture::drawFrame(frame, picture, 0);
+    EXPECT_EQ(cellPixel(0, 0), grey);
+    // 4 points in, its first column shows at the right edge.
+    VirtualLEDPicture::drawFrame(frame, picture, 4);
+    EXPECT_EQ(pixel(frame, 38, 12), red);
+}
+
+TEST(VirtualLEDPictureTest, TextPictureIsAFortyFourPointLineInTheLitColour) {
+    const QImage picture =
+        VirtualLEDPicture::textPicture(QStringLiteral("速報 AB"), QString(), Qt::red, 0.0f);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GE(picture.height(), 44);
+    EXPECT_LT(picture.height(), 88);
+    EXPECT_EQ(pixel(picture, 0, 0), grey);
+    int lit = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            lit += qRed(pixel(picture, x, y)) > 200 && qGreen(pixel(picture, x, y)) < 60;
+    }
+    EXPECT_GT(lit, 100);
+
+    // Expansion widens the line by e^expansion.
+    const QImage wide = VirtualLEDPicture::textPicture(QStringLiteral("速報 AB"), QString(), Qt::red, 0.5f);
+    EXPECT_NEAR(wide.width(), picture.width() * 1.6487, 3.0);
+    EXPECT_TRUE(VirtualLEDPicture::textPicture(QString(), QString(), Qt::red, 0.0f).isNull());
+    // A font the system lacks draws with the Japanese fallback, the same as no name.
+    EXPECT_EQ(VirtualLEDPicture::textPicture(QStringLiteral("速報 AB"), QStringLiteral("HiraMinPro-W3"),
+                                             Qt::red, 0.0f),
+              picture);
+}
+
+TEST(VirtualLEDPictureTest, StepCountIsTheMultiplesOfFourBelowTheSum) {
+    struct Case {
+        int board;
+        int picture;
+        int steps;
+    };
+    for (const Case& c :
+         {Case{512, 100, 153}, Case{10, 3, 4}, Case{10, 2, 3}, Case{0, 0, 0}, Case{1, 0, 1}}) {
+        EXPECT_EQ(VirtualLEDPicture::stepCount(c.board, c.picture), c.steps) << c.board << " + " << c.picture;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
