@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -465,6 +466,15 @@ QVariant DefaultsStore::checkedValue(const QString& key, const QVariant& fallbac
     if (have != want)
         return replaced(QStringLiteral("has the wrong type"));
     return v;
+}
+
+QVariant DefaultsStore::clamped(const QVariant& value, const QVariant& fallback, double min, double max) {
+    const bool isInt = fallback.metaType() == QMetaType::fromType<qint64>();
+    if (!isInt && fallback.metaType() != QMetaType::fromType<double>())
+        return value;
+    const double d = value.toDouble();
+    const double inRange = std::isnan(d) ? fallback.toDouble() : std::clamp(d, min, max);
+    return isInt ? QVariant(qint64(inRange)) : QVariant(inRange);
 }
 
 bool DefaultsStore::flush() {

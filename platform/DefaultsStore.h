@@ -57,6 +57,10 @@ public:
     QVariant checkedValue(const QString& key, const QVariant& fallback, double min, double max,
                           const QString& reader) const;
 
+    // value brought into [min, max] as a number of fallback's type, which NaN becomes; other
+    // values as they are.
+    static QVariant clamped(const QVariant& value, const QVariant& fallback, double min, double max);
+
     // Puts every written value on permanent storage; false (with a system-log line) when it could not.
     bool flush();
 

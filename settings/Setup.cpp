@@ -6,7 +6,6 @@
 #include <QIODevice>
 #include <QStandardPaths>
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "core/DateText.h"
@@ -136,13 +135,7 @@ void Setup::setMsgList(LogbookWriter* msgList) {
 }
 
 QVariant Setup::assign(const Preference& p, const QVariant& given) {
-    QVariant v = given;
-    const bool isInt = p.defaultValue.metaType() == QMetaType::fromType<qint64>();
-    if (isInt || p.defaultValue.metaType() == QMetaType::fromType<double>()) {
-        const double d = given.toDouble();
-        const double inRange = std::isnan(d) ? p.defaultValue.toDouble() : std::clamp(d, p.min, p.max);
-        v = isInt ? QVariant(qint64(inRange)) : QVariant(inRange);
-    }
+    const QVariant v = DefaultsStore::clamped(given, p.defaultValue, p.min, p.max);
     struct Assign {
         Setup& self;
         const QVariant& v;
