@@ -317,7 +317,9 @@ TEST_F(DefaultsStoreTest, ACorruptFileThatCannotBeMovedAsideIsNeverOverwritten) 
 
 TEST_F(DefaultsStoreTest, NotAnObjectCountsAsCorrupt) {
     for (const QByteArray& content :
-         {QByteArray("[1, 2]"), QByteArray(""), QByteArray("{\"a\": \"\\u12\"}")}) {
+         {QByteArray("[1, 2]"), QByteArray(""), QByteArray("{\"a\": \"\\u12\"}"),
+          QByteArray("{\"a\": 1}\0{", 10), QByteArray("{\"a\": 1} x"), QByteArray("{\"a\": 1,}"),
+          QByteArray("{\"a\": 1e999}"), QByteArray("{\"a\":").repeated(100000)}) {
         writeAll(path, content);
         DefaultsStore store(path);
         EXPECT_FALSE(QFile::exists(path)) << content.constData();
