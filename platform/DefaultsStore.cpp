@@ -558,13 +558,15 @@ void DefaultsStore::load() {
 }
 
 void DefaultsStore::moveAside(const QString& problem) {
-    // Keep the user's file for inspection and start from the registered defaults.
-    const QString base = m_filePath + QStringLiteral(".corrupt-") +
-                         Clock::nowLocal().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // Keep the user's file for inspection and start from the registered defaults. Of a link,
+    // the file it points to moves, so that the next flush writes there and the link stays.
+    const QString file = QFile::decodeName(linkTarget(QFile::encodeName(m_filePath)));
+    const QString base =
+        file + QStringLiteral(".corrupt-") + Clock::nowLocal().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 0; n < maxAsideNames; ++n) {
         // QFile::rename never replaces an existing file, so an earlier copy stays too.
         const QString aside = n == 0 ? base : base + QStringLiteral("-%1").arg(n);
-        if (QFile::rename(m_filePath, aside)) {
+        if (QFile::rename(file, aside)) {
             SystemLog::write(QStringLiteral("DefaultsStore::load: %1 %2; moved aside to %3")
                                  .arg(m_filePath, problem, aside));
             return;

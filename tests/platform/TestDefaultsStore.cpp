@@ -431,6 +431,23 @@ TEST_F(DefaultsStoreTest, ASymbolicLinkStaysALinkAndItsTargetIsWritten) {
     }
 }
 
+TEST_F(DefaultsStoreTest, ACorruptLinkedFileMovesAsideBesideItsTargetAndTheLinkStays) {
+    const QString target = home.path() + "/dotfiles/orvanta.json";
+    writeAll(target, "{broken");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_EQ(symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+    SystemLog::Capture log;
+    DefaultsStore store(path);
+    EXPECT_TRUE(log.contains("does not parse"));
+    const QStringList aside = QDir(home.path() + "/dotfiles").entryList({"orvanta.json.corrupt-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readAll(home.path() + "/dotfiles/" + aside[0]), "{broken");
+    store.setInteger("Count", 4);
+    ASSERT_TRUE(store.flush());
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(DefaultsStore(target).integerForKey("Count"), 4);
+}
+
 // A writer killed between creating its temporary file and the rename leaves it behind.
 TEST_F(DefaultsStoreTest, TemporaryFilesOfAnInterruptedSaveAreRemovedAtTheNextStart) {
     const QString folder = QFileInfo(path).absolutePath();
