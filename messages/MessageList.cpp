@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int unlimitedMessages = 1000;
-constexpr double defaultFontSize = 12.0;
 constexpr qint64 tooOldSecs = 864000;
 
 QString headlineOf(const MessageRecord& record) {
@@ -77,10 +76,6 @@ QList<DefaultsRecord> recordsOf(const QVariant& value, const QString& key) {
     return out;
 }
 
-int clampToInt(qint64 value) {
-    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 }  // namespace
 
 MessageList::MessageList(DefaultsStore& store, QObject* parent)
@@ -92,25 +87,89 @@ MessageList::~MessageList() {
     joinTitleThread();
 }
 
+const QList<MessageList::Option>& MessageList::options() {
+    constexpr double intMax = std::numeric_limits<int>::max();
+    static const QList<Option> table = {
+        {DispLineNumberKey, false, 0, 0, FlagOption{&MessageList::m_isDispLine}},
+        {DispTitleDateKey, true, 0, 0, FlagOption{&MessageList::m_isDispDate}},
+        {DispSiteNameKey, true, 0, 0, FlagOption{&MessageList::m_isDispName}},
+        {DispDescriptionKey, false, 0, 0, FlagOption{&MessageList::m_isDispDesc}},
+        {MaxSiteMessagesKey, qint64(10), 0, intMax, IntOption{&MessageList::m_maxMessages}},
+        {UseMaxMessagesKey, false, 0, 0, FlagOption{&MessageList::m_useMaxMsg}},
+        {LEDViewFontNameKey, QStringLiteral("HiraMinPro-W3"), 0, 0, TextOption{&MessageList::m_fontName}},
+        {FontBoarderValueKey, qint64(72), 0, intMax, IntOption{&MessageList::m_fontBoarder}},
+        {DispMessageOrderKey, qint64(OldestFirst), OldestFirst, RandomOrder,
+         IntOption{&MessageList::m_dispOrder}},
+        {DispEachRSSKey, true, 0, 0, FlagOption{&MessageList::m_dispEachRSS}},
+        {ShowCalendarDateKey, false, 0, 0, FlagOption{&MessageList::m_showCalendar}},
+        {DispInfoMessagesKey, false, 0, 0, FlagOption{&MessageList::m_dispInfo}},
+        {MSGRowHeightKey, 17.0, 1.0, 1000.0, FloatOption{&MessageList::m_rowHeight}},
+        {MSGFontSizeKey, 12.0, 1.0, 1000.0, FloatOption{&MessageList::m_fontSize}},
+        {DescButtonStateKey, qint64(0), 0, 1, StoreOnly{}},
+        {LEDButtonStateKey, qint64(0), 0, 1, StoreOnly{}},
+    };
+    return table;
+}
+
+const MessageList::Option* MessageList::option(const QString& key) {
+    for (const Option& o : options())
+        if (o.key == key)
+            return &o;
+    return nullptr;
+}
+
 void MessageList::registerDefaults(DefaultsStore& store) {
-    store.registerDefaults(DefaultsRecord{
-        {DispLineNumberKey, false},
-        {DispTitleDateKey, true},
-        {DispSiteNameKey, true},
-        {DispDescriptionKey, false},
-        {MaxSiteMessagesKey, qint64(10)},
-        {UseMaxMessagesKey, false},
-        {LEDViewFontNameKey, QStringLiteral("HiraMinPro-W3")},
-        {FontBoarderValueKey, qint64(72)},
-        {DispMessageOrderKey, qint64(0)},
-        {DispEachRSSKey, true},
-        {ShowCalendarDateKey, false},
-        {DispInfoMessagesKey, false},
-        {MSGRowHeightKey, 17.0},
-        {MSGFontSizeKey, 12.0},
-        {DescButtonStateKey, qint64(0)},
-        {LEDButtonStateKey, qint64(0)},
-    });
+    DefaultsRecord defaults;
+    for (const Option& o : options())
+        defaults.insert(o.key, o.defaultValue);
+    store.registerDefaults(defaults);
+}
+
+QVariant MessageList::assignOption(const Option& o, const QVariant& given) {
+    const QVariant v = DefaultsStore::clamped(given, o.defaultValue, o.min, o.max);
+    struct Assign {
+        MessageList& self;
+        const QVariant& v;
+        void operator()(FlagOption f) const { self.*f.member = v.toBool(); }
+        void operator()(IntOption f) const { self.*f.member = int(v.toLongLong()); }
+        void operator()(FloatOption f) const { self.*f.member = v.toDouble(); }
+        void operator()(TextOption f) const {
+            std::lock_guard lock(self.m_textMutex);
+            self.*f.member = v.toString();
+        }
+        void operator()(StoreOnly) const {}
+    };
+    std::visit(Assign{*this, v}, o.field);
+    return v;
+}
+
+QVariant MessageList::optionValue(const QString& key) const {
+    const Option* o = option(key);
+    if (o == nullptr)
+        return {};
+    struct Read {
+        const MessageList& self;
+        const Option& o;
+        QVariant operator()(FlagOption f) const { return (self.*f.member).load(); }
+        QVariant operator()(IntOption f) const { return qint64((self.*f.member).load()); }
+        QVariant operator()(FloatOption f) const { return (self.*f.member).load(); }
+        QVariant operator()(TextOption f) const {
+            std::lock_guard lock(self.m_textMutex);
+            return self.*f.member;
+        }
+        QVariant operator()(StoreOnly) const {
+            return self.m_store.checkedValue(o.key, o.defaultValue, o.min, o.max,
+                                             QStringLiteral("MessageList::optionValue"));
+        }
+    };
+    return std::visit(Read{*this, *o}, o->field);
+}
+
+void MessageList::setOption(const QString& key, const QVariant& value) {
+    if (const Option* o = option(key)) {
+        m_store.setObject(key, assignOption(*o, value));
+        m_store.flush();
+    }
 }
 
 void MessageList::setSetup(Setup* setup) {
@@ -128,29 +187,13 @@ void MessageList::setSetup(Setup* setup) {
 }
 
 void MessageList::awakeFromNibx() {
-    m_isDispLine = m_store.boolForKey(DispLineNumberKey);
-    m_isDispDate = m_store.boolForKey(DispTitleDateKey);
-    m_isDispName = m_store.boolForKey(DispSiteNameKey);
-    m_isDispDesc = m_store.boolForKey(DispDescriptionKey);
-    m_maxMessages = clampToInt(m_store.integerForKey(MaxSiteMessagesKey));
-    m_useMaxMsg = m_store.boolForKey(UseMaxMessagesKey);
-    {
-        std::lock_guard lock(m_textMutex);
-        m_fontName = m_store.stringForKey(LEDViewFontNameKey);
+    // A stored value the field cannot hold is logged and the default used; the store keeps it
+    // until the option changes.
+    for (const Option& o : options()) {
+        if (!std::holds_alternative<StoreOnly>(o.field))
+            assignOption(o, m_store.checkedValue(o.key, o.defaultValue, o.min, o.max,
+                                                 QStringLiteral("MessageList::awakeFromNibx")));
     }
-    m_fontBoarder = clampToInt(m_store.integerForKey(FontBoarderValueKey));
-    const qint64 order = m_store.integerForKey(DispMessageOrderKey);
-    if (order < OldestFirst || order > RandomOrder) {
-        SystemLog::write(
-            QStringLiteral("MessageList::awakeFromNibx: order %1 out of range, oldest first used")
-                .arg(order));
-        m_dispOrder = OldestFirst;
-    } else {
-        m_dispOrder = int(order);
-    }
-    m_dispEachRSS = m_store.boolForKey(DispEachRSSKey);
-    m_showCalendar = m_store.boolForKey(ShowCalendarDateKey);
-    m_dispInfo = m_store.boolForKey(DispInfoMessagesKey);
 
     const QVariant noDate = m_store.object(NoDateMessagesKey);
     if (noDate.isValid()) {
@@ -164,16 +207,6 @@ void MessageList::awakeFromNibx() {
         m_lastMSG = std::move(previous);
     }
 
-    m_rowHeight = m_store.floatForKey(MSGRowHeightKey);
-    double size = m_store.floatForKey(MSGFontSizeKey);
-    if (!(size > 0.0)) {
-        SystemLog::write(QStringLiteral("MessageList::awakeFromNibx: bad %1 %2, using %3")
-                             .arg(MSGFontSizeKey)
-                             .arg(size)
-                             .arg(defaultFontSize));
-        size = defaultFontSize;
-    }
-    m_fontSize = size;
     renewTableView();
 }
 
@@ -463,11 +496,11 @@ QString MessageList::fontName() const {
 }
 
 int MessageList::descButtonState() const {
-    return clampToInt(m_store.integerForKey(DescButtonStateKey));
+    return optionValue(DescButtonStateKey).toInt();
 }
 
 int MessageList::ledButtonState() const {
-    return clampToInt(m_store.integerForKey(LEDButtonStateKey));
+    return optionValue(LEDButtonStateKey).toInt();
 }
 
 QList<double> MessageList::columnWidths() const {
@@ -477,53 +510,36 @@ QList<double> MessageList::columnWidths() const {
     return widths;
 }
 
-void MessageList::setBoolOption(std::atomic<bool>& field, const QString& key, bool on) {
-    field = on;
-    m_store.setBool(key, on);
-    m_store.flush();
-}
-
-void MessageList::setIntOption(std::atomic<int>& field, const QString& key, int value) {
-    field = value;
-    m_store.setInteger(key, value);
-    m_store.flush();
-}
-
 void MessageList::setIsDispLine(bool on) {
-    setBoolOption(m_isDispLine, DispLineNumberKey, on);
+    setOption(DispLineNumberKey, on);
 }
 
 void MessageList::setIsDispDate(bool on) {
-    setBoolOption(m_isDispDate, DispTitleDateKey, on);
+    setOption(DispTitleDateKey, on);
 }
 
 void MessageList::setIsDispName(bool on) {
-    setBoolOption(m_isDispName, DispSiteNameKey, on);
+    setOption(DispSiteNameKey, on);
 }
 
 void MessageList::setIsDispDesc(bool on) {
-    setBoolOption(m_isDispDesc, DispDescriptionKey, on);
+    setOption(DispDescriptionKey, on);
 }
 
 void MessageList::setMaxMessages(int count) {
-    setIntOption(m_maxMessages, MaxSiteMessagesKey, std::max(count, 0));
+    setOption(MaxSiteMessagesKey, qint64(count));  // a negative count becomes 0
 }
 
 void MessageList::setUseMaxMsg(bool on) {
-    setBoolOption(m_useMaxMsg, UseMaxMessagesKey, on);
+    setOption(UseMaxMessagesKey, on);
 }
 
 void MessageList::setFontName(const QString& name) {
-    {
-        std::lock_guard lock(m_textMutex);
-        m_fontName = name;
-    }
-    m_store.setObject(LEDViewFontNameKey, name);
-    m_store.flush();
+    setOption(LEDViewFontNameKey, name);
 }
 
 void MessageList::setFontBoarder(int value) {
-    setIntOption(m_fontBoarder, FontBoarderValueKey, value);
+    setOption(FontBoarderValueKey, qint64(value));
 }
 
 void MessageList::setDispOrder(int order) {
@@ -531,42 +547,36 @@ void MessageList::setDispOrder(int order) {
         SystemLog::write(QStringLiteral("MessageList::setDispOrder: order %1 out of range").arg(order));
         return;
     }
-    setIntOption(m_dispOrder, DispMessageOrderKey, order);
+    setOption(DispMessageOrderKey, qint64(order));
 }
 
 void MessageList::setDispEachRSS(bool on) {
-    setBoolOption(m_dispEachRSS, DispEachRSSKey, on);
+    setOption(DispEachRSSKey, on);
 }
 
 void MessageList::setShowCalendar(bool on) {
-    setBoolOption(m_showCalendar, ShowCalendarDateKey, on);
+    setOption(ShowCalendarDateKey, on);
 }
 
 void MessageList::setDispInfo(bool on) {
-    setBoolOption(m_dispInfo, DispInfoMessagesKey, on);
+    setOption(DispInfoMessagesKey, on);
 }
 
 void MessageList::setRowHeight(double height) {
-    m_rowHeight = height;
-    m_store.setFloat(MSGRowHeightKey, height);
-    m_store.flush();
+    setOption(MSGRowHeightKey, height);
 }
 
 void MessageList::setFontSize(double pointSize) {
-    m_fontSize = pointSize;
-    m_store.setFloat(MSGFontSizeKey, pointSize);
-    m_store.flush();
+    setOption(MSGFontSizeKey, pointSize);
     renewTableView();
 }
 
 void MessageList::setDescButtonState(int state) {
-    m_store.setInteger(DescButtonStateKey, state);
-    m_store.flush();
+    setOption(DescButtonStateKey, qint64(state));
 }
 
 void MessageList::setLEDButtonState(int state) {
-    m_store.setInteger(LEDButtonStateKey, state);
-    m_store.flush();
+    setOption(LEDButtonStateKey, qint64(state));
 }
 
 void MessageList::setColumnWidths(const QList<double>& widths) {

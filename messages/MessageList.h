@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <variant>
 
 #include "core/LogbookWriter.h"
 #include "core/MessageRecord.h"
@@ -79,6 +80,36 @@ public:
     MessageList& operator=(const MessageList&) = delete;
 
     static void registerDefaults(DefaultsStore& store);
+
+    // Where a display option lives. The two button states have no field: they are read when
+    // asked.
+    struct FlagOption {
+        std::atomic<bool> MessageList::*member;
+    };
+    struct IntOption {
+        std::atomic<int> MessageList::*member;
+    };
+    struct FloatOption {
+        std::atomic<double> MessageList::*member;
+    };
+    struct TextOption {
+        QString MessageList::*member;
+    };
+    struct StoreOnly {};
+    using OptionField = std::variant<FlagOption, IntOption, FloatOption, TextOption, StoreOnly>;
+    // One row of the table that drives registration, start-up and the setters. The default's
+    // type is the stored type; a stored number must lie in [min, max] or the default is used.
+    struct Option {
+        QString key;
+        QVariant defaultValue;
+        double min = 0;
+        double max = 0;
+        OptionField field;
+    };
+    // The registered options, in registration order.
+    static const QList<Option>& options();
+    // An option's current value in its stored form; none for an unknown key.
+    QVariant optionValue(const QString& key) const;
 
     // Partners, set once at wiring (AppObjects) before any other thread runs. setSetup also puts
     // the activity log over the preferences' logbook, for good: a second call is refused with a
@@ -215,8 +246,11 @@ private:
     // Gives every headline of list with an empty date text its no-date entry, in one store write
     // that the read's own flush carries.
     void recordUndatedHeadlines(const List& list);
-    void setBoolOption(std::atomic<bool>& field, const QString& key, bool on);
-    void setIntOption(std::atomic<int>& field, const QString& key, int value);
+    static const Option* option(const QString& key);
+    // Brings value into the option's range and puts it into its field; answers what was put.
+    QVariant assignOption(const Option& option, const QVariant& value);
+    // assignOption, then writes what was assigned and flushes.
+    void setOption(const QString& key, const QVariant& value);
 
     DefaultsStore& m_store;
     RSSList* m_rssList = nullptr;

@@ -1,31 +1,52 @@
 #include "platform/DefaultsStore.h"
 
 #include <fcntl.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/SystemLog.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
 std::mutex standardMutex;
 std::unique_ptr<DefaultsStore> standardStore;
 
-// ---- writing ----
+// The library lays out the structure; strings and numbers are spelled here, in the exact form
+// the file has always had: 17 significant digits, floats keep a ".0", and surrogates, \b and \f
+// are \u escapes.
 
-void writeString(QByteArray& out, const QString& s) {
-    out += '"';
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        switch (u) {
+void appendEscapedUtf8(std::string& out, const char* p, qsizetype n) {
+    static constexpr char hex[] = "0123456789abcdef";
+    const char* run = p;
+    const char* const end = p + n;
+    for (; p != end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(run, p);
+        run = p + 1;
+        switch (c) {
             case '"':
                 out += "\\\"";
                 break;
@@ -42,355 +63,257 @@ void writeString(QByteArray& out, const QString& s) {
                 out += "\\t";
                 break;
             default:
-                if (u < 0x20 || QChar::isSurrogate(u)) {
-                    // Surrogates are escaped so that a lone one survives the round trip.
-                    out += QByteArray("\\u") + QByteArray::number(u, 16).rightJustified(4, '0');
-                } else {
-                    out += QString(c).toUtf8();
-                }
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xf];
         }
     }
+    out.append(run, end);
+}
+
+void appendQuoted(std::string& out, const QString& s) {
+    out += '"';
+    const auto* units = reinterpret_cast<const char16_t*>(s.utf16());
+    const qsizetype n = s.size();
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!QChar::isSurrogate(units[i]))
+            continue;
+        const QByteArray utf8 = QStringView(units + run, i - run).toUtf8();
+        appendEscapedUtf8(out, utf8.constData(), utf8.size());
+        // Each unit on its own, so that a lone one survives the write.
+        out += "\\u" + QByteArray::number(units[i], 16).rightJustified(4, '0').toStdString();
+        run = i + 1;
+    }
+    const QByteArray utf8 = run == 0 ? s.toUtf8() : QStringView(units + run, n - run).toUtf8();
+    appendEscapedUtf8(out, utf8.constData(), utf8.size());
     out += '"';
 }
 
-void writeValue(QByteArray& out, const QVariant& v, int indent);
+template <typename Writer>
+class TreeWriter {
+public:
+    explicit TreeWriter(Writer& writer) : m_writer(writer) {}
 
-// An indent below zero writes everything on one line.
-constexpr int oneLine = -1'000'000;
-
-void writeIndent(QByteArray& out, int indent) {
-    if (indent >= 0)
-        out += '\n' + QByteArray(indent * 2, ' ');
-}
-
-void writeRecord(QByteArray& out, const DefaultsRecord& record, int indent) {
-    if (record.isEmpty()) {
-        out += "{}";
-        return;
+    void record(const DefaultsRecord& record) {
+        m_writer.StartObject();
+        for (const auto& [key, value] : record.entries()) {
+            raw(key, rapidjson::kStringType);
+            this->value(value);
+        }
+        m_writer.EndObject();
     }
-    out += '{';
-    bool first = true;
-    for (const auto& [key, value] : record.entries()) {
-        if (!first)
-            out += ',';
-        first = false;
-        writeIndent(out, indent + 1);
-        writeString(out, key);
-        out += indent >= 0 ? ": " : ":";
-        writeValue(out, value, indent + 1);
-    }
-    writeIndent(out, indent);
-    out += '}';
-}
 
-void writeValue(QByteArray& out, const QVariant& v, int indent) {
-    if (isRecord(v)) {
-        writeRecord(out, toRecord(v), indent);
-        return;
-    }
-    switch (v.metaType().id()) {
-        case QMetaType::Bool:
-            out += v.toBool() ? "true" : "false";
+    void value(const QVariant& v) {
+        if (isRecord(v)) {
+            record(toRecord(v));
             return;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-            out += QByteArray::number(v.toLongLong());
-            return;
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double d = v.toDouble();
-            if (!std::isfinite(d)) {
-                out += "null";
+        }
+        switch (v.metaType().id()) {
+            case QMetaType::Bool:
+                m_writer.Bool(v.toBool());
+                return;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Char:
+            case QMetaType::SChar:
+            case QMetaType::UChar:
+                number(QByteArray::number(v.toLongLong()));
+                return;
+            case QMetaType::Double:
+            case QMetaType::Float: {
+                const double d = v.toDouble();
+                if (!std::isfinite(d)) {
+                    m_writer.Null();
+                    return;
+                }
+                QByteArray n = QByteArray::number(d, 'g', 17);
+                // Keep floats floats across a restart.
+                if (!n.contains('.') && !n.contains('e'))
+                    n += ".0";
+                number(n);
                 return;
             }
-            QByteArray n = QByteArray::number(d, 'g', 17);
-            // Keep floats floats across a restart.
-            if (!n.contains('.') && !n.contains('e'))
-                n += ".0";
-            out += n;
-            return;
-        }
-        case QMetaType::QString:
-            writeString(out, v.toString());
-            return;
-        case QMetaType::QByteArray:
-            out += "{\"$bytes\": \"" + v.toByteArray().toBase64() + "\"}";
-            return;
-        case QMetaType::QStringList:
-        case QMetaType::QVariantList: {
-            const QVariantList list = v.toList();
-            if (list.isEmpty()) {
-                out += "[]";
+            case QMetaType::QString:
+                raw(v.toString(), rapidjson::kStringType);
+                return;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = "{\"$bytes\": \"" + v.toByteArray().toBase64() + "\"}";
+                m_writer.RawValue(bytes.constData(), size_t(bytes.size()), rapidjson::kObjectType);
                 return;
             }
-            out += '[';
-            for (qsizetype i = 0; i < list.size(); ++i) {
-                if (i)
-                    out += ',';
-                writeIndent(out, indent + 1);
-                writeValue(out, list[i], indent + 1);
+            case QMetaType::QStringList:
+            case QMetaType::QVariantList: {
+                m_writer.StartArray();
+                for (const QVariant& item : v.toList())
+                    value(item);
+                m_writer.EndArray();
+                return;
             }
-            writeIndent(out, indent);
-            out += ']';
-            return;
+            case QMetaType::QVariantMap: {
+                DefaultsRecord r;
+                const QVariantMap map = v.toMap();
+                for (auto it = map.begin(); it != map.end(); ++it)
+                    r.insert(it.key(), it.value());
+                record(r);
+                return;
+            }
+            default:
+                if (v.canConvert<QString>())
+                    raw(v.toString(), rapidjson::kStringType);
+                else
+                    m_writer.Null();
         }
-        case QMetaType::QVariantMap: {
-            DefaultsRecord record;
-            const QVariantMap map = v.toMap();
-            for (auto it = map.begin(); it != map.end(); ++it)
-                record.insert(it.key(), it.value());
-            writeRecord(out, record, indent);
-            return;
-        }
-        default:
-            if (v.canConvert<QString>())
-                writeString(out, v.toString());
-            else
-                out += "null";
     }
+
+private:
+    void raw(const QString& text, rapidjson::Type type) {
+        m_scratch.clear();
+        appendQuoted(m_scratch, text);
+        m_writer.RawValue(m_scratch.data(), m_scratch.size(), type);
+    }
+    void number(const QByteArray& text) {
+        m_writer.RawValue(text.constData(), size_t(text.size()), rapidjson::kNumberType);
+    }
+
+    Writer& m_writer;
+    std::string m_scratch;
+};
+
+template <typename Writer>
+QByteArray write(const DefaultsRecord& values, bool finalLineFeed) {
+    rapidjson::StringBuffer buffer;
+    Writer writer(buffer);
+    if constexpr (std::is_same_v<Writer, rapidjson::PrettyWriter<rapidjson::StringBuffer>>)
+        writer.SetIndent(' ', 2);
+    TreeWriter<Writer>(writer).record(values);
+    QByteArray out(buffer.GetString(), qsizetype(buffer.GetSize()));
+    if (finalLineFeed)
+        out += '\n';
+    return out;
 }
 
 // ---- reading ----
 
-class Parser {
-public:
-    explicit Parser(const QByteArray& text) : m_p(text.constData()), m_end(text.constData() + text.size()) {}
+constexpr std::size_t maxDepth = 65;
 
-    std::optional<QVariant> document() {
-        auto v = value(0);
-        skipSpace();
-        if (v && m_p != m_end)
-            return fail("trailing characters");
-        return v;
+// Builds the value tree from the reader's events.
+class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder> {
+public:
+    bool Null() { return add(QVariant()); }
+    bool Bool(bool b) { return add(QVariant(b)); }
+    bool Int(int i) { return add(QVariant(qint64(i))); }
+    bool Uint(unsigned u) { return add(QVariant(qint64(u))); }
+    bool Int64(int64_t i) { return add(QVariant(qint64(i))); }
+    bool Uint64(uint64_t u) {
+        if (u > uint64_t(std::numeric_limits<qint64>::max()))
+            return add(QVariant(double(u)));
+        return add(QVariant(qint64(u)));
+    }
+    bool Double(double d) { return add(QVariant(d)); }
+    bool String(const char* s, rapidjson::SizeType n, bool) { return add(QVariant(QString::fromUtf8(s, n))); }
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        m_stack.back().key = QString::fromUtf8(s, n);
+        return true;
+    }
+    bool StartObject() { return push(true); }
+    bool EndObject(rapidjson::SizeType) {
+        DefaultsRecord record = std::move(m_stack.back().record);
+        m_stack.pop_back();
+        if (record.size() == 1 && record.contains(QStringLiteral("$bytes")))
+            return add(QVariant(
+                QByteArray::fromBase64(record.value(QStringLiteral("$bytes")).toString().toLatin1())));
+        return add(toVariant(record));
+    }
+    bool StartArray() { return push(false); }
+    bool EndArray(rapidjson::SizeType) {
+        QVariantList list = std::move(m_stack.back().list);
+        m_stack.pop_back();
+        return add(QVariant(std::move(list)));
     }
 
-    QString error;
-    qsizetype offset(const char* begin) const { return m_p - begin; }
+    QVariant root;
+    bool tooDeep = false;
 
 private:
-    std::nullopt_t fail(const char* what) {
-        if (error.isEmpty())
-            error = QString::fromLatin1(what);
-        return std::nullopt;
-    }
+    struct Frame {
+        bool isRecord;
+        DefaultsRecord record;
+        QVariantList list;
+        QString key;
+    };
 
-    void skipSpace() {
-        while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
-            ++m_p;
-    }
-
-    bool literal(const char* word) {
-        const size_t n = std::strlen(word);
-        if (static_cast<size_t>(m_end - m_p) < n || std::memcmp(m_p, word, n) != 0)
+    bool push(bool isRecord) {
+        if (m_stack.size() >= maxDepth) {
+            tooDeep = true;
             return false;
-        m_p += n;
+        }
+        m_stack.push_back(Frame{isRecord, {}, {}, {}});
+        return true;
+    }
+    bool add(QVariant v) {
+        if (m_stack.empty())
+            root = std::move(v);
+        else if (m_stack.back().isRecord)
+            m_stack.back().record.insert(m_stack.back().key, v);
+        else
+            m_stack.back().list.append(std::move(v));
         return true;
     }
 
-    std::optional<QVariant> value(int depth) {
-        if (depth > 64)
-            return fail("nested too deeply");
-        skipSpace();
-        if (m_p == m_end)
-            return fail("unexpected end");
-        switch (*m_p) {
-            case '{':
-                return object(depth);
-            case '[':
-                return array(depth);
-            case '"': {
-                auto s = string();
-                if (!s)
-                    return std::nullopt;
-                return QVariant(*s);
-            }
-            case 't':
-                if (literal("true"))
-                    return QVariant(true);
-                return fail("bad literal");
-            case 'f':
-                if (literal("false"))
-                    return QVariant(false);
-                return fail("bad literal");
-            case 'n':
-                if (literal("null"))
-                    return QVariant();
-                return fail("bad literal");
-            default:
-                return number();
-        }
-    }
-
-    std::optional<QVariant> number() {
-        const char* start = m_p;
-        bool isFloat = false;
-        if (m_p != m_end && *m_p == '-')
-            ++m_p;
-        while (m_p != m_end && (std::isdigit(static_cast<unsigned char>(*m_p)) || *m_p == '.' ||
-                                *m_p == 'e' || *m_p == 'E' || *m_p == '+' || *m_p == '-')) {
-            if (*m_p == '.' || *m_p == 'e' || *m_p == 'E')
-                isFloat = true;
-            ++m_p;
-        }
-        const QByteArray text(start, m_p - start);
-        bool ok = false;
-        if (!isFloat) {
-            const qlonglong n = text.toLongLong(&ok);
-            if (ok)
-                return QVariant(static_cast<qint64>(n));
-        }
-        const double d = text.toDouble(&ok);
-        if (!ok)
-            return fail("bad number");
-        return QVariant(d);
-    }
-
-    std::optional<QString> string() {
-        ++m_p;  // opening quote
-        QString out;
-        const char* run = m_p;
-        auto flushRun = [&] { out += QString::fromUtf8(run, m_p - run); };
-        while (m_p != m_end && *m_p != '"') {
-            if (static_cast<unsigned char>(*m_p) < 0x20)
-                return fail("control character in string");
-            if (*m_p != '\\') {
-                ++m_p;
-                continue;
-            }
-            flushRun();
-            if (++m_p == m_end)
-                break;
-            switch (*m_p) {
-                case '"':
-                    out += QLatin1Char('"');
-                    break;
-                case '\\':
-                    out += QLatin1Char('\\');
-                    break;
-                case '/':
-                    out += QLatin1Char('/');
-                    break;
-                case 'b':
-                    out += QLatin1Char('\b');
-                    break;
-                case 'f':
-                    out += QLatin1Char('\f');
-                    break;
-                case 'n':
-                    out += QLatin1Char('\n');
-                    break;
-                case 'r':
-                    out += QLatin1Char('\r');
-                    break;
-                case 't':
-                    out += QLatin1Char('\t');
-                    break;
-                case 'u': {
-                    if (m_end - m_p < 5)
-                        return fail("bad escape");
-                    bool ok = false;
-                    const uint unit = QByteArray(m_p + 1, 4).toUInt(&ok, 16);
-                    if (!ok)
-                        return fail("bad escape");
-                    out += QChar(static_cast<char16_t>(unit));
-                    m_p += 4;
-                    break;
-                }
-                default:
-                    return fail("bad escape");
-            }
-            ++m_p;
-            run = m_p;
-        }
-        if (m_p == m_end)
-            return fail("unterminated string");
-        flushRun();
-        ++m_p;
-        return out;
-    }
-
-    std::optional<QVariant> array(int depth) {
-        ++m_p;
-        QVariantList list;
-        skipSpace();
-        if (m_p != m_end && *m_p == ']') {
-            ++m_p;
-            return QVariant(list);
-        }
-        for (;;) {
-            auto v = value(depth + 1);
-            if (!v)
-                return std::nullopt;
-            list.append(*v);
-            skipSpace();
-            if (m_p == m_end)
-                return fail("unterminated array");
-            if (*m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            if (*m_p == ']') {
-                ++m_p;
-                return QVariant(list);
-            }
-            return fail("expected , or ]");
-        }
-    }
-
-    std::optional<QVariant> object(int depth) {
-        ++m_p;
-        DefaultsRecord record;
-        skipSpace();
-        if (m_p != m_end && *m_p == '}') {
-            ++m_p;
-            return toVariant(record);
-        }
-        for (;;) {
-            skipSpace();
-            if (m_p == m_end || *m_p != '"')
-                return fail("expected a key");
-            auto key = string();
-            if (!key)
-                return std::nullopt;
-            skipSpace();
-            if (m_p == m_end || *m_p != ':')
-                return fail("expected :");
-            ++m_p;
-            auto v = value(depth + 1);
-            if (!v)
-                return std::nullopt;
-            record.insert(*key, *v);
-            skipSpace();
-            if (m_p == m_end)
-                return fail("unterminated object");
-            if (*m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            if (*m_p == '}') {
-                ++m_p;
-                break;
-            }
-            return fail("expected , or }");
-        }
-        if (record.size() == 1 && record.contains(QStringLiteral("$bytes")))
-            return QVariant(
-                QByteArray::fromBase64(record.value(QStringLiteral("$bytes")).toString().toLatin1()));
-        return toVariant(record);
-    }
-
-    const char* m_p;
-    const char* m_end;
+    std::vector<Frame> m_stack;
 };
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The UTF-16 unit of the \uXXXX escape at p, or -1.
+int escapedUnit(const char* p, const char* end) {
+    if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
+        return -1;
+    int unit = 0;
+    for (int k = 2; k < 6; ++k) {
+        const int h = hexValue(p[k]);
+        if (h < 0)
+            return -1;
+        unit = unit * 16 + h;
+    }
+    return unit;
+}
+
+// The library takes only paired surrogates; a lone one becomes \ufffd in place (same length).
+void replaceLoneSurrogates(char* p, char* end) {
+    while ((p = static_cast<char*>(std::memchr(p, '\\', size_t(end - p)))) != nullptr) {
+        const int unit = escapedUnit(p, end);
+        if (unit < 0) {
+            p += 2;  // an escaped character, also an escaped backslash
+            if (p >= end)
+                return;
+            continue;
+        }
+        if (QChar::isHighSurrogate(char16_t(unit)) &&
+            QChar::isLowSurrogate(char16_t(escapedUnit(p + 6, end)))) {
+            p += 12;
+            continue;
+        }
+        if (QChar::isSurrogate(char16_t(unit)))
+            std::memcpy(p, "\\ufffd", 6);
+        p += 6;
+    }
+}
 
 QString configHome() {
     const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -401,6 +324,38 @@ QString configHome() {
 
 QString errnoText() {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The file a flush replaces: the end of a chain of symbolic links, so that a link stays a link.
+// A chain that loops, or is too long to follow, is replaced where it starts.
+QByteArray linkTarget(const QByteArray& path) {
+    QByteArray current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = readlink(current.constData(), target.data(), size_t(target.size()));
+        if (n < 0 || n >= target.size())
+            return path;
+        target.truncate(n);
+        if (!target.startsWith('/'))
+            target = QFile::encodeName(QFileInfo(QFile::decodeName(current)).absolutePath()) + '/' + target;
+        current = target;
+    }
+    return path;
+}
+
+// mkstemp's names: the file's own name, a dot and six letters or digits.
+bool isTempNameOf(const QString& name, const QString& fileName) {
+    if (name.size() != fileName.size() + 7 || !name.startsWith(fileName + u'.'))
+        return false;
+    for (qsizetype i = fileName.size() + 1; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -421,7 +376,9 @@ QString DefaultsStore::standardPath() {
     return configHome() + QStringLiteral("/OrvantaRSS/defaults.json");
 }
 
-DefaultsStore::DefaultsStore(const QString& filePath) : m_filePath(filePath) {
+DefaultsStore::DefaultsStore(const QString& filePath, QObject* parent)
+    : QObject(parent), m_filePath(filePath) {
+    removeStaleTempFiles();
     load();
 }
 
@@ -465,17 +422,59 @@ void DefaultsStore::setObject(const QString& key, const QVariant& value) {
         removeObject(key);
         return;
     }
-    std::lock_guard lock(m_mutex);
-    m_written.insert(key, value);
-    ++m_generation;
+    {
+        std::lock_guard lock(m_mutex);
+        m_written.insert(key, value);
+        ++m_generation;
+    }
+    emit valueChanged(key);
 }
 
 void DefaultsStore::removeObject(const QString& key) {
-    std::lock_guard lock(m_mutex);
-    if (m_written.contains(key)) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_written.contains(key))
+            return;
         m_written.remove(key);
         ++m_generation;
     }
+    emit valueChanged(key);
+}
+
+QVariant DefaultsStore::checkedValue(const QString& key, const QVariant& fallback, double min, double max,
+                                     const QString& reader) const {
+    const QVariant v = object(key);
+    const int want = fallback.metaType().id();
+    const int have = v.metaType().id();
+    const bool haveNumber =
+        have == QMetaType::LongLong || have == QMetaType::Int || have == QMetaType::Double;
+    auto replaced = [&](const QString& why) {
+        SystemLog::write(QStringLiteral("%1: %2 %3, using %4").arg(reader, key, why, fallback.toString()));
+        return fallback;
+    };
+    if (want == QMetaType::LongLong || want == QMetaType::Double) {
+        if (!haveNumber)
+            return replaced(QStringLiteral("is not a number"));
+        const double d = v.toDouble();
+        if (want == QMetaType::LongLong && have == QMetaType::Double && d != std::trunc(d))
+            return replaced(QStringLiteral("%1 is not a whole number").arg(d));
+        // A stored integer beyond 2^53 compares as the nearest double, which is still outside.
+        if (!(d >= min && d <= max))
+            return replaced(QStringLiteral("%1 out of range").arg(v.toString()));
+        return want == QMetaType::LongLong ? QVariant(qint64(d)) : QVariant(d);
+    }
+    if (have != want)
+        return replaced(QStringLiteral("has the wrong type"));
+    return v;
+}
+
+QVariant DefaultsStore::clamped(const QVariant& value, const QVariant& fallback, double min, double max) {
+    const bool isInt = fallback.metaType() == QMetaType::fromType<qint64>();
+    if (!isInt && fallback.metaType() != QMetaType::fromType<double>())
+        return value;
+    const double d = value.toDouble();
+    const double inRange = std::isnan(d) ? fallback.toDouble() : std::clamp(d, min, max);
+    return isInt ? QVariant(qint64(inRange)) : QVariant(inRange);
 }
 
 bool DefaultsStore::flush() {
@@ -502,33 +501,47 @@ bool DefaultsStore::flush() {
 }
 
 QByteArray DefaultsStore::serialize(const DefaultsRecord& values) {
-    QByteArray out;
-    writeRecord(out, values, 0);
-    out += '\n';
-    return out;
+    return write<rapidjson::PrettyWriter<rapidjson::StringBuffer>>(values, true);
 }
 
 QByteArray DefaultsStore::serializeLine(const DefaultsRecord& values) {
-    QByteArray out;
-    writeRecord(out, values, oneLine);
-    return out;
+    return write<rapidjson::Writer<rapidjson::StringBuffer>>(values, false);
 }
 
 std::optional<DefaultsRecord> DefaultsStore::parse(const QByteArray& json, QString* error) {
-    Parser parser(json);
-    auto v = parser.document();
-    if (!v || !isRecord(*v)) {
+    auto fail = [error](const QString& what) -> std::optional<DefaultsRecord> {
         if (error)
-            *error = parser.error.isEmpty() ? QStringLiteral("not an object") : parser.error;
+            *error = what;
         return std::nullopt;
+    };
+    // The reader stops at a NUL byte, which no JSON text holds outside an escape.
+    if (json.contains('\0'))
+        return fail(QStringLiteral("NUL byte at offset %1").arg(json.indexOf('\0')));
+    QByteArray text(json.constData(), json.size());  // parsed in place, so a copy of its own
+    replaceLoneSurrogates(text.data(), text.data() + text.size());
+    rapidjson::InsituStringStream stream(text.data());
+    TreeBuilder builder;
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result =
+        reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag>(stream, builder);
+    if (result.IsError()) {
+        if (builder.tooDeep)
+            return fail(QStringLiteral("nested too deeply"));
+        return fail(QStringLiteral("%1 at offset %2")
+                        .arg(QString::fromLatin1(rapidjson::GetParseError_En(result.Code())))
+                        .arg(result.Offset()));
     }
-    return toRecord(*v);
+    if (!isRecord(builder.root))
+        return fail(QStringLiteral("not an object"));
+    return toRecord(builder.root);
 }
 
 void DefaultsStore::load() {
-    QFile file(m_filePath);
-    if (!file.exists())
+    // Also a link to a file not made yet: a first start.
+    struct stat st {};
+    if (stat(QFile::encodeName(m_filePath).constData(), &st) != 0 && errno == ENOENT)
         return;
+    QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         // Writing a fresh file over it would lose everything it holds.
         moveAside(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
@@ -545,13 +558,15 @@ void DefaultsStore::load() {
 }
 
 void DefaultsStore::moveAside(const QString& problem) {
-    // Keep the user's file for inspection and start from the registered defaults.
-    const QString base = m_filePath + QStringLiteral(".corrupt-") +
-                         Clock::nowLocal().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // Keep the user's file for inspection and start from the registered defaults. Of a link,
+    // the file it points to moves, so that the next flush writes there and the link stays.
+    const QString file = QFile::decodeName(linkTarget(QFile::encodeName(m_filePath)));
+    const QString base =
+        file + QStringLiteral(".corrupt-") + Clock::nowLocal().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 0; n < maxAsideNames; ++n) {
         // QFile::rename never replaces an existing file, so an earlier copy stays too.
         const QString aside = n == 0 ? base : base + QStringLiteral("-%1").arg(n);
-        if (QFile::rename(m_filePath, aside)) {
+        if (QFile::rename(file, aside)) {
             SystemLog::write(QStringLiteral("DefaultsStore::load: %1 %2; moved aside to %3")
                                  .arg(m_filePath, problem, aside));
             return;
@@ -565,25 +580,54 @@ void DefaultsStore::moveAside(const QString& problem) {
                          .arg(m_filePath, problem));
 }
 
+void DefaultsStore::removeStaleTempFiles() {
+    QStringList places{m_filePath};
+    const QString target = QFile::decodeName(linkTarget(QFile::encodeName(m_filePath)));
+    if (target != m_filePath)
+        places.append(target);
+    for (const QString& place : places) {
+        const QFileInfo info(place);
+        const QDir folder = info.absoluteDir();
+        for (const QString& name :
+             folder.entryList({info.fileName() + QStringLiteral(".??????")},
+                              QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+            if (!isTempNameOf(name, info.fileName()))
+                continue;
+            const QByteArray path = QFile::encodeName(folder.filePath(name));
+            const UniqueFd fd(open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            // A writer holds its temporary file locked until it is renamed.
+            if (!fd || flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+                continue;
+            if (unlink(path.constData()) == 0)
+                SystemLog::write(QStringLiteral("DefaultsStore: removed %1, left by an interrupted save")
+                                     .arg(folder.filePath(name)));
+        }
+    }
+}
+
 bool DefaultsStore::writeFile(const QByteArray& content) {
-    const QFileInfo info(m_filePath);
+    const QByteArray target = linkTarget(QFile::encodeName(m_filePath));
+    const QFileInfo info(QFile::decodeName(target));
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder)) {
         SystemLog::write(QStringLiteral("DefaultsStore::flush: cannot create folder %1").arg(folder));
         return false;
     }
-    QByteArray tempPath = QFile::encodeName(m_filePath) + ".XXXXXX";
-    const int fd = mkstemp(tempPath.data());
-    if (fd < 0) {
+    QByteArray tempPath = target + ".XXXXXX";
+    UniqueFd fd(mkstemp(tempPath.data()));
+    // Locked until renamed, so that a store opening meanwhile does not take it for a leftover.
+    if (!fd || flock(fd.get(), LOCK_EX) != 0) {
         SystemLog::write(
             QStringLiteral("DefaultsStore::flush: cannot write in %1: %2").arg(folder, errnoText()));
+        if (fd)
+            unlink(tempPath.constData());
         return false;
     }
     const char* p = content.constData();
     size_t left = static_cast<size_t>(content.size());
     bool ok = true;
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+        const ssize_t n = ::write(fd.get(), p, left);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -593,21 +637,19 @@ bool DefaultsStore::writeFile(const QByteArray& content) {
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (ok && fsync(fd) != 0)
+    if (ok && fsync(fd.get()) != 0)
         ok = false;
     const QString failure = errnoText();
-    if (close(fd) != 0)
+    if (fd.reset() != 0)
         ok = false;
-    if (!ok || rename(tempPath.constData(), QFile::encodeName(m_filePath).constData()) != 0) {
+    if (!ok || rename(tempPath.constData(), target.constData()) != 0) {
         SystemLog::write(QStringLiteral("DefaultsStore::flush: cannot write %1: %2")
                              .arg(m_filePath, ok ? errnoText() : failure));
         unlink(tempPath.constData());
         return false;
     }
-    const int dirFd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
+    const UniqueFd dirFd(open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd)
+        fsync(dirFd.get());
     return true;
 }

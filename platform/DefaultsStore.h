@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -16,8 +17,11 @@
 // registered defaults, which live in memory only. The file is JSON; records keep their key order.
 // All operations are thread-safe; flush() writes atomically and an older snapshot never
 // overwrites a newer one. A file that cannot be read or parsed is moved aside; one that cannot
-// even be moved is left alone and the run's changes stay in memory.
-class DefaultsStore {
+// even be moved is left alone and the run's changes stay in memory. A symbolic link at the path
+// stays a link: flush replaces the file it points to. Temporary files a killed writer left
+// beside the file are removed when the store is opened.
+class DefaultsStore : public QObject {
+    Q_OBJECT
 public:
     // The user's store: $XDG_CONFIG_HOME/OrvantaRSS/defaults.json (default ~/.config).
     static DefaultsStore& standard();
@@ -25,8 +29,8 @@ public:
     static void resetStandard();
     static QString standardPath();
 
-    explicit DefaultsStore(const QString& filePath);
-    ~DefaultsStore();
+    explicit DefaultsStore(const QString& filePath, QObject* parent = nullptr);
+    ~DefaultsStore() override;
     DefaultsStore(const DefaultsStore&) = delete;
     DefaultsStore& operator=(const DefaultsStore&) = delete;
 
@@ -47,6 +51,16 @@ public:
     void setFloat(const QString& key, double value) { setObject(key, value); }
     void removeObject(const QString& key);
 
+    // The value under key when it has the type of fallback and, for a number, lies within
+    // [min, max]; otherwise a system-log line from reader and fallback. An integer field accepts a
+    // whole float, a float field any number.
+    QVariant checkedValue(const QString& key, const QVariant& fallback, double min, double max,
+                          const QString& reader) const;
+
+    // value brought into [min, max] as a number of fallback's type, which NaN becomes; other
+    // values as they are.
+    static QVariant clamped(const QVariant& value, const QVariant& fallback, double min, double max);
+
     // Puts every written value on permanent storage; false (with a system-log line) when it could not.
     bool flush();
 
@@ -56,10 +70,16 @@ public:
     static QByteArray serialize(const DefaultsRecord& values);
     // The same JSON on one line, without the final line feed.
     static QByteArray serializeLine(const DefaultsRecord& values);
+    // A lone surrogate escape, which no Unicode text holds, reads as U+FFFD.
     static std::optional<DefaultsRecord> parse(const QByteArray& json, QString* error = nullptr);
+
+signals:
+    // A written value was set or removed (emitted on the thread that changed it).
+    void valueChanged(const QString& key);
 
 private:
     void load();
+    void removeStaleTempFiles();
     void moveAside(const QString& problem);
     bool writeFile(const QByteArray& content);
 

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QStandardPaths>
+#include <algorithm>
+#include <limits>
 
 #include "core/DateText.h"
 #include "core/LogbookWriter.h"
@@ -67,98 +69,140 @@ bool markAt(const QString& text, qsizetype i) {
 }
 }  // namespace
 
-Setup::Setup(DefaultsStore& store, QObject* parent) : QObject(parent), m_store(store) {
+Setup::Setup(DefaultsStore& store, QObject* parent)
+    : QObject(parent), m_store(store), m_preferences(preferences()) {
     m_store.registerDefaults(registeredDefaults());
 }
 
 Setup::~Setup() = default;
 
+QList<Setup::Preference> Setup::preferences() {
+    constexpr double intMax = std::numeric_limits<int>::max();
+    const QString logPath = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                .filePath(QStringLiteral("OrvantaRSS/Logbook.txt"));
+    QList<Preference> table = {
+        {SetupKeys::ComPortNumber, qint64(0), 0, intMax, IntField{&Setup::m_portNumber}},
+        {SetupKeys::ScrollSpeed, qint64(3), 0, intMax, IntField{&Setup::m_scrollSpeed}},
+        {SetupKeys::LEDModuleCount, qint64(4), 1, intMax, IntField{&Setup::m_moduleCount}},
+        {SetupKeys::LEDBrightness, qint64(10), 0, intMax, IntField{&Setup::m_brightness}},
+        {SetupKeys::Reverse180, false, 0, 0, FlagField{&Setup::m_reverse180}},
+        {SetupKeys::LogRSSRead, false, 0, 0, LogSwitchField{Logbook::RSSRead}},
+        {SetupKeys::LogRSSDisp, false, 0, 0, LogSwitchField{Logbook::RSSDisp}},
+        {SetupKeys::LogTimer, false, 0, 0, LogSwitchField{Logbook::Timer}},
+        {SetupKeys::LogSystem, false, 0, 0, LogSwitchField{Logbook::System}},
+        {SetupKeys::LogFilePath, logPath, 0, 0, TextField{&Setup::m_logFilePath, true}},
+        {SetupKeys::DisplayAuto, false, 0, 0, FlagField{&Setup::m_dispAuto}},
+        {SetupKeys::ScrollToMessage, true, 0, 0, FlagField{&Setup::m_isScroll}},
+        {SetupKeys::UseNarrowFont, false, 0, 0, FlagField{&Setup::m_useNarrowFont}},
+        {SetupKeys::DontShowOlder, false, 0, 0, FlagField{&Setup::m_dontShowOlder}},
+        {SetupKeys::OlderHours, qint64(72), 0, intMax, IntField{&Setup::m_olderHours}},
+        {SetupKeys::UseBitmapFont, true, 0, 0, FlagField{&Setup::m_useBitmapFont}},
+        {SetupKeys::DispProgress, true, 0, 0, FlagField{&Setup::m_dispProgress}},
+        {SetupKeys::SkipCommercialMode, false, 0, 0, FlagField{&Setup::m_skipCMMode}},
+    };
+    for (int n = 1; n <= keywordCount; ++n)
+        table.append({SetupKeys::skipCommercialWord(n), defaultKeywords[n - 1], 0, 0, KeywordField{n}});
+    table += QList<Preference>{
+        {SetupKeys::LightLEDColor, archiveColor(defaultLEDColor), 0, 0, ColourField{}},
+        {SetupKeys::PlayFinishSound, false, 0, 0, FlagField{&Setup::m_playFinishSound}},
+        {SetupKeys::FinishSoundName, QStringLiteral("Basso"), 0, 0, TextField{&Setup::m_finishSoundName}},
+        {SetupKeys::PlayArrivalSound, false, 0, 0, FlagField{&Setup::m_playArrivalSound}},
+        {SetupKeys::ArrivalSoundName, QStringLiteral("Blow"), 0, 0, TextField{&Setup::m_arrivalSoundName}},
+        {SetupKeys::PlaySoundVolume, 0.5, 0.0, 1.0, FloatField{&Setup::m_playSoundVolume}},
+        {SetupKeys::RotationLeft90, false, 0, 0, FlagField{&Setup::m_rotation}},
+        {SetupKeys::VirtualLED, true, 0, 0, FlagField{&Setup::m_virtualLED}},
+        {SetupKeys::DesignateBrowser, QString(), 0, 0, TextField{&Setup::m_desigBrowser}},
+    };
+    return table;
+}
+
 DefaultsRecord Setup::registeredDefaults() {
     DefaultsRecord d;
-    d.insert(SetupKeys::ComPortNumber, qint64(0));
-    d.insert(SetupKeys::ScrollSpeed, qint64(3));
-    d.insert(SetupKeys::LEDModuleCount, qint64(4));
-    d.insert(SetupKeys::LEDBrightness, qint64(10));
-    d.insert(SetupKeys::Reverse180, false);
-    d.insert(SetupKeys::LogRSSRead, false);
-    d.insert(SetupKeys::LogRSSDisp, false);
-    d.insert(SetupKeys::LogTimer, false);
-    d.insert(SetupKeys::LogSystem, false);
-    d.insert(SetupKeys::LogFilePath, QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                                         .filePath(QStringLiteral("OrvantaRSS/Logbook.txt")));
-    d.insert(SetupKeys::DisplayAuto, false);
-    d.insert(SetupKeys::ScrollToMessage, true);
-    d.insert(SetupKeys::UseNarrowFont, false);
-    d.insert(SetupKeys::DontShowOlder, false);
-    d.insert(SetupKeys::OlderHours, qint64(72));
-    d.insert(SetupKeys::UseBitmapFont, true);
-    d.insert(SetupKeys::DispProgress, true);
-    d.insert(SetupKeys::SkipCommercialMode, false);
-    for (int n = 1; n <= keywordCount; ++n)
-        d.insert(SetupKeys::skipCommercialWord(n), defaultKeywords[n - 1]);
-    d.insert(SetupKeys::LightLEDColor, archiveColor(defaultLEDColor));
-    d.insert(SetupKeys::PlayFinishSound, false);
-    d.insert(SetupKeys::FinishSoundName, QStringLiteral("Basso"));
-    d.insert(SetupKeys::PlayArrivalSound, false);
-    d.insert(SetupKeys::ArrivalSoundName, QStringLiteral("Blow"));
-    d.insert(SetupKeys::PlaySoundVolume, 0.5);
-    d.insert(SetupKeys::RotationLeft90, false);
-    d.insert(SetupKeys::VirtualLED, true);
-    d.insert(SetupKeys::DesignateBrowser, QString());
+    for (const Preference& p : preferences())
+        d.insert(p.key, p.defaultValue);
     return d;
+}
+
+const Setup::Preference* Setup::preference(const QString& key) const {
+    for (const Preference& p : m_preferences)
+        if (p.key == key)
+            return &p;
+    return nullptr;
 }
 
 void Setup::setMsgList(LogbookWriter* msgList) {
     m_msgList = msgList;
 }
 
+QVariant Setup::assign(const Preference& p, const QVariant& given) {
+    const QVariant v = DefaultsStore::clamped(given, p.defaultValue, p.min, p.max);
+    struct Assign {
+        Setup& self;
+        const QVariant& v;
+        void operator()(IntField f) const { self.*f.member = int(v.toLongLong()); }
+        void operator()(FlagField f) const { self.*f.member = v.toBool(); }
+        void operator()(FloatField f) const { self.*f.member = v.toDouble(); }
+        void operator()(TextField f) const {
+            std::lock_guard lock(self.m_textMutex);
+            self.*f.member = f.expandsHome ? expandTilde(v.toString()) : v.toString();
+        }
+        void operator()(KeywordField f) const {
+            std::lock_guard lock(self.m_textMutex);
+            self.m_skipCMWords[size_t(f.number - 1)] = v.toString().toUpper();
+        }
+        void operator()(LogSwitchField f) const { self.m_logbook.setCategoryEnabled(f.category, v.toBool()); }
+        void operator()(ColourField) const {
+            std::optional<QColor> color = unarchiveColor(v);
+            if (!color) {
+                // The stored value stays untouched; a later change of colour replaces it.
+                SystemLog::write(QStringLiteral("Setup::awakeFromNibx: unreadable LightLEDColor, using red"));
+                color = defaultLEDColor;
+            }
+            std::lock_guard lock(self.m_textMutex);
+            self.m_lightLEDColor = *color;
+        }
+    };
+    std::visit(Assign{*this, v}, p.field);
+    return v;
+}
+
+QVariant Setup::value(const QString& key) const {
+    const Preference* p = preference(key);
+    if (p == nullptr)
+        return {};
+    struct Read {
+        const Setup& self;
+        QVariant operator()(IntField f) const { return qint64((self.*f.member).load()); }
+        QVariant operator()(FlagField f) const { return (self.*f.member).load(); }
+        QVariant operator()(FloatField f) const { return (self.*f.member).load(); }
+        QVariant operator()(TextField f) const {
+            std::lock_guard lock(self.m_textMutex);
+            return self.*f.member;
+        }
+        QVariant operator()(KeywordField f) const { return self.skipCMWord(f.number); }
+        QVariant operator()(LogSwitchField f) const { return self.m_logbook.isCategoryEnabled(f.category); }
+        QVariant operator()(ColourField) const { return archiveColor(self.lightLEDColor()); }
+    };
+    return std::visit(Read{*this}, p->field);
+}
+
+void Setup::change(const QString& key, const QVariant& value) {
+    if (const Preference* p = preference(key))
+        store(key, assign(*p, value));
+}
+
 void Setup::awakeFromNibx() {
     _closeLogFile();
 
-    m_portNumber = static_cast<int>(m_store.integerForKey(SetupKeys::ComPortNumber));
-    m_scrollSpeed = static_cast<int>(m_store.integerForKey(SetupKeys::ScrollSpeed));
-    m_moduleCount = static_cast<int>(m_store.integerForKey(SetupKeys::LEDModuleCount));
-    m_brightness = static_cast<int>(m_store.integerForKey(SetupKeys::LEDBrightness));
-    m_reverse180 = m_store.boolForKey(SetupKeys::Reverse180);
-    m_logbook.setCategoryEnabled(Logbook::RSSRead, m_store.boolForKey(SetupKeys::LogRSSRead));
-    m_logbook.setCategoryEnabled(Logbook::RSSDisp, m_store.boolForKey(SetupKeys::LogRSSDisp));
-    m_logbook.setCategoryEnabled(Logbook::Timer, m_store.boolForKey(SetupKeys::LogTimer));
-    m_logbook.setCategoryEnabled(Logbook::System, m_store.boolForKey(SetupKeys::LogSystem));
-    {
-        std::lock_guard lock(m_textMutex);
-        m_logFilePath = expandTilde(m_store.stringForKey(SetupKeys::LogFilePath));
-    }
-    m_dispAuto = m_store.boolForKey(SetupKeys::DisplayAuto);
-    m_isScroll = m_store.boolForKey(SetupKeys::ScrollToMessage);
-    m_useNarrowFont = m_store.boolForKey(SetupKeys::UseNarrowFont);
-    m_dontShowOlder = m_store.boolForKey(SetupKeys::DontShowOlder);
-    m_olderHours = static_cast<int>(m_store.integerForKey(SetupKeys::OlderHours));
-    m_useBitmapFont = m_store.boolForKey(SetupKeys::UseBitmapFont);
-    m_dispProgress = m_store.boolForKey(SetupKeys::DispProgress);
-    m_skipCMMode = m_store.boolForKey(SetupKeys::SkipCommercialMode);
-    {
-        std::lock_guard lock(m_textMutex);
-        for (int n = 1; n <= keywordCount; ++n)
-            m_skipCMWords[n - 1] = m_store.stringForKey(SetupKeys::skipCommercialWord(n)).toUpper();
-    }
-    std::optional<QColor> color = unarchiveColor(m_store.object(SetupKeys::LightLEDColor));
-    if (!color) {
-        // The stored value stays untouched; a later change of colour replaces it.
-        SystemLog::write(QStringLiteral("Setup::awakeFromNibx: unreadable LightLEDColor, using red"));
-        color = defaultLEDColor;
-    }
-    m_playFinishSound = m_store.boolForKey(SetupKeys::PlayFinishSound);
-    m_playArrivalSound = m_store.boolForKey(SetupKeys::PlayArrivalSound);
-    m_playSoundVolume = m_store.floatForKey(SetupKeys::PlaySoundVolume);
-    m_rotation = m_store.boolForKey(SetupKeys::RotationLeft90);
-    m_virtualLED = m_store.boolForKey(SetupKeys::VirtualLED);
-    {
-        std::lock_guard lock(m_textMutex);
-        m_lightLEDColor = *color;
-        m_finishSoundName = m_store.stringForKey(SetupKeys::FinishSoundName);
-        m_arrivalSoundName = m_store.stringForKey(SetupKeys::ArrivalSoundName);
-        // Only the field: storing the value just read would rewrite the file at every start.
-        m_desigBrowser = m_store.stringForKey(SetupKeys::DesignateBrowser);
+    // Every key in the table's order. A stored value the field cannot hold is logged and the
+    // default used; the store keeps it until the setting changes. Only fields are set here:
+    // storing what was just read would rewrite the file at every start.
+    for (const Preference& p : m_preferences) {
+        if (std::holds_alternative<ColourField>(p.field))
+            assign(p, m_store.object(p.key));
+        else
+            assign(p, m_store.checkedValue(p.key, p.defaultValue, p.min, p.max,
+                                           QStringLiteral("Setup::awakeFromNibx")));
     }
 
     if (m_logbook.anyCategoryEnabled())
@@ -224,27 +268,23 @@ bool Setup::setPortNumber(int number) {
 }
 
 void Setup::setScrollSpeed(int speed) {
-    m_scrollSpeed = speed;
-    store(SetupKeys::ScrollSpeed, qint64(speed));
+    change(SetupKeys::ScrollSpeed, qint64(speed));
 }
 
 void Setup::setModuleCount(int count) {
-    m_moduleCount = count;
-    store(SetupKeys::LEDModuleCount, qint64(count));
+    change(SetupKeys::LEDModuleCount, qint64(count));
 }
 
 void Setup::setBrightness(int brightness) {
-    m_brightness = brightness;
-    store(SetupKeys::LEDBrightness, qint64(brightness));
+    change(SetupKeys::LEDBrightness, qint64(brightness));
 }
 
 void Setup::setReverse180(bool on) {
-    m_reverse180 = on;
-    store(SetupKeys::Reverse180, on);
+    change(SetupKeys::Reverse180, on);
 }
 
-void Setup::setLogCategory(Logbook::Category category, const QString& key, bool on) {
-    m_logbook.setCategoryEnabled(category, on);
+void Setup::setLogCategory(const QString& key, bool on) {
+    assign(*preference(key), on);
     if (on)
         openLogFile();
     else
@@ -253,68 +293,56 @@ void Setup::setLogCategory(Logbook::Category category, const QString& key, bool 
 }
 
 void Setup::setLogRSSRead(bool on) {
-    setLogCategory(Logbook::RSSRead, SetupKeys::LogRSSRead, on);
+    setLogCategory(SetupKeys::LogRSSRead, on);
 }
 
 void Setup::setLogRSSDisp(bool on) {
-    setLogCategory(Logbook::RSSDisp, SetupKeys::LogRSSDisp, on);
+    setLogCategory(SetupKeys::LogRSSDisp, on);
 }
 
 void Setup::setLogTimer(bool on) {
-    setLogCategory(Logbook::Timer, SetupKeys::LogTimer, on);
+    setLogCategory(SetupKeys::LogTimer, on);
 }
 
 void Setup::setLogSystem(bool on) {
-    setLogCategory(Logbook::System, SetupKeys::LogSystem, on);
+    setLogCategory(SetupKeys::LogSystem, on);
 }
 
 void Setup::setLogFilePath(const QString& path) {
-    {
-        std::lock_guard lock(m_textMutex);
-        m_logFilePath = expandTilde(path);
-    }
-    store(SetupKeys::LogFilePath, path);
+    change(SetupKeys::LogFilePath, path);
 }
 
 void Setup::setDispAuto(bool on) {
-    m_dispAuto = on;
-    store(SetupKeys::DisplayAuto, on);
+    change(SetupKeys::DisplayAuto, on);
 }
 
 void Setup::setIsScroll(bool on) {
-    m_isScroll = on;
-    store(SetupKeys::ScrollToMessage, on);
+    change(SetupKeys::ScrollToMessage, on);
 }
 
 void Setup::setUseNarrowFont(bool on) {
-    m_useNarrowFont = on;
+    change(SetupKeys::UseNarrowFont, on);
     emit expansionChanged(on ? -0.2 : 0.0);
-    store(SetupKeys::UseNarrowFont, on);
 }
 
 void Setup::setDontShowOlder(bool on) {
-    m_dontShowOlder = on;
-    store(SetupKeys::DontShowOlder, on);
+    change(SetupKeys::DontShowOlder, on);
 }
 
 void Setup::setOlderHours(int hours) {
-    m_olderHours = hours;
-    store(SetupKeys::OlderHours, qint64(hours));
+    change(SetupKeys::OlderHours, qint64(hours));
 }
 
 void Setup::setUseBitmapFont(bool on) {
-    m_useBitmapFont = on;
-    store(SetupKeys::UseBitmapFont, on);
+    change(SetupKeys::UseBitmapFont, on);
 }
 
 void Setup::setDispProgress(bool on) {
-    m_dispProgress = on;
-    store(SetupKeys::DispProgress, on);
+    change(SetupKeys::DispProgress, on);
 }
 
 void Setup::setSkipCMMode(bool on) {
-    m_skipCMMode = on;
-    store(SetupKeys::SkipCommercialMode, on);
+    change(SetupKeys::SkipCommercialMode, on);
 }
 
 void Setup::setSkipCMWord(int number, const QString& text) {
@@ -322,68 +350,43 @@ void Setup::setSkipCMWord(int number, const QString& text) {
         SystemLog::write(QStringLiteral("Setup::setSkipCMWord: index error %1").arg(number));
         return;
     }
-    {
-        std::lock_guard lock(m_textMutex);
-        m_skipCMWords[number - 1] = text.toUpper();
-    }
-    store(SetupKeys::skipCommercialWord(number), text);
+    change(SetupKeys::skipCommercialWord(number), text);
 }
 
 void Setup::setLightLEDColor(const QColor& color) {
-    {
-        std::lock_guard lock(m_textMutex);
-        m_lightLEDColor = color;
-    }
-    store(SetupKeys::LightLEDColor, archiveColor(color));
+    change(SetupKeys::LightLEDColor, archiveColor(color));
 }
 
 void Setup::setPlayFinishSound(bool on) {
-    m_playFinishSound = on;
-    store(SetupKeys::PlayFinishSound, on);
+    change(SetupKeys::PlayFinishSound, on);
 }
 
 void Setup::setFinishSoundName(const QString& name) {
-    {
-        std::lock_guard lock(m_textMutex);
-        m_finishSoundName = name;
-    }
-    store(SetupKeys::FinishSoundName, name);
+    change(SetupKeys::FinishSoundName, name);
 }
 
 void Setup::setPlayArrivalSound(bool on) {
-    m_playArrivalSound = on;
-    store(SetupKeys::PlayArrivalSound, on);
+    change(SetupKeys::PlayArrivalSound, on);
 }
 
 void Setup::setArrivalSoundName(const QString& name) {
-    {
-        std::lock_guard lock(m_textMutex);
-        m_arrivalSoundName = name;
-    }
-    store(SetupKeys::ArrivalSoundName, name);
+    change(SetupKeys::ArrivalSoundName, name);
 }
 
 void Setup::setPlaySoundVolume(double volume) {
-    m_playSoundVolume = volume;
-    store(SetupKeys::PlaySoundVolume, volume);
+    change(SetupKeys::PlaySoundVolume, volume);
 }
 
 void Setup::setRotation(bool on) {
-    m_rotation = on;
-    store(SetupKeys::RotationLeft90, on);
+    change(SetupKeys::RotationLeft90, on);
 }
 
 void Setup::setVirtualLED(bool on) {
-    m_virtualLED = on;
-    store(SetupKeys::VirtualLED, on);
+    change(SetupKeys::VirtualLED, on);
 }
 
 void Setup::setDesigBrowser(const QString& path) {
-    {
-        std::lock_guard lock(m_textMutex);
-        m_desigBrowser = path;
-    }
-    store(SetupKeys::DesignateBrowser, path);
+    change(SetupKeys::DesignateBrowser, path);
 }
 
 void Setup::openLogFile() {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <variant>
 
 #include "platform/DefaultsRecord.h"
 #include "platform/DefaultsStore.h"
@@ -68,8 +69,51 @@ public:
     explicit Setup(DefaultsStore& store = DefaultsStore::standard(), QObject* parent = nullptr);
     ~Setup() override;
 
-    // The registered defaults, in key order (the log path with its folder resolved).
+    // Where a preference lives in the object.
+    struct IntField {
+        std::atomic<int> Setup::*member;
+    };
+    struct FlagField {
+        std::atomic<bool> Setup::*member;
+    };
+    struct FloatField {
+        std::atomic<double> Setup::*member;
+    };
+    // Sound names and the browser as stored; the log path with "~" expanded.
+    struct TextField {
+        QString Setup::*member;
+        bool expandsHome = false;
+    };
+    // Keyword 1 to 8, held in upper case.
+    struct KeywordField {
+        int number;
+    };
+    struct LogSwitchField {
+        Logbook::Category category;
+    };
+    // The archived colour.
+    struct ColourField {};
+    using Field =
+        std::variant<IntField, FlagField, FloatField, TextField, KeywordField, LogSwitchField, ColourField>;
+
+    // One row of the table that drives registration, start-up and the setters. The default's
+    // type is the stored type; a stored number must lie in [min, max] or the default is used.
+    struct Preference {
+        QString key;
+        QVariant defaultValue;
+        double min = 0;
+        double max = 0;
+        Field field;
+    };
+    // Every preference, in the order of registration and reading (the log path's folder
+    // resolved now).
+    static QList<Preference> preferences();
+    // The registered defaults, in key order.
     static DefaultsRecord registeredDefaults();
+
+    // The field of a preference in its stored form (keywords upper-cased, the log path expanded,
+    // the colour archived); none for an unknown key.
+    QVariant value(const QString& key) const;
 
     // The message list: receives the start-up lines in the logbook. May be null (no lines).
     void setMsgList(LogbookWriter* msgList);
@@ -199,11 +243,17 @@ signals:
     void expansionChanged(double expansion);
 
 private:
-    void setLogCategory(Logbook::Category category, const QString& key, bool on);
+    const Preference* preference(const QString& key) const;
+    // Puts value, brought into the preference's range, into its field.
+    QVariant assign(const Preference& preference, const QVariant& value);
+    // assign, then store what was assigned.
+    void change(const QString& key, const QVariant& value);
+    void setLogCategory(const QString& key, bool on);
     void store(const QString& key, const QVariant& value);
     void writeSystemLine(const QString& text);
 
     DefaultsStore& m_store;
+    const QList<Preference> m_preferences;
     Logbook m_logbook;
     LogbookWriter* m_msgList = nullptr;
     std::atomic<MarquoSystem*> m_ledSystem{nullptr};

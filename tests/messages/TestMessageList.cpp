@@ -450,6 +450,10 @@ TEST_F(MessageListTest, OptionsStartFromTheRegisteredDefaultsAndPersist) {
     EXPECT_EQ(list.descButtonState(), 0);
     EXPECT_EQ(list.ledButtonState(), 0);
     EXPECT_THAT(list.columnWidths(), IsEmpty());
+    for (const MessageList::Option& o : MessageList::options()) {
+        EXPECT_EQ(list.optionValue(o.key), o.defaultValue) << o.key.toStdString();
+        EXPECT_FALSE(h.store().hasWrittenValue(o.key)) << o.key.toStdString();
+    }
     EXPECT_FALSE(h.store().hasWrittenValue(MessageList::LastRSSMessagesKey));
     EXPECT_FALSE(h.store().hasWrittenValue(MessageList::NoDateMessagesKey));
 
@@ -517,10 +521,64 @@ TEST_F(MessageListTest, UnreadableStoredValuesAreLoggedAndLeftOut) {
     ASSERT_EQ(h.msgList->lastMSG()->size(), 1);
     EXPECT_EQ(headlineOf(h.msgList->lastMSG()->first()), QStringLiteral("kept"));
     EXPECT_EQ(h.msgList->fontSize(), 12.0);
-    EXPECT_TRUE(capture.contains("MessageList::awakeFromNibx: order 9 out of range"));
-    EXPECT_TRUE(capture.contains("MessageList::awakeFromNibx: bad MSGFontSize"));
+    EXPECT_TRUE(capture.contains("MessageList::awakeFromNibx: DispMessageOrder 9 out of range, using 0"));
+    EXPECT_TRUE(capture.contains("MessageList::awakeFromNibx: MSGFontSize is not a number, using 12"));
     EXPECT_TRUE(capture.contains("MessageList::awakeFromNibx: NoDateMessages is not a list"));
     EXPECT_TRUE(capture.contains("MessageList::awakeFromNibx: LastRSSMessages entry 0 is not a record"));
+}
+
+// Stored numbers the fields cannot hold, or that mean nothing, read as the registered default.
+TEST_F(MessageListTest, StoredOptionsOutsideTheirRangeReadAsTheDefault) {
+    struct Case {
+        QString key;
+        QVariant stored;
+        const char* logged;
+    };
+    const QList<Case> cases = {
+        {MessageList::MaxSiteMessagesKey, qint64(2147483648LL),
+         "MaxSiteMessages 2147483648 out of range, using 10"},
+        {MessageList::MaxSiteMessagesKey, qint64(-5), "MaxSiteMessages -5 out of range, using 10"},
+        {MessageList::FontBoarderValueKey, qint64(-8), "FontBoarderValue -8 out of range, using 72"},
+        {MessageList::DispMessageOrderKey, qint64(-1), "DispMessageOrder -1 out of range, using 0"},
+        {MessageList::DispMessageOrderKey, 1.5, "DispMessageOrder 1.5 is not a whole number, using 0"},
+        {MessageList::MSGRowHeightKey, 0.0, "MSGRowHeight 0 out of range, using 17"},
+        {MessageList::MSGFontSizeKey, -3.0, "MSGFontSize -3 out of range, using 12"},
+        {MessageList::DispEachRSSKey, qint64(0), "DispEachRSS has the wrong type, using true"},
+        {MessageList::LEDViewFontNameKey, qint64(3),
+         "LEDViewFontName has the wrong type, using HiraMinPro-W3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.toStdString() + " " + c.stored.toString().toStdString());
+        MessageListHarness h;
+        h.store().setObject(c.key, c.stored);
+        SystemLog::Capture capture;
+        h.start();
+        QVariant registered;
+        for (const MessageList::Option& o : MessageList::options())
+            if (o.key == c.key)
+                registered = o.defaultValue;
+        EXPECT_EQ(h.msgList->optionValue(c.key), registered);
+        EXPECT_TRUE(capture.contains(QStringLiteral("MessageList::awakeFromNibx: ") + c.logged))
+            << capture.lines().join('\n').toStdString();
+        EXPECT_EQ(h.store().object(c.key), c.stored) << "the stored value stays until the option changes";
+    }
+}
+
+// Every option of the table: a list where a single value belongs reads as the default.
+TEST_F(MessageListTest, AnOptionOfTheWrongTypeReadsAsTheDefaultForEveryKey) {
+    MessageListHarness h;
+    for (const MessageList::Option& o : MessageList::options())
+        h.store().setObject(o.key, QVariantList{1});
+    SystemLog::Capture capture;
+    h.start();
+    for (const MessageList::Option& o : MessageList::options()) {
+        EXPECT_EQ(h.msgList->optionValue(o.key), o.defaultValue) << o.key.toStdString();
+        EXPECT_TRUE(capture.contains(o.key + QStringLiteral(" is not a number")) ||
+                    capture.contains(o.key + QStringLiteral(" has the wrong type")))
+            << o.key.toStdString();
+    }
+    EXPECT_EQ(h.msgList->descButtonState(), 0);
+    EXPECT_EQ(h.msgList->fontSize(), 12.0);
 }
 
 }  // namespace

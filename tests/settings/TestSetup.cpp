@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <cmath>
 #include <functional>
 
 #include "core/LogbookWriter.h"
@@ -128,6 +129,10 @@ TEST_F(SetupTest, FirstStartReadsTheDefaultsAndWritesNothing) {
     EXPECT_TRUE(setup.virtualLED());
     EXPECT_EQ(setup.desigBrowser(), "");
 
+    // Every field of the table holds its default in stored form.
+    for (const Prefs::Preference& p : Prefs::preferences())
+        EXPECT_EQ(setup.value(p.key), p.defaultValue) << p.key.toStdString();
+
     EXPECT_EQ(setup.logFileHandle(), nullptr);
     for (const QString& key : Prefs::registeredDefaults().keys())
         EXPECT_FALSE(store.hasWrittenValue(key)) << key.toStdString();
@@ -204,6 +209,106 @@ TEST_F(SetupTest, EverySetterStoresItsKeyForTheNextStart) {
         Prefs again(reopened);
         again.awakeFromNibx();
         EXPECT_EQ(c.get(again), c.expected);
+    }
+}
+
+// A stored value that the field cannot hold, put in the file by hand or by an older version.
+TEST_F(SetupTest, StoredValuesOutsideTheFieldAreLoggedAndTheDefaultUsed) {
+    struct Case {
+        const char* key;
+        QByteArray stored;  // as it stands in the file
+        const char* logged;
+    };
+    const QList<Case> cases = {
+        {"OlderHours", "2147483648", "Setup::awakeFromNibx: OlderHours 2147483648 out of range, using 72"},
+        {"OlderHours", "-1", "OlderHours -1 out of range, using 72"},
+        {"OlderHours", "24.5", "OlderHours 24.5 is not a whole number, using 72"},
+        {"OlderHours", "\"24\"", "OlderHours is not a number, using 72"},
+        {"ComPortNumber", "-9223372036854775808", "ComPortNumber -9223372036854775808 out of range, using 0"},
+        {"ScrollSpeed", "-3", "ScrollSpeed -3 out of range, using 3"},
+        {"LEDModuleCount", "0", "LEDModuleCount 0 out of range, using 4"},
+        {"LEDBrightness", "1e300", "LEDBrightness 1e+300 out of range, using 10"},
+        {"PlaySoundVolume", "1.5", "PlaySoundVolume 1.5 out of range, using 0.5"},
+        {"PlaySoundVolume", "-0.25", "PlaySoundVolume -0.25 out of range, using 0.5"},
+        {"PlaySoundVolume", "\"loud\"", "PlaySoundVolume is not a number, using 0.5"},
+        {"UseBitmapFont", "1", "UseBitmapFont has the wrong type, using true"},
+        {"FinishSoundName", "7", "FinishSoundName has the wrong type, using Basso"},
+        {"SkipCommercialWord1", "{\"$bytes\": \"UFI=\"}", "SkipCommercialWord1 has the wrong type, using PR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.stored.toStdString());
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        const QByteArray file = "{\n  \"" + QByteArray(c.key) + "\": " + c.stored + "\n}\n";
+        QFile out(storePath());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(file);
+        out.close();
+
+        DefaultsStore store(storePath());
+        Prefs setup(store);
+        SystemLog::Capture log;
+        setup.awakeFromNibx();
+        EXPECT_EQ(setup.value(c.key), Prefs::registeredDefaults().value(c.key));
+        EXPECT_TRUE(log.contains(c.logged)) << log.lines().join('\n').toStdString();
+        EXPECT_EQ(readFile(storePath()), file) << "the stored value stays until the setting changes";
+    }
+}
+
+// Every key of the table: a list where a single value belongs reads as the default.
+TEST_F(SetupTest, AValueOfTheWrongTypeReadsAsTheDefaultForEveryKey) {
+    DefaultsStore store(storePath());
+    for (const Prefs::Preference& p : Prefs::preferences())
+        store.setObject(p.key, QVariantList{1});
+    Prefs setup(store);
+    SystemLog::Capture log;
+    setup.awakeFromNibx();
+    for (const Prefs::Preference& p : Prefs::preferences()) {
+        EXPECT_EQ(setup.value(p.key), p.defaultValue) << p.key.toStdString();
+        EXPECT_TRUE(log.contains(p.key)) << p.key.toStdString();
+    }
+    EXPECT_EQ(setup.lightLEDColor(), QColor(255, 0, 0));
+}
+
+// An age limit past what an int holds once wrapped to a negative one, which hid every message.
+TEST_F(SetupTest, AnAgeLimitTooLargeForTheFieldHidesNothingNew) {
+    QDir().mkpath(QFileInfo(storePath()).absolutePath());
+    QFile out(storePath());
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("{\"DontShowOlder\": true, \"OlderHours\": 2147483648}");
+    out.close();
+    DefaultsStore store(storePath());
+    Prefs setup(store);
+    setup.awakeFromNibx();
+    EXPECT_TRUE(setup.dontShowOlder());
+    EXPECT_EQ(setup.olderHours(), 72);
+    Clock::setFixed(QDateTime(QDate(2026, 12, 18), QTime(3, 0), Qt::UTC));  // 12:00 in UTC+9
+    EXPECT_FALSE(setup.isOlderThan(QStringLiteral("12/18 11:00")));
+    EXPECT_TRUE(setup.isOlderThan(QStringLiteral("12/15 11:59")));
+    Clock::reset();
+}
+
+// The setters bring a value into the range the next start accepts.
+TEST_F(SetupTest, SettersKeepValuesInsideTheirRange) {
+    struct Case {
+        const char* key;
+        std::function<void(Prefs&)> set;
+        QVariant expected;
+    };
+    const QList<Case> cases = {
+        {"OlderHours", [](Prefs& s) { s.setOlderHours(-5); }, qint64(0)},
+        {"LEDModuleCount", [](Prefs& s) { s.setModuleCount(0); }, qint64(1)},
+        {"ScrollSpeed", [](Prefs& s) { s.setScrollSpeed(-1); }, qint64(0)},
+        {"PlaySoundVolume", [](Prefs& s) { s.setPlaySoundVolume(1.5); }, 1.0},
+        {"PlaySoundVolume", [](Prefs& s) { s.setPlaySoundVolume(std::nan("")); }, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        DefaultsStore store(storePath());
+        Prefs setup(store);
+        setup.awakeFromNibx();
+        c.set(setup);
+        EXPECT_EQ(setup.value(c.key), c.expected);
+        EXPECT_EQ(store.object(c.key), c.expected);
     }
 }
 
