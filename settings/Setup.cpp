@@ -11,6 +11,7 @@
 #include "core/DateText.h"
 #include "core/LogbookWriter.h"
 #include "platform/Clock.h"
+#include "platform/SoundPlayer.h"
 #include "platform/SystemLog.h"
 
 QString SetupKeys::skipCommercialWord(int number) {
@@ -105,9 +106,11 @@ QList<Setup::Preference> Setup::preferences() {
     table += QList<Preference>{
         {SetupKeys::LightLEDColor, archiveColor(defaultLEDColor), 0, 0, ColourField{}},
         {SetupKeys::PlayFinishSound, false, 0, 0, FlagField{&Setup::m_playFinishSound}},
-        {SetupKeys::FinishSoundName, QStringLiteral("Basso"), 0, 0, TextField{&Setup::m_finishSoundName}},
+        {SetupKeys::FinishSoundName, SoundPlayer::defaultFinishSoundName, 0, 0,
+         TextField{&Setup::m_finishSoundName}},
         {SetupKeys::PlayArrivalSound, false, 0, 0, FlagField{&Setup::m_playArrivalSound}},
-        {SetupKeys::ArrivalSoundName, QStringLiteral("Blow"), 0, 0, TextField{&Setup::m_arrivalSoundName}},
+        {SetupKeys::ArrivalSoundName, SoundPlayer::defaultArrivalSoundName, 0, 0,
+         TextField{&Setup::m_arrivalSoundName}},
         {SetupKeys::PlaySoundVolume, 0.5, 0.0, 1.0, FloatField{&Setup::m_playSoundVolume}},
         {SetupKeys::RotationLeft90, false, 0, 0, FlagField{&Setup::m_rotation}},
         {SetupKeys::VirtualLED, true, 0, 0, FlagField{&Setup::m_virtualLED}},

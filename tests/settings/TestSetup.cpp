@@ -70,8 +70,8 @@ TEST_F(SetupTest, RegistersEveryKeyInOrderWithItsDefault) {
     EXPECT_EQ(store.stringForKey("SkipCommercialWord3"), "CM");
     for (int n = 4; n <= 8; ++n)
         EXPECT_EQ(store.stringForKey(SetupKeys::skipCommercialWord(n)), "");
-    EXPECT_EQ(store.stringForKey("FinishSoundName"), "Basso");
-    EXPECT_EQ(store.stringForKey("ArrivalSoundName"), "Blow");
+    EXPECT_EQ(store.stringForKey("FinishSoundName"), "freedesktop/stereo/complete");
+    EXPECT_EQ(store.stringForKey("ArrivalSoundName"), "freedesktop/stereo/message-new-instant");
     EXPECT_EQ(store.floatForKey("PlaySoundVolume"), 0.5);
     for (const char* on : {"ScrollToMessage", "UseBitmapFont", "DispProgress", "VirtualLED"})
         EXPECT_TRUE(store.boolForKey(on)) << on;
@@ -121,9 +121,9 @@ TEST_F(SetupTest, FirstStartReadsTheDefaultsAndWritesNothing) {
     EXPECT_EQ(setup.lightLEDColor(), QColor(255, 0, 0));
     EXPECT_EQ(setup.ledSystem(), nullptr);
     EXPECT_FALSE(setup.playFinishSound());
-    EXPECT_EQ(setup.finishSoundName(), "Basso");
+    EXPECT_EQ(setup.finishSoundName(), "freedesktop/stereo/complete");
     EXPECT_FALSE(setup.playArrivalSound());
-    EXPECT_EQ(setup.arrivalSoundName(), "Blow");
+    EXPECT_EQ(setup.arrivalSoundName(), "freedesktop/stereo/message-new-instant");
     EXPECT_EQ(setup.playSoundVolume(), 0.5);
     EXPECT_FALSE(setup.rotation());
     EXPECT_TRUE(setup.virtualLED());
@@ -232,7 +232,7 @@ TEST_F(SetupTest, StoredValuesOutsideTheFieldAreLoggedAndTheDefaultUsed) {
         {"PlaySoundVolume", "-0.25", "PlaySoundVolume -0.25 out of range, using 0.5"},
         {"PlaySoundVolume", "\"loud\"", "PlaySoundVolume is not a number, using 0.5"},
         {"UseBitmapFont", "1", "UseBitmapFont has the wrong type, using true"},
-        {"FinishSoundName", "7", "FinishSoundName has the wrong type, using Basso"},
+        {"FinishSoundName", "7", "FinishSoundName has the wrong type, using freedesktop/stereo/complete"},
         {"SkipCommercialWord1", "{\"$bytes\": \"UFI=\"}", "SkipCommercialWord1 has the wrong type, using PR"},
     };
     for (const Case& c : cases) {
