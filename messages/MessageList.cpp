@@ -1,7 +1,7 @@
 #include "messages/MessageList.h"
 
 #include <QCoreApplication>
-#include <QSet>
+#include <QHash>
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -10,9 +10,11 @@
 #include "feeds/RSSList.h"
 #include "feeds/RSSReader.h"
 #include "messages/ActivityLog.h"
+#include "messages/MessageListBuilder.h"
 #include "messages/ReadProgressListener.h"
 #include "messages/TitleDisplay.h"
 #include "platform/Clock.h"
+#include "platform/DocumentBatch.h"
 #include "platform/SystemLog.h"
 #include "settings/Setup.h"
 
@@ -24,29 +26,6 @@ constexpr qint64 tooOldSecs = 864000;
 
 QString headlineOf(const MessageRecord& record) {
     return record.value(MessageKeys::Headline).toString();
-}
-
-// Date texts compare as text: month, day, hour, minute; a missing date is the empty text.
-void sortByDate(MessageList::List& list, bool newestFirst) {
-    std::stable_sort(list.begin(), list.end(), [newestFirst](const MessageRecord& a, const MessageRecord& b) {
-        const QString da = a.value(MessageKeys::Date).toString();
-        const QString db = b.value(MessageKeys::Date).toString();
-        return newestFirst ? db < da : da < db;
-    });
-}
-
-void removeDuplicates(MessageList::List& list) {
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString headline = headlineOf(list.at(i));
-        for (qsizetype k = i + 1; k < list.size();) {
-            if (headlineOf(list.at(k)) == headline) {
-                SystemLog::write(QStringLiteral("Remove message at %1 dueto duplicated").arg(k));
-                list.removeAt(k);
-            } else {
-                ++k;
-            }
-        }
-    }
 }
 
 QVariantList toVariantList(const QList<DefaultsRecord>& records) {
@@ -187,6 +166,22 @@ void MessageList::readRSSPages() {
     m_building.clear();
     const QList<RSSReader*> readers = m_rssList ? m_rssList->readerList() : QList<RSSReader*>();
 
+    // Every enabled feed's document is fetched at once, ahead of the steps below, each of which
+    // still waits for its own feed's document.
+    std::unique_ptr<DocumentBatch> batch;
+    QHash<const RSSReader*, qsizetype> slotOf;
+    if (m_fetchAhead) {
+        QList<FetchRequest> requests;
+        for (const RSSReader* reader : readers) {
+            if (reader && reader->validate() && !slotOf.contains(reader)) {
+                slotOf.insert(reader, requests.size());
+                requests.append(reader->fetchRequest());
+            }
+        }
+        if (!requests.isEmpty())
+            batch = std::make_unique<DocumentBatch>(std::move(requests));
+    }
+
     if (m_dispInfo) {
         const QStringList info = infoMessages();
         if (!info.isEmpty() && !info.first().isEmpty())
@@ -201,8 +196,10 @@ void MessageList::readRSSPages() {
 
     const int limit = (m_useMaxMsg && m_maxMessages > 0) ? int(m_maxMessages) : unlimitedMessages;
     const int order = m_dispOrder;
+    NoDateRead noDate;
     int valid = 0;
     int total = 0;
+    int fetchFailures = 0;
     for (RSSReader* reader : readers) {
         if (!reader || !reader->validate())
             continue;
@@ -210,19 +207,21 @@ void MessageList::readRSSPages() {
         const QString address = reader->address();
         if (m_progress)
             m_progress->showStatus(address);
-        const ReadResult result = reader->readHeadlines();
+        const ReadResult result = readFeed(*reader, batch.get(), slotOf);
         writeReadRSSLog(address, result);
 
         // A failure other than the fetch itself still offers the headlines of the last good read.
-        if (result != ReadFetchError) {
+        if (result == ReadFetchError) {
+            ++fetchFailures;
+        } else {
             List feedList;
-            takeHeadlines(*reader, order, limit, feedList, total);
+            takeHeadlines(*reader, order, limit, feedList, total, noDate);
             if (order != RandomOrder) {
-                sortByDate(feedList, true);
+                MessageListBuilder::sortByDate(feedList, true);
                 if (feedList.size() > limit)
                     feedList.resize(limit);
                 if (order == OldestFirst)
-                    sortByDate(feedList, false);
+                    MessageListBuilder::sortByDate(feedList, false);
                 m_building.append(feedList);
             }
         }
@@ -232,25 +231,24 @@ void MessageList::readRSSPages() {
             m_progress->moveLEDProgress(valid);
         }
     }
+    batch.reset();
 
-    removeDuplicates(m_building);
+    MessageListBuilder::removeDuplicates(m_building);
     if (order != RandomOrder && !m_dispEachRSS)
-        sortByDate(m_building, order == NewestFirst);
-
-    QSet<QString> previous;
-    if (const ListPtr last = lastMSG()) {
-        for (const MessageRecord& record : *last)
-            previous.insert(headlineOf(record));
-    }
-    for (MessageRecord& record : m_building) {
-        if (!previous.contains(headlineOf(record)))
-            record.insert(MessageKeys::New, true);
-    }
+        MessageListBuilder::sortByDate(m_building, order == NewestFirst);
+    const ListPtr last = lastMSG();
+    MessageListBuilder::markNew(m_building, last.get());
 
     List built = std::move(m_building);
     m_building = List();
-    m_store.setObject(LastRSSMessagesKey, toVariantList(built));
-    publish(std::move(built));
+    // After an outage every feed fails: the list of the last good read stays the one new
+    // messages are told by, or all of them would count as new (and ring) once the line is back.
+    const bool remember = valid == 0 || fetchFailures < valid;
+    if (remember)
+        m_store.setObject(LastRSSMessagesKey, toVariantList(built));
+    if (noDate.changed)
+        storeNoDateMessages();
+    publish(std::move(built), remember);
     m_store.flush();
 
     writeReadCompleteLog(total);
@@ -265,7 +263,23 @@ void MessageList::readRSSPages() {
     }
 }
 
-void MessageList::takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total) {
+ReadResult MessageList::readFeed(RSSReader& reader, DocumentBatch* batch,
+                                 QHash<const RSSReader*, qsizetype>& slotOf) {
+    const auto slot = batch ? slotOf.constFind(&reader) : slotOf.cend();
+    if (slot == slotOf.cend())
+        return reader.readHeadlines();
+    const qsizetype index = *slot;
+    slotOf.erase(slot);
+    return reader.readHeadlines([batch, index](const FetchRequest& request, DocumentError* error) {
+        // A feed edited since the batch started asks for another document than it holds.
+        if (!(request == batch->request(index)))
+            return DocumentFetcher::fetch(request, error);
+        return batch->take(index, error);
+    });
+}
+
+void MessageList::takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total,
+                                NoDateRead& noDate) {
     for (int j = 0; j < reader.count(); ++j) {
         const std::optional<MessageRecord> headline = reader.headlineAtIndex(unsigned(j));
         if (!headline)
@@ -274,7 +288,7 @@ void MessageList::takeHeadlines(RSSReader& reader, int order, int limit, List& f
         record.insert(MessageKeys::New, false);
 
         const QVariant date = record.value(MessageKeys::Date);
-        const QString dateText = date.isValid() ? date.toString() : dateStringWithMessage(headlineOf(record));
+        const QString dateText = date.isValid() ? date.toString() : noDateText(headlineOf(record), noDate);
         if (m_setup) {
             if (m_setup->isCommercialMessage(reader.titleAtIndex(unsigned(j)).value_or(QString())))
                 continue;
@@ -295,12 +309,13 @@ void MessageList::takeHeadlines(RSSReader& reader, int order, int limit, List& f
     }
 }
 
-void MessageList::publish(List list) {
+void MessageList::publish(List list, bool remember) {
     auto published = std::make_shared<const List>(std::move(list));
     {
         std::lock_guard lock(m_listMutex);
         m_msgList = published;
-        m_lastMSG = published;
+        if (remember)
+            m_lastMSG = published;
     }
     emit msgListChanged();
 }
@@ -364,6 +379,49 @@ QString MessageList::dateStringWithMessage(const QString& headline) {
         m_store.flush();
     }
     return *answer;
+}
+
+// dateStringWithMessage for the builder: within one read the list is swept for expired entries
+// once, looked up by headline and written once at the end, so a read of many undated headlines
+// stays linear. The answers are the ones the single calls would give in the same order.
+QString MessageList::noDateText(const QString& headline, NoDateRead& read) {
+    std::lock_guard lock(m_noDateMutex);
+    if (!read.swept) {
+        read.swept = true;
+        std::optional<QString> answer;
+        QList<DefaultsRecord> kept;
+        kept.reserve(m_noDateMessages.size());
+        for (const DefaultsRecord& entry : std::as_const(m_noDateMessages)) {
+            const QString pastDate = entry.value(PastDateKey).toString();
+            // The first matching entry answers, even one that has just expired.
+            if (!answer && entry.value(PastMessageKey).toString() == headline)
+                answer = pastDate;
+            if (isTooOldDate(pastDate)) {
+                read.changed = true;
+                continue;
+            }
+            kept.append(entry);
+            const QString message = entry.value(PastMessageKey).toString();
+            if (!read.firstSeen.contains(message))
+                read.firstSeen.insert(message, pastDate);
+        }
+        if (read.changed)
+            m_noDateMessages = std::move(kept);
+        if (answer)
+            return *answer;
+    } else if (const auto it = read.firstSeen.constFind(headline); it != read.firstSeen.cend()) {
+        return *it;
+    }
+    const QString now = DateText::stringWithDate(Clock::nowUtc());
+    m_noDateMessages.append(DefaultsRecord{{PastMessageKey, headline}, {PastDateKey, now}});
+    read.firstSeen.insert(headline, now);
+    read.changed = true;
+    return now;
+}
+
+void MessageList::storeNoDateMessages() {
+    std::lock_guard lock(m_noDateMutex);
+    m_store.setObject(NoDateMessagesKey, toVariantList(m_noDateMessages));
 }
 
 QList<DefaultsRecord> MessageList::noDateMessages() const {

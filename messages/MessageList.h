@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -17,6 +18,7 @@
 #include "platform/DefaultsStore.h"
 
 class ActivityLog;
+class DocumentBatch;
 class ReadProgressListener;
 class RSSList;
 class RSSReader;
@@ -127,6 +129,10 @@ public:
     // Waits for a running title thread (tests, quit).
     void joinTitleThread();
 
+    // On (the default), a read fetches every enabled feed's document at once before it takes
+    // them in turn; off, each feed is fetched when its turn comes.
+    void setFetchAhead(bool on) { m_fetchAhead = on; }
+
     // The pause that keeps "Read RSS complete" in the status line (1 s).
     void setReadCompletePause(std::chrono::milliseconds pause) { m_completePause = pause; }
 
@@ -206,8 +212,20 @@ signals:
 
 private:
     void startTitleThread(const QString& text);
-    void takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total);
-    void publish(List list);
+    // The no-date list as one read sees it (see noDateText).
+    struct NoDateRead {
+        bool swept = false;
+        bool changed = false;
+        QHash<QString, QString> firstSeen;  // headline -> PastDate of its first entry
+    };
+
+    ReadResult readFeed(RSSReader& reader, DocumentBatch* batch, QHash<const RSSReader*, qsizetype>& slotOf);
+    void takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total,
+                       NoDateRead& noDate);
+    QString noDateText(const QString& headline, NoDateRead& read);
+    void storeNoDateMessages();
+    // Publishes the new list; remember also makes it the list of the previous read.
+    void publish(List list, bool remember);
     void setBoolOption(std::atomic<bool>& field, const QString& key, bool on);
     void setIntOption(std::atomic<int>& field, const QString& key, int value);
 
@@ -231,6 +249,7 @@ private:
     std::mutex m_titleMutex;
     std::thread m_titleThread;
     std::chrono::milliseconds m_completePause{1000};
+    std::atomic<bool> m_fetchAhead{true};
 
     // Display options; the display thread reads what the main thread sets.
     std::atomic<bool> m_isDispLine{false};
