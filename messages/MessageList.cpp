@@ -196,7 +196,6 @@ void MessageList::readRSSPages() {
 
     const int limit = (m_useMaxMsg && m_maxMessages > 0) ? int(m_maxMessages) : unlimitedMessages;
     const int order = m_dispOrder;
-    NoDateRead noDate;
     int valid = 0;
     int total = 0;
     int fetchFailures = 0;
@@ -215,7 +214,7 @@ void MessageList::readRSSPages() {
             ++fetchFailures;
         } else {
             List feedList;
-            takeHeadlines(*reader, order, limit, feedList, total, noDate);
+            takeHeadlines(*reader, order, limit, feedList, total);
             if (order != RandomOrder) {
                 MessageListBuilder::sortByDate(feedList, true);
                 if (feedList.size() > limit)
@@ -246,8 +245,6 @@ void MessageList::readRSSPages() {
     const bool remember = valid == 0 || fetchFailures < valid;
     if (remember)
         m_store.setObject(LastRSSMessagesKey, toVariantList(built));
-    if (noDate.changed)
-        storeNoDateMessages();
     publish(std::move(built), remember);
     m_store.flush();
 
@@ -278,8 +275,7 @@ ReadResult MessageList::readFeed(RSSReader& reader, DocumentBatch* batch,
     });
 }
 
-void MessageList::takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total,
-                                NoDateRead& noDate) {
+void MessageList::takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total) {
     for (int j = 0; j < reader.count(); ++j) {
         const std::optional<MessageRecord> headline = reader.headlineAtIndex(unsigned(j));
         if (!headline)
@@ -288,7 +284,7 @@ void MessageList::takeHeadlines(RSSReader& reader, int order, int limit, List& f
         record.insert(MessageKeys::New, false);
 
         const QVariant date = record.value(MessageKeys::Date);
-        const QString dateText = date.isValid() ? date.toString() : noDateText(headlineOf(record), noDate);
+        const QString dateText = date.isValid() ? date.toString() : dateStringWithMessage(headlineOf(record));
         if (m_setup) {
             if (m_setup->isCommercialMessage(reader.titleAtIndex(unsigned(j)).value_or(QString())))
                 continue;
@@ -379,49 +375,6 @@ QString MessageList::dateStringWithMessage(const QString& headline) {
         m_store.flush();
     }
     return *answer;
-}
-
-// dateStringWithMessage for the builder: within one read the list is swept for expired entries
-// once, looked up by headline and written once at the end, so a read of many undated headlines
-// stays linear. The answers are the ones the single calls would give in the same order.
-QString MessageList::noDateText(const QString& headline, NoDateRead& read) {
-    std::lock_guard lock(m_noDateMutex);
-    if (!read.swept) {
-        read.swept = true;
-        std::optional<QString> answer;
-        QList<DefaultsRecord> kept;
-        kept.reserve(m_noDateMessages.size());
-        for (const DefaultsRecord& entry : std::as_const(m_noDateMessages)) {
-            const QString pastDate = entry.value(PastDateKey).toString();
-            // The first matching entry answers, even one that has just expired.
-            if (!answer && entry.value(PastMessageKey).toString() == headline)
-                answer = pastDate;
-            if (isTooOldDate(pastDate)) {
-                read.changed = true;
-                continue;
-            }
-            kept.append(entry);
-            const QString message = entry.value(PastMessageKey).toString();
-            if (!read.firstSeen.contains(message))
-                read.firstSeen.insert(message, pastDate);
-        }
-        if (read.changed)
-            m_noDateMessages = std::move(kept);
-        if (answer)
-            return *answer;
-    } else if (const auto it = read.firstSeen.constFind(headline); it != read.firstSeen.cend()) {
-        return *it;
-    }
-    const QString now = DateText::stringWithDate(Clock::nowUtc());
-    m_noDateMessages.append(DefaultsRecord{{PastMessageKey, headline}, {PastDateKey, now}});
-    read.firstSeen.insert(headline, now);
-    read.changed = true;
-    return now;
-}
-
-void MessageList::storeNoDateMessages() {
-    std::lock_guard lock(m_noDateMutex);
-    m_store.setObject(NoDateMessagesKey, toVariantList(m_noDateMessages));
 }
 
 QList<DefaultsRecord> MessageList::noDateMessages() const {

@@ -212,18 +212,8 @@ signals:
 
 private:
     void startTitleThread(const QString& text);
-    // The no-date list as one read sees it (see noDateText).
-    struct NoDateRead {
-        bool swept = false;
-        bool changed = false;
-        QHash<QString, QString> firstSeen;  // headline -> PastDate of its first entry
-    };
-
     ReadResult readFeed(RSSReader& reader, DocumentBatch* batch, QHash<const RSSReader*, qsizetype>& slotOf);
-    void takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total,
-                       NoDateRead& noDate);
-    QString noDateText(const QString& headline, NoDateRead& read);
-    void storeNoDateMessages();
+    void takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total);
     // Publishes the new list; remember also makes it the list of the previous read.
     void publish(List list, bool remember);
     void setBoolOption(std::atomic<bool>& field, const QString& key, bool on);
