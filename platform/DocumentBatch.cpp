@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <list>
+#include <utility>
 
 #include "platform/CurlTransfer.h"
 
@@ -28,7 +29,7 @@ DocumentBatch::DocumentBatch(QList<FetchRequest> requests) : DocumentBatch(std::
 
 DocumentBatch::DocumentBatch(QList<FetchRequest> requests, Limits limits)
     : m_requests(std::move(requests)),
-      m_limits{std::max(1, limits.maxTransfers), std::max(1, limits.maxPerHost)},
+      m_limits{std::max(1, limits.maxTransfers), std::max(1, limits.maxPerHost), limits.maxHeldBytes},
       m_fetchLimits(DocumentFetcher::limits()),
       m_slots(static_cast<size_t>(m_requests.size())) {
     DocumentFetcher::initialize();
@@ -58,6 +59,8 @@ void DocumentBatch::finishSlot(qsizetype index, std::optional<FetchedDocument> d
         std::lock_guard lock(m_mutex);
         Slot& slot = m_slots[static_cast<size_t>(index)];
         slot.done = true;
+        if (document)
+            m_heldBytes += document->body.size();
         slot.document = std::move(document);
         slot.error = error;
     }
@@ -73,7 +76,13 @@ std::optional<FetchedDocument> DocumentBatch::take(qsizetype index, DocumentErro
     }
     std::unique_lock lock(m_mutex);
     Slot& slot = m_slots[static_cast<size_t>(index)];
-    m_changed.wait(lock, [&slot] { return slot.done; });
+    if (!slot.done) {
+        m_waitingFor = index;
+        if (m_multi)
+            curl_multi_wakeup(m_multi);  // it may be held back for want of room
+        m_changed.wait(lock, [&slot] { return slot.done; });
+        m_waitingFor = -1;
+    }
     if (slot.taken) {
         if (error)
             *error = DocumentError{-1, QStringLiteral("OrvantaRSS"),
@@ -81,9 +90,17 @@ std::optional<FetchedDocument> DocumentBatch::take(qsizetype index, DocumentErro
         return std::nullopt;
     }
     slot.taken = true;
-    if (!slot.document && error)
-        *error = slot.error;
-    return std::exchange(slot.document, std::nullopt);
+    if (!slot.document) {
+        if (error)
+            *error = slot.error;
+        return std::nullopt;
+    }
+    m_heldBytes -= slot.document->body.size();
+    std::optional<FetchedDocument> document = std::exchange(slot.document, std::nullopt);
+    lock.unlock();
+    if (m_multi)
+        curl_multi_wakeup(m_multi);  // there may be room for more transfers now
+    return document;
 }
 
 void DocumentBatch::run() {
@@ -130,10 +147,18 @@ void DocumentBatch::run() {
     };
 
     while (!m_cancel) {
-        // In request order: the first feeds are the first a reader waits for.
+        bool room = true;
+        qsizetype wanted = -1;
+        {
+            std::lock_guard lock(m_mutex);
+            room = m_heldBytes < m_limits.maxHeldBytes;
+            wanted = m_waitingFor;
+        }
+        // In request order: the first feeds are the first a reader waits for. Without room only
+        // the one a reader waits for starts.
         for (auto it = pending.begin();
              it != pending.end() && active.size() < size_t(m_limits.maxTransfers);) {
-            if (perHost.value(hosts.at(*it)) >= m_limits.maxPerHost) {
+            if ((!room && *it != wanted) || perHost.value(hosts.at(*it)) >= m_limits.maxPerHost) {
                 ++it;
                 continue;
             }
@@ -141,8 +166,13 @@ void DocumentBatch::run() {
             it = pending.erase(it);
             start(index);
         }
-        if (active.empty())
+        if (active.empty() && (room || pending.empty()))
             break;
+        if (active.empty()) {
+            // Held back: sleep until a take() makes room or asks for a document.
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            continue;
+        }
 
         int running = 0;
         curl_multi_perform(multi, &running);

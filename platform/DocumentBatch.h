@@ -15,12 +15,16 @@
 // a read of many feeds lasts about as long as its slowest fetch. Each transfer keeps every limit
 // of DocumentFetcher and is judged by its rules. Transfers start in request order, at most
 // maxTransfers at once and maxPerHost to one host and port; take() hands the results out in any
-// order, waiting for the one asked for. Destroying the batch abandons what still runs.
+// order, waiting for the one asked for. While the documents not yet taken hold maxHeldBytes or
+// more, the batch fetches only what is waited for. Destroying the batch abandons what still runs.
 class DocumentBatch {
 public:
     struct Limits {
         int maxTransfers = 8;
         int maxPerHost = 2;
+        // Documents fetched but not yet taken; beyond this the batch starts only the one a
+        // take() waits for.
+        qint64 maxHeldBytes = 64 * 1024 * 1024;
     };
 
     explicit DocumentBatch(QList<FetchRequest> requests);
@@ -57,6 +61,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Slot> m_slots;
+    qint64 m_heldBytes = 0;
+    qsizetype m_waitingFor = -1;  // the request a take() waits for
 
     std::atomic<bool> m_cancel{false};
     void* m_multi = nullptr;  // the CURLM*; only the batch's thread drives it, others may wake it

@@ -145,6 +145,34 @@ TEST_F(DocumentBatchTest, RunsEightAtOnceAndTwoPerHost) {
     EXPECT_EQ(again.domain, QStringLiteral("OrvantaRSS"));
 }
 
+TEST_F(DocumentBatchTest, DocumentsNotYetTakenHoldBackAllButTheOneWaitedFor) {
+    HttpTestServer server;
+    QList<FetchRequest> requests;
+    for (int f = 0; f < 6; ++f) {
+        const QString path = QStringLiteral("/f%1").arg(f);
+        server.setBody(path, QByteArray(600, char('a' + f)));
+        requests.append({server.url(path), {}, {}});
+    }
+    DocumentBatch::Limits limits;
+    limits.maxTransfers = 1;
+    limits.maxHeldBytes = 1000;  // full after two documents
+    DocumentBatch batch(requests, limits);
+
+    ASSERT_TRUE(batch.take(5));
+    // Whatever the timing, two documents filled the room, and only the one waited for came next.
+    EXPECT_EQ(server.hits(QStringLiteral("/f0")), 1);
+    EXPECT_EQ(server.hits(QStringLiteral("/f1")), 1);
+    for (const char* path : {"/f2", "/f3", "/f4"})
+        EXPECT_EQ(server.hits(QString::fromLatin1(path)), 0) << path;
+
+    for (qsizetype i = 0; i < 5; ++i) {
+        DocumentError error;
+        const auto document = batch.take(i, &error);
+        ASSERT_TRUE(document) << i << error.message.toStdString();
+        EXPECT_EQ(document->body, QByteArray(600, char('a' + i)));
+    }
+}
+
 TEST_F(DocumentBatchTest, ABatchLeftWithTransfersRunningLetsGo) {
     HttpTestServer server;
     server.setStall(QStringLiteral("/stall"));
