@@ -164,6 +164,8 @@ void MessageList::applicationWillTerminate() {
 void MessageList::readRSSPages() {
     std::lock_guard readLock(m_readMutex);
     m_building.clear();
+    m_placing.clear();
+    m_placeAt.clear();
     const QList<RSSReader*> readers = m_rssList ? m_rssList->readerList() : QList<RSSReader*>();
 
     // Every enabled feed's document is fetched at once, ahead of the steps below, each of which
@@ -231,6 +233,7 @@ void MessageList::readRSSPages() {
         }
     }
     batch.reset();
+    placeRandomlyAdded();
 
     MessageListBuilder::removeDuplicates(m_building);
     if (order != RandomOrder && !m_dispEachRSS)
@@ -337,16 +340,32 @@ void MessageList::randomAddObject(const std::optional<MessageRecord>& record) {
     }
     // Never seeded: the order repeats at every launch.
     const int r = std::rand();
-    const qsizetype count = m_building.size();
-    if (count == 0) {
-        m_building.append(*record);
-        return;
+    // Only the place is drawn now; the records are put in place once the feeds are read.
+    const qsizetype count = m_building.size() + m_placing.size();
+    qsizetype place = count;
+    if (count > 0) {
+        const qsizetype k = r % count;
+        if (k != count - 1)
+            place = k;
     }
-    const qsizetype k = r % count;
-    if (k == count - 1)
-        m_building.append(*record);
-    else
-        m_building.insert(k, *record);
+    m_placing.append(*record);
+    m_placeAt.push_back(place);
+}
+
+void MessageList::placeRandomlyAdded() {
+    if (m_placing.isEmpty())
+        return;
+    // What the list held already counts as appended first.
+    std::vector<qsizetype> places;
+    places.reserve(size_t(m_building.size()) + m_placeAt.size());
+    for (qsizetype i = 0; i < m_building.size(); ++i)
+        places.push_back(i);
+    places.insert(places.end(), m_placeAt.begin(), m_placeAt.end());
+    List records = std::move(m_building);
+    records.append(std::move(m_placing));
+    m_building = MessageListBuilder::placeInOrder(std::move(records), places);
+    m_placing = List();
+    m_placeAt.clear();
 }
 
 // ---- the no-date list and the date texts ----

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/LogbookWriter.h"
 #include "core/MessageRecord.h"
@@ -109,7 +110,7 @@ public:
     ListPtr lastMSG() const;
 
     // Puts record at a place drawn from rand() in the list being built; the builder's own step,
-    // called on the reading thread only.
+    // called on the reading thread only. The record takes its place when the feeds are read.
     void randomAddObject(const std::optional<MessageRecord>& record);
 
     // The time headline was first seen without a date, as a date text like every other; entries
@@ -214,6 +215,7 @@ private:
     void startTitleThread(const QString& text);
     ReadResult readFeed(RSSReader& reader, DocumentBatch* batch, QHash<const RSSReader*, qsizetype>& slotOf);
     void takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total);
+    void placeRandomlyAdded();
     // Publishes the new list; remember also makes it the list of the previous read.
     void publish(List list, bool remember);
     void setBoolOption(std::atomic<bool>& field, const QString& key, bool on);
@@ -232,6 +234,8 @@ private:
     ListPtr m_lastMSG;
     std::mutex m_readMutex;  // one read at a time; guards m_building
     List m_building;
+    List m_placing;                    // randomAddObject's records, in arrival order
+    std::vector<qsizetype> m_placeAt;  // and the place each one drew
 
     mutable std::mutex m_noDateMutex;
     QList<DefaultsRecord> m_noDateMessages;

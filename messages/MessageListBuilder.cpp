@@ -13,13 +13,32 @@ QString headlineOf(const MessageRecord& record) {
     return record.value(MessageKeys::Headline).toString();
 }
 
-// Counts marked positions below a position, in log time.
+// Counts marked positions below a position, and finds the n-th one, in log time.
 class PositionCounter {
 public:
     explicit PositionCounter(qsizetype size) : m_tree(static_cast<size_t>(size) + 1, 0) {}
-    void mark(qsizetype position) {
-        for (size_t i = static_cast<size_t>(position) + 1; i < m_tree.size(); i += i & (~i + 1))
+    void mark(qsizetype position) { add(position, 1); }
+    void unmark(qsizetype position) { add(position, -1); }
+    void markAll() {
+        for (size_t i = 1; i < m_tree.size(); ++i) {
             ++m_tree[i];
+            if (const size_t parent = i + (i & (~i + 1)); parent < m_tree.size())
+                m_tree[parent] += m_tree[i];
+        }
+    }
+    // The position of the marked one with n marked ones below it.
+    qsizetype nthMarked(qsizetype n) const {
+        size_t position = 0;
+        size_t step = 1;
+        while (step * 2 < m_tree.size())
+            step *= 2;
+        for (; step > 0; step /= 2) {
+            if (position + step < m_tree.size() && m_tree[position + step] <= n) {
+                position += step;
+                n -= m_tree[position];
+            }
+        }
+        return qsizetype(position);
     }
     qsizetype markedBelow(qsizetype position) const {
         qsizetype sum = 0;
@@ -29,6 +48,10 @@ public:
     }
 
 private:
+    void add(qsizetype position, qsizetype delta) {
+        for (size_t i = static_cast<size_t>(position) + 1; i < m_tree.size(); i += i & (~i + 1))
+            m_tree[i] += delta;
+    }
     std::vector<qsizetype> m_tree;
 };
 
@@ -97,6 +120,26 @@ void MessageListBuilder::removeDuplicates(List& list) {
             kept.append(std::move(list[i]));
     }
     list = std::move(kept);
+}
+
+// Backwards: the last record inserted keeps the place it asked for among all places; each earlier
+// one takes the place it asked for among those the later ones left free.
+MessageListBuilder::List MessageListBuilder::placeInOrder(List records,
+                                                          const std::vector<qsizetype>& positions) {
+    const qsizetype count = records.size();
+    PositionCounter free(count);
+    free.markAll();
+    std::vector<qsizetype> placeOf(static_cast<size_t>(count));
+    for (qsizetype i = count - 1; i >= 0; --i) {
+        const qsizetype asked = std::clamp<qsizetype>(positions[static_cast<size_t>(i)], 0, i);
+        const qsizetype place = free.nthMarked(asked);
+        free.unmark(place);
+        placeOf[static_cast<size_t>(i)] = place;
+    }
+    List placed(count);
+    for (qsizetype i = 0; i < count; ++i)
+        placed[placeOf[static_cast<size_t>(i)]] = std::move(records[i]);
+    return placed;
 }
 
 void MessageListBuilder::markNew(List& list, const List* previous) {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <vector>
 
 #include "core/MessageRecord.h"
 
@@ -19,6 +20,10 @@ public:
     // duplicated" with the index the message had when a sweep that takes each kept headline in
     // turn and removes its later copies came to it.
     static void removeDuplicates(List& list);
+
+    // The list that inserting records[i] at index positions[i] (0 <= positions[i] <= i) one
+    // after the other would leave, without moving the records already in place each time.
+    static List placeInOrder(List records, const std::vector<qsizetype>& positions);
 
     // Marks NewRSSMessage true on every message whose headline no record of previous has.
     static void markNew(List& list, const List* previous);

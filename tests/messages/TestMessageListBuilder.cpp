@@ -124,6 +124,26 @@ TEST(MessageListBuilderTest, EveryStepEqualsThePairwiseOneOnRandomLists) {
     }
 }
 
+TEST(MessageListBuilderTest, PlacingAtOnceEqualsInsertingOneByOne) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        const int size = round < 10 ? round : int(random() % 300);
+        List records;
+        std::vector<qsizetype> places;
+        List inserted;
+        for (int i = 0; i < size; ++i) {
+            const MessageRecord record{{MessageKeys::Headline, QStringLiteral("m%1").arg(i)}};
+            // Appends and front inserts are the common and the costly ends.
+            const int pick = int(random() % 4);
+            const qsizetype place = pick == 0 ? i : pick == 1 ? 0 : qsizetype(random() % (i + 1));
+            records.append(record);
+            places.push_back(place);
+            inserted.insert(place, record);
+        }
+        ASSERT_EQ(MessageListBuilder::placeInOrder(records, places), inserted) << round;
+    }
+}
+
 TEST(MessageListBuilderTest, RemovalLinesNameTheIndexAtTheMomentOfRemoval) {
     // a b a b a: the sweep of a removes index 2, then 3 (the old 4); the sweep of b removes 2.
     List list;
