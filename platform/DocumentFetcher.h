@@ -33,6 +33,7 @@ struct FetchRequest {
 // five, and only to http or https); slow, stalled, oversized or failed transfers are answered
 // with a DocumentError naming libcurl's code or the HTTP status. Safe to call from any thread:
 // each thread keeps one curl handle of its own (kept for connection reuse) for its lifetime.
+// The transfer itself is CurlTransfer's, which DocumentBatch shares for many at once.
 class DocumentFetcher {
 public:
     struct Limits {
