@@ -74,7 +74,8 @@ private:
 };
 
 struct Reading {
-    explicit Reading(const QStringList& addresses) : store(dir.filePath(QStringLiteral("defaults.json"))) {
+    explicit Reading(const QStringList& addresses, int order = MessageList::OldestFirst)
+        : store(dir.filePath(QStringLiteral("defaults.json"))) {
         QVariantList entries;
         for (const QString& address : addresses)
             entries.append(toVariant(DefaultsRecord{{RSSList::ValidateKey, true},
@@ -82,6 +83,7 @@ struct Reading {
                                                     {RSSList::NameKey, QStringLiteral("Bench")},
                                                     {RSSList::FormatKey, qint64(FormatRSS20)}}));
         store.setObject(RSSList::SiteAddressesKey, entries);
+        store.setInteger(MessageList::DispMessageOrderKey, order);
         setup = std::make_unique<Setup>(store);
         rssList = std::make_unique<RSSList>(store);
         msgList = std::make_unique<MessageList>(store);

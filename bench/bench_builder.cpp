@@ -23,7 +23,7 @@ struct Figures {
     double list = 0;   // of the best read: the steps over the whole list, s
 };
 
-Figures measure(int feeds, int messages) {
+Figures measure(int feeds, int messages, int order = MessageList::OldestFirst) {
     QTemporaryDir files;
     QStringList addresses;
     for (int f = 0; f < feeds; ++f) {
@@ -34,7 +34,7 @@ Figures measure(int feeds, int messages) {
             std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
         addresses.append(QUrl::fromLocalFile(path).toString());
     }
-    feedbench::Reading reading(addresses);
+    feedbench::Reading reading(addresses, order);
     Figures figures;
     figures.feedCount = feeds;
     figures.read = 1e9;
@@ -83,5 +83,11 @@ int main() {
                     (std::max(1e-9, small.read - small.alone) / small.messages));
     std::printf("17k messages from 400 feeds: whole read %.3f s, builder %.3f s (goal: under 1 s)\n",
                 large.read, std::max(0.0, large.read - large.alone));
+    for (const int order : {int(MessageList::NewestFirst), int(MessageList::RandomOrder)}) {
+        const Figures other = measure(400, 17320, order);
+        std::printf("the same 17k in order %d (%s): whole read %.3f s, builder %.3f s\n", order,
+                    order == MessageList::NewestFirst ? "newest first" : "random", other.read,
+                    std::max(0.0, other.read - other.alone));
+    }
     return 0;
 }
