@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cstdlib>
@@ -399,7 +400,22 @@ TEST_F(MessageListTest, FetchingAheadReadsExactlyWhatOneByOneReads) {
     h.store().removeObject(MessageList::NoDateMessagesKey);
     h.store().flush();
     h.restart();
+    // The late feed now also waits for the next feed's request: only a read that fetches both
+    // at once gets its answer before the gate gives up.
+    const QByteArray lateBody =
+        MessageListHarness::rss20("Late", {{"l1", ago(15)}, {"shared", ago(25)}, {"l3", ago(35)}});
+    const int soonHits = h.server.hits("/soon.xml");
+    std::atomic<bool> gateOpened{false};
+    h.server.setHandler("/late.xml", [&](const HttpTestServer::Request&) {
+        QElapsedTimer waited;
+        waited.start();
+        while (h.server.hits("/soon.xml") == soonHits && waited.elapsed() < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gateOpened = h.server.hits("/soon.xml") > soonHits;
+        return HttpTestServer::Reply{200, "application/rss+xml", lateBody, {}};
+    });
     const ReadTrace ahead = traceRead(h, log);
+    EXPECT_TRUE(gateOpened);
     EXPECT_EQ(h.server.peakInFlight(), 2) << "two at once to one host";
 
     EXPECT_EQ(ahead.messages, oneByOne.messages);
