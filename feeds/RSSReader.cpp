@@ -22,6 +22,9 @@ struct RSSReader::State {
     QStringList dates;
     QStringList descriptions;
     QStringList links;
+    // Validators of the last successful read; they belong to the address they came from.
+    QByteArray etag;
+    QByteArray lastModified;
 };
 
 struct RSSReader::Lists {
@@ -69,11 +72,12 @@ const FormatQueries* queriesFor(FeedFormat format) {
     }
 }
 
-std::optional<XmlDocument> loadDocument(const QString& address, DocumentError* error) {
-    const std::optional<FetchedDocument> fetched = DocumentFetcher::fetch(address, error);
-    if (!fetched)
-        return std::nullopt;
-    return XmlDocument::parse(fetched->body, fetched->charset, error);
+std::optional<FetchedDocument> fetchItself(const FetchRequest& request, DocumentError* error) {
+    return DocumentFetcher::fetch(request, error);
+}
+
+std::optional<XmlDocument> parseFetched(const FetchedDocument& fetched, DocumentError* error) {
+    return XmlDocument::parse(fetched.body, fetched.charset, error);
 }
 
 QString describe(const DocumentError& error) {
@@ -185,6 +189,10 @@ QString RSSReader::statusString() const {
 
 void RSSReader::setAddress(const QString& address) {
     std::lock_guard lock(m_mutex);
+    if (address != m_state->address) {
+        m_state->etag.clear();
+        m_state->lastModified.clear();
+    }
     m_state->address = address;
 }
 
@@ -208,10 +216,26 @@ void RSSReader::setNameOnWeb() {
     setName(title);
 }
 
+FetchRequest RSSReader::fetchRequest() const {
+    std::lock_guard lock(m_mutex);
+    return FetchRequest{m_state->address, m_state->etag, m_state->lastModified};
+}
+
 std::optional<QString> RSSReader::readName() {
+    return readName(&fetchItself);
+}
+
+std::optional<QString> RSSReader::readName(const DocumentSource& source) {
     const QString address = this->address();
     DocumentError error;
-    const std::optional<XmlDocument> document = loadDocument(address, &error);
+    // The name needs the document itself, never a 304.
+    const std::optional<FetchedDocument> fetched = source(FetchRequest{address, {}, {}}, &error);
+    std::optional<XmlDocument> document;
+    if (fetched && fetched->notModified)
+        error =
+            DocumentError{304, QStringLiteral("http"), QStringLiteral("the server answered HTTP status 304")};
+    else if (fetched)
+        document = parseFetched(*fetched, &error);
     if (!document) {
         SystemLog::write(
             QStringLiteral("RSSReader::readName: cannot read %1: %2").arg(address, describe(error)));
@@ -255,19 +279,37 @@ std::optional<QString> RSSReader::readName() {
 }
 
 ReadResult RSSReader::readHeadlines() {
-    QString address;
+    return readHeadlines(&fetchItself);
+}
+
+ReadResult RSSReader::readHeadlines(const DocumentSource& source) {
+    FetchRequest request;
     FeedFormat format = FormatNone;
     {
         std::lock_guard lock(m_mutex);
         if (!m_state->validate)
             return ReadDisabled;
         m_state->status = -1;
-        address = m_state->address;
+        request = FetchRequest{m_state->address, m_state->etag, m_state->lastModified};
         format = m_state->format;
     }
+    const QString& address = request.address;
 
     DocumentError error;
-    const std::optional<XmlDocument> document = loadDocument(address, &error);
+    const std::optional<FetchedDocument> fetched = source(request, &error);
+    if (fetched && fetched->notModified) {
+        const QString stamp = DateText::stringWithLocalDate(Clock::nowLocal());
+        std::lock_guard lock(m_mutex);
+        m_state->status = 1;
+        m_state->date = stamp;
+        if (!fetched->etag.isEmpty())
+            m_state->etag = fetched->etag;
+        if (!fetched->lastModified.isEmpty())
+            m_state->lastModified = fetched->lastModified;
+        return ReadOK;
+    }
+    const std::optional<XmlDocument> document =
+        fetched ? parseFetched(*fetched, &error) : std::optional<XmlDocument>();
     if (!document) {
         SystemLog::write(QStringLiteral("RSS read error.(%1)").arg(address));
         SystemLog::write(QStringLiteral("RSSReader::readHeadlines: %1").arg(describe(error)));
@@ -287,6 +329,11 @@ ReadResult RSSReader::readHeadlines() {
     m_state->dates = std::move(lists.dates);
     m_state->descriptions = std::move(lists.descriptions);
     m_state->links = std::move(lists.links);
+    // A feed edited meanwhile keeps no validators of its old address.
+    if (m_state->address == address) {
+        m_state->etag = fetched->etag;
+        m_state->lastModified = fetched->lastModified;
+    }
     return ReadOK;
 }
 

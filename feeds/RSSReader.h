@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "core/FeedFormat.h"
 #include "core/MessageRecord.h"
 #include "core/ReadResult.h"
+#include "platform/DocumentFetcher.h"
 
 class LogbookWriter;
 class XmlDocument;
@@ -46,9 +48,20 @@ public:
     void setValidate(bool validate);
     void setMessageList(LogbookWriter* msgList);
 
+    // Where a read takes its document from: by default the reader fetches it itself; a whole
+    // read of the feed list hands in what it fetched ahead for every feed at once.
+    using DocumentSource = std::function<std::optional<FetchedDocument>(const FetchRequest&, DocumentError*)>;
+
+    // What the next readHeadlines() asks for: the address, and the validators of the last
+    // successful read of this run, so an unchanged feed costs the server a 304.
+    FetchRequest fetchRequest() const;
+
     void setNameOnWeb();
     std::optional<QString> readName();
+    std::optional<QString> readName(const DocumentSource& source);
     ReadResult readHeadlines();
+    // A 304 answer counts as a successful read of the lists already held.
+    ReadResult readHeadlines(const DocumentSource& source);
 
     std::optional<MessageRecord> headlineAtIndex(unsigned index) const;
     QList<MessageRecord> headlines() const;

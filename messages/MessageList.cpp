@@ -1,7 +1,7 @@
 #include "messages/MessageList.h"
 
 #include <QCoreApplication>
-#include <QSet>
+#include <QHash>
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -10,9 +10,11 @@
 #include "feeds/RSSList.h"
 #include "feeds/RSSReader.h"
 #include "messages/ActivityLog.h"
+#include "messages/MessageListBuilder.h"
 #include "messages/ReadProgressListener.h"
 #include "messages/TitleDisplay.h"
 #include "platform/Clock.h"
+#include "platform/DocumentBatch.h"
 #include "platform/SystemLog.h"
 #include "settings/Setup.h"
 
@@ -23,29 +25,6 @@ constexpr qint64 tooOldSecs = 864000;
 
 QString headlineOf(const MessageRecord& record) {
     return record.value(MessageKeys::Headline).toString();
-}
-
-// Date texts compare as text: month, day, hour, minute; a missing date is the empty text.
-void sortByDate(MessageList::List& list, bool newestFirst) {
-    std::stable_sort(list.begin(), list.end(), [newestFirst](const MessageRecord& a, const MessageRecord& b) {
-        const QString da = a.value(MessageKeys::Date).toString();
-        const QString db = b.value(MessageKeys::Date).toString();
-        return newestFirst ? db < da : da < db;
-    });
-}
-
-void removeDuplicates(MessageList::List& list) {
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString headline = headlineOf(list.at(i));
-        for (qsizetype k = i + 1; k < list.size();) {
-            if (headlineOf(list.at(k)) == headline) {
-                SystemLog::write(QStringLiteral("Remove message at %1 dueto duplicated").arg(k));
-                list.removeAt(k);
-            } else {
-                ++k;
-            }
-        }
-    }
 }
 
 QVariantList toVariantList(const QList<DefaultsRecord>& records) {
@@ -219,7 +198,25 @@ void MessageList::applicationWillTerminate() {
 void MessageList::readRSSPages() {
     std::lock_guard readLock(m_readMutex);
     m_building.clear();
+    m_placing.clear();
+    m_placeAt.clear();
     const RSSList::ReaderList readers = m_rssList ? m_rssList->readerList() : RSSList::ReaderList();
+
+    // Every enabled feed's document is fetched at once, ahead of the steps below, each of which
+    // still waits for its own feed's document.
+    std::unique_ptr<DocumentBatch> batch;
+    QHash<const RSSReader*, qsizetype> slotOf;
+    if (m_fetchAhead) {
+        QList<FetchRequest> requests;
+        for (const std::shared_ptr<RSSReader>& reader : readers) {
+            if (reader && reader->validate() && !slotOf.contains(reader.get())) {
+                slotOf.insert(reader.get(), requests.size());
+                requests.append(reader->fetchRequest());
+            }
+        }
+        if (!requests.isEmpty())
+            batch = std::make_unique<DocumentBatch>(std::move(requests));
+    }
 
     if (m_dispInfo) {
         const QStringList info = infoMessages();
@@ -237,6 +234,7 @@ void MessageList::readRSSPages() {
     const int order = m_dispOrder;
     int valid = 0;
     int total = 0;
+    int fetchFailures = 0;
     for (const std::shared_ptr<RSSReader>& reader : readers) {
         if (!reader || !reader->validate())
             continue;
@@ -244,19 +242,21 @@ void MessageList::readRSSPages() {
         const QString address = reader->address();
         if (m_progress)
             m_progress->showStatus(address);
-        const ReadResult result = reader->readHeadlines();
+        const ReadResult result = readFeed(*reader, batch.get(), slotOf);
         writeReadRSSLog(address, result);
 
         // A failure other than the fetch itself still offers the headlines of the last good read.
-        if (result != ReadFetchError) {
+        if (result == ReadFetchError) {
+            ++fetchFailures;
+        } else {
             List feedList;
             takeHeadlines(*reader, order, limit, feedList, total);
             if (order != RandomOrder) {
-                sortByDate(feedList, true);
+                MessageListBuilder::sortByDate(feedList, true);
                 if (feedList.size() > limit)
                     feedList.resize(limit);
                 if (order == OldestFirst)
-                    sortByDate(feedList, false);
+                    MessageListBuilder::sortByDate(feedList, false);
                 m_building.append(feedList);
             }
         }
@@ -266,26 +266,24 @@ void MessageList::readRSSPages() {
             m_progress->moveLEDProgress(valid);
         }
     }
+    batch.reset();
+    placeRandomlyAdded();
 
-    removeDuplicates(m_building);
+    MessageListBuilder::removeDuplicates(m_building);
     if (order != RandomOrder && !m_dispEachRSS)
-        sortByDate(m_building, order == NewestFirst);
-
-    QSet<QString> previous;
-    if (const ListPtr last = lastMSG()) {
-        for (const MessageRecord& record : *last)
-            previous.insert(headlineOf(record));
-    }
-    for (MessageRecord& record : m_building) {
-        if (!previous.contains(headlineOf(record)))
-            record.insert(MessageKeys::New, true);
-    }
+        MessageListBuilder::sortByDate(m_building, order == NewestFirst);
+    const ListPtr last = lastMSG();
+    MessageListBuilder::markNew(m_building, last.get());
 
     List built = std::move(m_building);
     m_building = List();
     recordUndatedHeadlines(built);
-    m_store.setObject(LastRSSMessagesKey, toVariantList(built));
-    publish(std::move(built));
+    // After an outage every feed fails: the list of the last good read stays the one new
+    // messages are told by, or all of them would count as new (and ring) once the line is back.
+    const bool remember = valid == 0 || fetchFailures < valid;
+    if (remember)
+        m_store.setObject(LastRSSMessagesKey, toVariantList(built));
+    publish(std::move(built), remember);
     m_store.flush();
 
     writeReadCompleteLog(total);
@@ -298,6 +296,21 @@ void MessageList::readRSSPages() {
         m_progress->stopProgress();
         m_progress->stopLEDProgress();
     }
+}
+
+ReadResult MessageList::readFeed(RSSReader& reader, DocumentBatch* batch,
+                                 QHash<const RSSReader*, qsizetype>& slotOf) {
+    const auto slot = batch ? slotOf.constFind(&reader) : slotOf.cend();
+    if (slot == slotOf.cend())
+        return reader.readHeadlines();
+    const qsizetype index = *slot;
+    slotOf.erase(slot);
+    return reader.readHeadlines([batch, index](const FetchRequest& request, DocumentError* error) {
+        // A feed edited since the batch started asks for another document than it holds.
+        if (!(request == batch->request(index)))
+            return DocumentFetcher::fetch(request, error);
+        return batch->take(index, error);
+    });
 }
 
 void MessageList::takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total) {
@@ -330,12 +343,13 @@ void MessageList::takeHeadlines(RSSReader& reader, int order, int limit, List& f
     }
 }
 
-void MessageList::publish(List list) {
+void MessageList::publish(List list, bool remember) {
     auto published = std::make_shared<const List>(std::move(list));
     {
         std::lock_guard lock(m_listMutex);
         m_msgList = published;
-        m_lastMSG = published;
+        if (remember)
+            m_lastMSG = published;
     }
     emit msgListChanged();
 }
@@ -361,16 +375,32 @@ void MessageList::randomAddObject(const std::optional<MessageRecord>& record) {
     }
     // Never seeded: the order repeats at every launch.
     const int r = std::rand();
-    const qsizetype count = m_building.size();
-    if (count == 0) {
-        m_building.append(*record);
-        return;
+    // Only the place is drawn now; the records are put in place once the feeds are read.
+    const qsizetype count = m_building.size() + m_placing.size();
+    qsizetype place = count;
+    if (count > 0) {
+        const qsizetype k = r % count;
+        if (k != count - 1)
+            place = k;
     }
-    const qsizetype k = r % count;
-    if (k == count - 1)
-        m_building.append(*record);
-    else
-        m_building.insert(k, *record);
+    m_placing.append(*record);
+    m_placeAt.push_back(place);
+}
+
+void MessageList::placeRandomlyAdded() {
+    if (m_placing.isEmpty())
+        return;
+    // What the list held already counts as appended first.
+    std::vector<qsizetype> places;
+    places.reserve(size_t(m_building.size()) + m_placeAt.size());
+    for (qsizetype i = 0; i < m_building.size(); ++i)
+        places.push_back(i);
+    places.insert(places.end(), m_placeAt.begin(), m_placeAt.end());
+    List records = std::move(m_building);
+    records.append(std::move(m_placing));
+    m_building = MessageListBuilder::placeInOrder(std::move(records), places);
+    m_placing = List();
+    m_placeAt.clear();
 }
 
 // ---- the no-date list and the date texts ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -12,12 +13,14 @@
 #include <optional>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "core/LogbookWriter.h"
 #include "core/MessageRecord.h"
 #include "platform/DefaultsStore.h"
 
 class ActivityLog;
+class DocumentBatch;
 class ReadProgressListener;
 class RSSList;
 class RSSReader;
@@ -139,7 +142,7 @@ public:
     ListPtr lastMSG() const;
 
     // Puts record at a place drawn from rand() in the list being built; the builder's own step,
-    // called on the reading thread only.
+    // called on the reading thread only. The record takes its place when the feeds are read.
     void randomAddObject(const std::optional<MessageRecord>& record);
 
     // The time headline was first seen without a date, as a date text like every other; entries
@@ -161,6 +164,10 @@ public:
     void dispTitleThread(const QString& text);
     // Waits for a running title thread (tests, quit).
     void joinTitleThread();
+
+    // On (the default), a read fetches every enabled feed's document at once before it takes
+    // them in turn; off, each feed is fetched when its turn comes.
+    void setFetchAhead(bool on) { m_fetchAhead = on; }
 
     // The pause that keeps "Read RSS complete" in the status line (1 s).
     void setReadCompletePause(std::chrono::milliseconds pause) { m_completePause = pause; }
@@ -241,8 +248,11 @@ signals:
 
 private:
     void startTitleThread(const QString& text);
+    ReadResult readFeed(RSSReader& reader, DocumentBatch* batch, QHash<const RSSReader*, qsizetype>& slotOf);
     void takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total);
-    void publish(List list);
+    void placeRandomlyAdded();
+    // Publishes the new list; remember also makes it the list of the previous read.
+    void publish(List list, bool remember);
     // Gives every headline of list with an empty date text its no-date entry, in one store write
     // that the read's own flush carries.
     void recordUndatedHeadlines(const List& list);
@@ -265,6 +275,8 @@ private:
     ListPtr m_lastMSG;
     std::mutex m_readMutex;  // one read at a time; guards m_building
     List m_building;
+    List m_placing;                    // randomAddObject's records, in arrival order
+    std::vector<qsizetype> m_placeAt;  // and the place each one drew
 
     mutable std::mutex m_noDateMutex;
     QList<DefaultsRecord> m_noDateMessages;
@@ -272,6 +284,7 @@ private:
     std::mutex m_titleMutex;
     std::thread m_titleThread;
     std::chrono::milliseconds m_completePause{1000};
+    std::atomic<bool> m_fetchAhead{true};
 
     // Display options; the display thread reads what the main thread sets.
     std::atomic<bool> m_isDispLine{false};

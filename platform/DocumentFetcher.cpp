@@ -2,10 +2,10 @@
 
 #include <curl/curl.h>
 
-#include <QList>
-#include <algorithm>
 #include <memory>
 #include <mutex>
+
+#include "platform/CurlTransfer.h"
 
 namespace {
 
@@ -17,62 +17,10 @@ struct CurlDeleter {
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 CURL* threadHandle() {
     DocumentFetcher::initialize();
     thread_local CurlHandle handle(curl_easy_init());
     return handle.get();
-}
-
-struct Sink {
-    CURL* curl = nullptr;
-    QByteArray body;
-    qint64 cap = 0;
-    bool overCap = false;
-    bool sized = false;
-};
-
-size_t writeBody(char* data, size_t size, size_t count, void* user) {
-    Sink* sink = static_cast<Sink*>(user);
-    const size_t bytes = size * count;
-    if (sink->body.size() + static_cast<qint64>(bytes) > sink->cap) {
-        sink->overCap = true;
-        return 0;  // makes libcurl abandon the transfer with CURLE_WRITE_ERROR
-    }
-    if (!sink->sized) {
-        // One allocation for an announced length; the cap above still decides what is kept.
-        sink->sized = true;
-        curl_off_t length = -1;
-        if (curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-            length > 0)
-            sink->body.reserve(static_cast<qsizetype>(std::min<curl_off_t>(length, sink->cap)));
-    }
-    sink->body.append(data, static_cast<qsizetype>(bytes));
-    return bytes;
-}
-
-QByteArray charsetOf(const char* contentType) {
-    if (!contentType)
-        return {};
-    const QList<QByteArray> parts = QByteArray(contentType).split(';');
-    for (const QByteArray& part : parts) {
-        const QByteArray p = part.trimmed();
-        if (p.toLower().startsWith("charset=")) {
-            QByteArray value = p.mid(8).trimmed();
-            if (value.size() >= 2 && (value.startsWith('"') || value.startsWith('\'')))
-                value = value.mid(1, value.size() - 2);
-            return value;
-        }
-    }
-    return {};
-}
-
-void fail(DocumentError* error, int code, const QString& domain, const QString& message) {
-    if (error)
-        *error = DocumentError{code, domain, message};
 }
 
 }  // namespace
@@ -101,78 +49,20 @@ QByteArray DocumentFetcher::userAgent() {
 }
 
 std::optional<FetchedDocument> DocumentFetcher::fetch(const QString& address, DocumentError* error) {
+    return fetch(FetchRequest{address, {}, {}}, error);
+}
+
+std::optional<FetchedDocument> DocumentFetcher::fetch(const FetchRequest& request, DocumentError* error) {
     CURL* curl = threadHandle();
     if (!curl) {
-        fail(error, CURLE_FAILED_INIT, QStringLiteral("libcurl"),
-             QStringLiteral("cannot create a curl handle"));
+        if (error)
+            *error = DocumentError{CURLE_FAILED_INIT, QStringLiteral("libcurl"),
+                                   QStringLiteral("cannot create a curl handle")};
         return std::nullopt;
     }
     curl_easy_reset(curl);
-    const Limits limits = DocumentFetcher::limits();
-    const QByteArray url = address.trimmed().toUtf8();
-    const QByteArray agent = userAgent();
-    Sink sink;
-    sink.curl = curl;
-    sink.cap = limits.maxBodyBytes;
-    char message[CURL_ERROR_SIZE] = {};
-
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedTime.count()));
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-    std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(
-        nullptr,
-        "Accept: application/rss+xml, application/atom+xml, application/rdf+xml, application/xml, "
-        "text/xml;q=0.9, */*;q=0.8"));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-
+    CurlTransfer transfer(request, limits());
+    transfer.setUp(curl);
     const CURLcode code = curl_easy_perform(curl);
-    // The handle outlives this call; it must not keep pointers into this frame.
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-
-    if (code != CURLE_OK) {
-        QString text;
-        if (sink.overCap)
-            text = QStringLiteral("the document is larger than %1 bytes").arg(limits.maxBodyBytes);
-        else if (code == CURLE_OPERATION_TIMEDOUT)
-            text = QStringLiteral("the transfer timed out or stalled (%1)").arg(QString::fromUtf8(message));
-        else
-            text = QString::fromUtf8(message[0] ? message : curl_easy_strerror(code));
-        fail(error, code, QStringLiteral("libcurl"), text);
-        return std::nullopt;
-    }
-
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    char* scheme = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_SCHEME, &scheme);
-    const bool http = scheme && (qstricmp(scheme, "http") == 0 || qstricmp(scheme, "https") == 0);
-    if (http && (status < 200 || status >= 300)) {
-        fail(error, static_cast<int>(status), QStringLiteral("http"),
-             QStringLiteral("the server answered HTTP status %1").arg(status));
-        return std::nullopt;
-    }
-
-    FetchedDocument document;
-    document.body = std::move(sink.body);
-    char* contentType = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
-    document.charset = charsetOf(contentType);
-    char* effective = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
-    document.effectiveUrl = effective ? QString::fromUtf8(effective) : address;
-    return document;
+    return transfer.finish(code, error);
 }

@@ -12,12 +12,28 @@ struct FetchedDocument {
     QByteArray body;
     QByteArray charset;  // from the HTTP Content-Type, empty when none was given
     QString effectiveUrl;
+    // The validators the server gave (empty when none); a later request may send them back.
+    QByteArray etag;
+    QByteArray lastModified;
+    // The server answered 304 to a conditional request: the document is the one those
+    // validators came with, and the body is empty.
+    bool notModified = false;
+};
+
+// What to fetch: the address, and the validators of the copy the caller already holds.
+struct FetchRequest {
+    QString address;
+    QByteArray etag;          // sent as If-None-Match when not empty
+    QByteArray lastModified;  // sent as If-Modified-Since when not empty
+
+    bool operator==(const FetchRequest&) const = default;
 };
 
 // Fetches a document over http, https or file with libcurl. Redirects are followed (at most
 // five, and only to http or https); slow, stalled, oversized or failed transfers are answered
 // with a DocumentError naming libcurl's code or the HTTP status. Safe to call from any thread:
 // each thread keeps one curl handle of its own (kept for connection reuse) for its lifetime.
+// The transfer itself is CurlTransfer's, which DocumentBatch shares for many at once.
 class DocumentFetcher {
 public:
     struct Limits {
@@ -30,6 +46,9 @@ public:
     };
 
     static std::optional<FetchedDocument> fetch(const QString& address, DocumentError* error = nullptr);
+    // A conditional fetch when the request carries validators; a 304 answer is a success with
+    // notModified set.
+    static std::optional<FetchedDocument> fetch(const FetchRequest& request, DocumentError* error = nullptr);
 
     // Initialises libcurl once per process. fetch() calls it too; calling it early from main()
     // keeps the initialisation off the reading threads.

@@ -86,6 +86,21 @@ TEST_F(OrvantaFeedTest, PrintsOneJsonObjectPerFeed) {
         "\"RSSNameString\":\"Tideline Radio\",\"LinkString\":\"http://radio.example/ep12\"}")));
 }
 
+TEST_F(OrvantaFeedTest, FetchesEachAddressOnceForNameAndHeadlines) {
+    server.setBody(QStringLiteral("/feed.xml"),
+                   "<rss version=\"2.0\"><channel><title>Harbour</title><item><title>Ferry</title>"
+                   "<link>http://h.example/1</link><description>d</description></item></channel></rss>",
+                   "application/rss+xml");
+    server.setStatus(QStringLiteral("/gone"), 404);
+    const ToolRun run = runTool({QStringLiteral("--json"), server.url(QStringLiteral("/feed.xml")),
+                                 server.url(QStringLiteral("/gone"))});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\"name\":\"Harbour\""))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\"HeadlineString\":\"Ferry\"")));
+    EXPECT_EQ(server.hits(QStringLiteral("/feed.xml")), 1);
+    EXPECT_EQ(server.hits(QStringLiteral("/gone")), 1);
+}
+
 TEST_F(OrvantaFeedTest, ExplainsFailuresAndExitsWithTheHighestResult) {
     server.setStatus(QStringLiteral("/gone"), 404);
     server.setBody(QStringLiteral("/empty"), "<rss><channel><title>Empty</title></channel></rss>");

@@ -31,6 +31,7 @@ public:
     struct Feed {
         QString path;
         bool enabled = true;
+        QString address = {};  // when set, used instead of the server's address for path
     };
 
     static QString rfc822(const QDateTime& instant) {
@@ -67,10 +68,11 @@ public:
     void storeFeeds(const QList<Feed>& feeds) {
         QVariantList entries;
         for (const Feed& feed : feeds) {
-            entries.append(toVariant(DefaultsRecord{{RSSList::ValidateKey, feed.enabled},
-                                                    {RSSList::AddressKey, server.url(feed.path)},
-                                                    {RSSList::NameKey, QStringLiteral("Stored ") + feed.path},
-                                                    {RSSList::FormatKey, qint64(FormatRSS20)}}));
+            entries.append(toVariant(DefaultsRecord{
+                {RSSList::ValidateKey, feed.enabled},
+                {RSSList::AddressKey, feed.address.isEmpty() ? server.url(feed.path) : feed.address},
+                {RSSList::NameKey, QStringLiteral("Stored ") + feed.path},
+                {RSSList::FormatKey, qint64(FormatRSS20)}}));
         }
         store().setObject(RSSList::SiteAddressesKey, entries);
         store().flush();

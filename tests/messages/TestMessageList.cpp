@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <cstdlib>
 
@@ -349,6 +351,170 @@ TEST_F(MessageListTest, ProgressCountsEnabledFeedsAndTheOldListStaysReadableDuri
     EXPECT_EQ(listener.countsDuringRead, QList<int>({3, 3}));
     EXPECT_EQ(h.headlines(), QStringList({"a1"}));
     EXPECT_EQ(before->size(), 3);  // a snapshot handed out earlier does not change
+}
+
+// What one read left behind, in forms that compare across two reads of the same feeds.
+struct ReadTrace {
+    QList<MessageRecord> messages;
+    QStringList logbook;
+    QStringList systemLog;
+    QStringList progress;
+};
+
+ReadTrace traceRead(MessageListHarness& h, const QString& logPath) {
+    const qsizetype logbookBefore = MessageListHarness::logEvents(logPath).size();
+    RecordingListener listener(*h.msgList);
+    h.msgList->setProgressListener(&listener);
+    ReadTrace trace;
+    {
+        SystemLog::Capture log;
+        h.msgList->readRSSPages();
+        // libcurl's messages carry elapsed times.
+        static const QRegularExpression elapsed(QStringLiteral("\\d+ (ms|milliseconds)"));
+        for (const QString& line : log.lines())
+            trace.systemLog.append(QString(line).replace(elapsed, QStringLiteral("N ms")));
+    }
+    h.msgList->setProgressListener(nullptr);
+    trace.messages = *h.msgList->msgList();
+    trace.logbook = MessageListHarness::logEvents(logPath).mid(logbookBefore);
+    trace.progress = listener.events;
+    return trace;
+}
+
+TEST_F(MessageListTest, FetchingAheadReadsExactlyWhatOneByOneReads) {
+    MessageListHarness h;
+    h.serve("/late.xml", "Late", {{"l1", ago(15)}, {"shared", ago(25)}, {"l3", ago(35)}});
+    h.server.setDelay("/late.xml", std::chrono::milliseconds(1000));
+    h.serve("/soon.xml", "Soon", {{"s1", ago(5)}, {"shared", ago(6)}, {"undated", ""}});
+    h.server.setStatus("/gone", 404);
+    h.server.setBody("/broken.xml", "<rss><channel><title>x</title><item>", "application/rss+xml");
+    h.serve("/empty.xml", "Empty", {});
+    h.server.setStall("/stall", std::chrono::milliseconds(300));  // then hangs up mid-body
+    h.serve("/slow.xml", "Slow", {{"w1", ago(45)}, {"w2", ago(1)}});
+    h.server.setDelay("/slow.xml", std::chrono::milliseconds(300));
+    h.serve("/off.xml", "Off", {{"off1", ago(1)}});
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/feed").arg(HttpTestServer::unusedPort());
+    h.storeFeeds({{"/late.xml"},
+                  {"/soon.xml"},
+                  {"/gone"},
+                  {"/off.xml", false},
+                  {"/broken.xml"},
+                  {"/empty.xml"},
+                  {"/stall"},
+                  {"/refused", true, refused},
+                  {"/slow.xml"}});
+    h.start();
+    const QString log = h.openReadLog();
+
+    h.msgList->setFetchAhead(false);
+    const ReadTrace oneByOne = traceRead(h, log);
+    EXPECT_EQ(h.server.peakInFlight(), 1);
+
+    // The same start again, this time fetching ahead.
+    h.store().removeObject(MessageList::LastRSSMessagesKey);
+    h.store().removeObject(MessageList::NoDateMessagesKey);
+    h.store().flush();
+    h.restart();
+    // The late feed now also waits for the next feed's request: only a read that fetches both
+    // at once gets its answer before the gate gives up.
+    const QByteArray lateBody =
+        MessageListHarness::rss20("Late", {{"l1", ago(15)}, {"shared", ago(25)}, {"l3", ago(35)}});
+    const int soonHits = h.server.hits("/soon.xml");
+    std::atomic<bool> gateOpened{false};
+    h.server.setHandler("/late.xml", [&](const HttpTestServer::Request&) {
+        QElapsedTimer waited;
+        waited.start();
+        while (h.server.hits("/soon.xml") == soonHits && waited.elapsed() < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gateOpened = h.server.hits("/soon.xml") > soonHits;
+        return HttpTestServer::Reply{200, "application/rss+xml", lateBody, {}};
+    });
+    const ReadTrace ahead = traceRead(h, log);
+    EXPECT_TRUE(gateOpened);
+    EXPECT_EQ(h.server.peakInFlight(), 2) << "two at once to one host";
+
+    EXPECT_EQ(ahead.messages, oneByOne.messages);
+    EXPECT_EQ(ahead.logbook.join('\n').toStdString(), oneByOne.logbook.join('\n').toStdString());
+    EXPECT_EQ(ahead.systemLog.join('\n').toStdString(), oneByOne.systemLog.join('\n').toStdString());
+    EXPECT_EQ(ahead.progress.join('\n').toStdString(), oneByOne.progress.join('\n').toStdString());
+    // The read itself is the one the feeds call for.
+    QStringList headlines;
+    for (const MessageRecord& record : ahead.messages)
+        headlines.append(headlineOf(record));
+    EXPECT_EQ(headlines, QStringList({"l3", "shared", "l1", "undated", "s1", "w1", "w2"}));
+    EXPECT_EQ(ahead.logbook.size(), 9);
+    EXPECT_EQ(ahead.logbook.last(), QStringLiteral("RSS読込終了:8"));
+    EXPECT_TRUE(ahead.systemLog.contains(QStringLiteral("Remove message at 4 dueto duplicated")));
+    EXPECT_EQ(h.server.hits("/off.xml"), 0);
+    EXPECT_EQ(h.server.hits("/late.xml"), 2);
+}
+
+TEST_F(MessageListTest, ASecondReadOfUnchangedFeedsCostsNoBody) {
+    MessageListHarness h;
+    const QString lastModified = QStringLiteral("Sun, 01 Jun 2025 00:00:00 GMT");
+    h.server.setConditionalBody("/a.xml", MessageListHarness::rss20("A", {{"a1", ago(10)}, {"a2", ago(20)}}),
+                                "application/rss+xml", "\"a-1\"", {});
+    h.server.setConditionalBody("/b.xml", MessageListHarness::rss20("B", {{"b1", ago(30)}}),
+                                "application/rss+xml", {}, lastModified.toLatin1());
+    h.storeFeeds({{"/a.xml"}, {"/b.xml"}});
+    h.start();
+    const QString log = h.openReadLog();
+    h.msgList->readRSSPages();
+    const QStringList first = h.headlines();
+    const qint64 firstBytes = h.server.bytesServed();
+    ASSERT_GT(firstBytes, 0);
+
+    h.msgList->readRSSPages();
+    EXPECT_EQ(h.server.bytesServed(), firstBytes);
+    EXPECT_EQ(h.headlines(), first);
+    EXPECT_THAT(h.newHeadlines(), IsEmpty());
+    EXPECT_EQ(h.server.lastRequest("/a.xml").header("If-None-Match"), QByteArray("\"a-1\""));
+    EXPECT_EQ(h.server.lastRequest("/b.xml").header("If-Modified-Since"), lastModified.toLatin1());
+    const QStringList events = h.logEvents(log);
+    EXPECT_EQ(events.mid(3),
+              QStringList({"RSS読込:" + h.server.url("/a.xml") + " 結果:OK",
+                           "RSS読込:" + h.server.url("/b.xml") + " 結果:OK", "RSS読込終了:3"}));
+    for (const auto& reader : h.rssList->readerList())
+        EXPECT_EQ(reader->status(), 1);
+}
+
+TEST_F(MessageListTest, AReadInWhichEveryFeedFailedToFetchKeepsThePreviousList) {
+    MessageListHarness h;
+    h.serve("/a.xml", "Site A", {{"a1", ago(10)}});
+    h.serve("/b.xml", "Site B", {{"b1", ago(20)}});
+    h.storeFeeds({{"/a.xml"}, {"/b.xml"}, {"/off.xml", false}});
+    h.start();
+    h.msgList->readRSSPages();
+    const QVariant stored = h.store().object(MessageList::LastRSSMessagesKey);
+    ASSERT_EQ(stored.toList().size(), 2);
+
+    h.server.setStatus("/a.xml", 503);
+    h.server.removeRoute("/b.xml");
+    h.msgList->readRSSPages();
+    EXPECT_THAT(h.headlines(), IsEmpty());
+    EXPECT_EQ(h.store().object(MessageList::LastRSSMessagesKey), stored);
+    EXPECT_EQ(h.msgList->lastMSG()->size(), 2);
+
+    // Back on line after a restart: nothing counts as new.
+    h.restart();
+    h.serve("/a.xml", "Site A", {{"a1", ago(10)}});
+    h.serve("/b.xml", "Site B", {{"b1", ago(20)}});
+    h.msgList->readRSSPages();
+    EXPECT_EQ(h.headlines(), QStringList({"a1", "b1"}));
+    EXPECT_THAT(h.newHeadlines(), IsEmpty());
+}
+
+TEST_F(MessageListTest, OneFeedStillReadingIsEnoughToRememberTheList) {
+    MessageListHarness h;
+    h.serve("/a.xml", "Site A", {{"a1", ago(10)}});
+    h.serve("/b.xml", "Site B", {{"b1", ago(20)}});
+    h.storeFeeds({{"/a.xml"}, {"/b.xml"}});
+    h.start();
+    h.msgList->readRSSPages();
+    h.server.setStatus("/a.xml", 503);
+    h.msgList->readRSSPages();
+    EXPECT_EQ(h.headlines(), QStringList({"b1"}));
+    EXPECT_EQ(h.store().object(MessageList::LastRSSMessagesKey).toList().size(), 1);
 }
 
 class RecordingTitle : public TitleDisplay {

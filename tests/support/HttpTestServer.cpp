@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -35,6 +36,11 @@ struct HttpTestServer::Impl {
     QMap<QString, Handler> routes;
     QMap<QString, int> hits;
     QMap<QString, Request> last;
+    QMap<QString, std::chrono::milliseconds> delays;
+    QMap<QString, qint64> bytesByPath;
+    qint64 totalBytes = 0;
+    int inFlight = 0;
+    int peakInFlight = 0;
 
     void serve(const httplib::Request& in, httplib::Response& out);
     void stall(httplib::Response& out, std::chrono::milliseconds duration);
@@ -65,11 +71,25 @@ void HttpTestServer::Impl::serve(const httplib::Request& in, httplib::Response& 
 
     const QString path = QString::fromUtf8(request.path);
     Handler handler;
+    std::chrono::milliseconds delay{0};
     {
         std::lock_guard lock(mutex);
         hits[path] += 1;
         last[path] = request;
         handler = routes.value(path);
+        delay = delays.value(path, std::chrono::milliseconds(0));
+        peakInFlight = std::max(peakInFlight, ++inFlight);
+    }
+    struct Leave {
+        Impl* impl;
+        ~Leave() {
+            std::lock_guard lock(impl->mutex);
+            --impl->inFlight;
+        }
+    } leave{this};
+    if (delay.count() > 0) {
+        std::unique_lock lock(mutex);
+        stopped.wait_for(lock, delay, [this] { return stopping; });
     }
     if (!handler) {
         out.status = 404;
@@ -86,6 +106,9 @@ void HttpTestServer::Impl::serve(const httplib::Request& in, httplib::Response& 
         out.set_header(str(it.key()), str(it.value()));
     if (!reply.body.isEmpty() || !reply.contentType.isEmpty())
         out.set_content(str(reply.body), str(reply.contentType));
+    std::lock_guard lock(mutex);
+    bytesByPath[path] += reply.body.size();
+    totalBytes += reply.body.size();
 }
 
 void HttpTestServer::Impl::stall(httplib::Response& out, std::chrono::milliseconds duration) {
@@ -166,6 +189,29 @@ void HttpTestServer::setStall(const QString& path, std::chrono::milliseconds dur
     setHandler(path, [=](const Request&) { return Reply{stallStatus, QByteArray(), ms, {}}; });
 }
 
+void HttpTestServer::setConditionalBody(const QString& path, const QByteArray& body,
+                                        const QByteArray& contentType, const QByteArray& etag,
+                                        const QByteArray& lastModified) {
+    setHandler(path, [=](const Request& request) {
+        QMap<QByteArray, QByteArray> validators;
+        if (!etag.isEmpty())
+            validators.insert("ETag", etag);
+        if (!lastModified.isEmpty())
+            validators.insert("Last-Modified", lastModified);
+        const bool unchanged =
+            (!etag.isEmpty() && request.header("If-None-Match") == etag) ||
+            (!lastModified.isEmpty() && request.header("If-Modified-Since") == lastModified);
+        if (unchanged)
+            return Reply{304, QByteArray(), QByteArray(), validators};
+        return Reply{200, contentType, body, validators};
+    });
+}
+
+void HttpTestServer::setDelay(const QString& path, std::chrono::milliseconds delay) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->delays[path] = delay;
+}
+
 void HttpTestServer::setRedirect(const QString& path, const QString& target, int status) {
     const QByteArray location = target.toUtf8();
     setHandler(path, [=](const Request&) {
@@ -186,6 +232,21 @@ int HttpTestServer::hits(const QString& path) const {
 HttpTestServer::Request HttpTestServer::lastRequest(const QString& path) const {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->last.value(path);
+}
+
+qint64 HttpTestServer::bytesServed(const QString& path) const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->bytesByPath.value(path);
+}
+
+qint64 HttpTestServer::bytesServed() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->totalBytes;
+}
+
+int HttpTestServer::peakInFlight() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->peakInFlight;
 }
 
 int HttpTestServer::unusedPort() {

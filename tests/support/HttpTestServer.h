@@ -20,8 +20,11 @@
 //     server.setHandler("/echo", [](const HttpTestServer::Request& r) {
 //         return HttpTestServer::Reply{200, "text/plain", r.header("user-agent")};
 //     });
+//     server.setDelay("/feed.xml", 100ms);           // answers only after a while
+//     server.setConditionalBody("/c.xml", feedBytes, "application/rss+xml", "\"v1\"", lastModified);
 //     fetch(server.url("/feed.xml"));
 //     EXPECT_EQ(server.hits("/feed.xml"), 1);
+//     EXPECT_EQ(server.bytesServed("/feed.xml"), feedBytes.size());
 //
 // Routes match the request path exactly (the query string is not part of it) for GET, HEAD and
 // POST. Every answer closes its connection, so destroying the server never waits on an idle
@@ -66,6 +69,12 @@ public:
     // Sends the headers (announcing a long body) and the first bytes of it, then nothing for the
     // given time or until the server is destroyed, whichever comes first.
     void setStall(const QString& path, std::chrono::milliseconds duration = std::chrono::seconds(30));
+    // A body with ETag and Last-Modified, answered 304 with no body to a request that sends
+    // either validator back (If-None-Match, If-Modified-Since).
+    void setConditionalBody(const QString& path, const QByteArray& body, const QByteArray& contentType,
+                            const QByteArray& etag, const QByteArray& lastModified);
+    // Holds every answer for path back for the given time (or until the server is destroyed).
+    void setDelay(const QString& path, std::chrono::milliseconds delay);
     // Answers status with a Location header pointing at target (any scheme, e.g. "file:///etc/passwd").
     void setRedirect(const QString& path, const QString& target, int status = 302);
     void removeRoute(const QString& path);
@@ -73,6 +82,12 @@ public:
     // Requests received for path so far, and the last one of them (empty Request when none).
     int hits(const QString& path) const;
     Request lastRequest(const QString& path) const;
+
+    // Body bytes handed out for path, and for all paths, so far (before any compression).
+    qint64 bytesServed(const QString& path) const;
+    qint64 bytesServed() const;
+    // The most requests that were being answered at the same time so far.
+    int peakInFlight() const;
 
     // A loopback port on which nothing listens (for "connection refused").
     static int unusedPort();

@@ -125,8 +125,18 @@ int main(int argc, char** argv) {
     SystemLog::setEchoToStderr(true);
     int worst = ReadOK;
     for (const QString& address : addresses) {
-        RSSReader reader(address);
-        const int result = reader.readHeadlines();
+        // One fetch serves both the name and the headlines.
+        DocumentError fetchError;
+        const std::optional<FetchedDocument> fetched = DocumentFetcher::fetch(address, &fetchError);
+        const RSSReader::DocumentSource once = [&](const FetchRequest&, DocumentError* error) {
+            if (!fetched && error)
+                *error = fetchError;
+            return fetched;
+        };
+        RSSReader reader;
+        reader.setAddress(address);
+        reader.setName(reader.readName(once));
+        const int result = reader.readHeadlines(once);
         if (result != ReadOK)
             print(stderr,
                   QStringLiteral("orvanta-feed: %1: %2\n").arg(address, QLatin1String(resultText(result))));

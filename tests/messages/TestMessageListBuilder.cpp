@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <algorithm>
+#include <random>
+
+#include "messages/MessageListBuilder.h"
+#include "platform/SystemLog.h"
+
+namespace {
+
+using List = MessageListBuilder::List;
+
+QString headlineOf(const MessageRecord& record) {
+    return record.value(MessageKeys::Headline).toString();
+}
+
+// The builder's steps as they were written first, pair by pair: the reference the linear ones
+// must equal.
+namespace reference {
+
+void sortByDate(List& list, bool newestFirst) {
+    std::stable_sort(list.begin(), list.end(), [newestFirst](const MessageRecord& a, const MessageRecord& b) {
+        const QString da = a.value(MessageKeys::Date).toString();
+        const QString db = b.value(MessageKeys::Date).toString();
+        return newestFirst ? db < da : da < db;
+    });
+}
+
+void removeDuplicates(List& list) {
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString headline = headlineOf(list.at(i));
+        for (qsizetype k = i + 1; k < list.size();) {
+            if (headlineOf(list.at(k)) == headline) {
+                SystemLog::write(QStringLiteral("Remove message at %1 dueto duplicated").arg(k));
+                list.removeAt(k);
+            } else {
+                ++k;
+            }
+        }
+    }
+}
+
+void markNew(List& list, const List* previous) {
+    for (MessageRecord& record : list) {
+        bool seen = false;
+        if (previous) {
+            for (const MessageRecord& old : *previous)
+                seen = seen || headlineOf(old) == headlineOf(record);
+        }
+        if (!seen)
+            record.insert(MessageKeys::New, true);
+    }
+}
+
+}  // namespace reference
+
+// Few headlines and dates, so that duplicates and equal dates are common; some records lack a
+// date or a headline altogether, as a reader without a name gives shorter records.
+List randomList(std::mt19937& random, int size) {
+    std::uniform_int_distribution<int> headline(0, std::max(1, size / 3));
+    std::uniform_int_distribution<int> date(0, 12);
+    std::uniform_int_distribution<int> shape(0, 9);
+    List list;
+    for (int i = 0; i < size; ++i) {
+        MessageRecord record;
+        const int s = shape(random);
+        if (s != 0)
+            record.insert(MessageKeys::Headline, QStringLiteral("h%1").arg(headline(random)));
+        if (s != 1) {
+            const int d = date(random);
+            record.insert(MessageKeys::Date,
+                          d == 0 ? QString()
+                                 : QStringLiteral("%1/0%2 12:00").arg(d, 2, 10, QLatin1Char('0')).arg(d % 7));
+        }
+        record.insert(MessageKeys::Description, QStringLiteral("d%1").arg(i));  // tells equal records apart
+        record.insert(MessageKeys::New, false);
+        list.append(record);
+    }
+    return list;
+}
+
+}  // namespace
+
+TEST(MessageListBuilderTest, EveryStepEqualsThePairwiseOneOnRandomLists) {
+    std::mt19937 random(20260615);
+    for (int round = 0; round < 300; ++round) {
+        const int size = round < 20 ? round : int(random() % 120);
+        const List input = randomList(random, size);
+        SCOPED_TRACE(round);
+
+        for (const bool newestFirst : {false, true}) {
+            List expected = input;
+            List actual = input;
+            reference::sortByDate(expected, newestFirst);
+            MessageListBuilder::sortByDate(actual, newestFirst);
+            ASSERT_EQ(actual, expected);
+        }
+
+        List expected = input;
+        List actual = input;
+        QStringList expectedLog, actualLog;
+        {
+            SystemLog::Capture log;
+            reference::removeDuplicates(expected);
+            expectedLog = log.lines();
+        }
+        {
+            SystemLog::Capture log;
+            MessageListBuilder::removeDuplicates(actual);
+            actualLog = log.lines();
+        }
+        ASSERT_EQ(actual, expected);
+        ASSERT_EQ(actualLog, expectedLog);
+
+        const List previous = randomList(random, int(random() % 40));
+        for (const List* last : {&previous, static_cast<const List*>(nullptr)}) {
+            List expectedNew = expected;
+            List actualNew = expected;
+            reference::markNew(expectedNew, last);
+            MessageListBuilder::markNew(actualNew, last);
+            ASSERT_EQ(actualNew, expectedNew);
+        }
+    }
+}
+
+TEST(MessageListBuilderTest, PlacingAtOnceEqualsInsertingOneByOne) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        const int size = round < 10 ? round : int(random() % 300);
+        List records;
+        std::vector<qsizetype> places;
+        List inserted;
+        for (int i = 0; i < size; ++i) {
+            const MessageRecord record{{MessageKeys::Headline, QStringLiteral("m%1").arg(i)}};
+            // Appends and front inserts are the common and the costly ends.
+            const int pick = int(random() % 4);
+            const qsizetype place = pick == 0 ? i : pick == 1 ? 0 : qsizetype(random() % (i + 1));
+            records.append(record);
+            places.push_back(place);
+            inserted.insert(place, record);
+        }
+        ASSERT_EQ(MessageListBuilder::placeInOrder(records, places), inserted) << round;
+    }
+}
+
+TEST(MessageListBuilderTest, RemovalLinesNameTheIndexAtTheMomentOfRemoval) {
+    // a b a b a: the sweep of a removes index 2, then 3 (the old 4); the sweep of b removes 2.
+    List list;
+    for (const char* h : {"a", "b", "a", "b", "a"})
+        list.append(MessageRecord{{MessageKeys::Headline, QString::fromLatin1(h)}});
+    SystemLog::Capture log;
+    MessageListBuilder::removeDuplicates(list);
+    EXPECT_EQ(log.lines(),
+              QStringList({"Remove message at 2 dueto duplicated", "Remove message at 3 dueto duplicated",
+                           "Remove message at 2 dueto duplicated"}));
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(headlineOf(list.at(0)), QStringLiteral("a"));
+    EXPECT_EQ(headlineOf(list.at(1)), QStringLiteral("b"));
+}
