@@ -1,6 +1,5 @@
 #include "messages/MessageList.h"
 
-#include <QCoreApplication>
 #include <QSet>
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "messages/ReadProgressListener.h"
 #include "messages/TitleDisplay.h"
 #include "platform/Clock.h"
+#include "platform/Localization.h"
 #include "platform/SystemLog.h"
 #include "settings/Setup.h"
 
@@ -257,7 +257,7 @@ void MessageList::readRSSPages() {
 
     writeReadCompleteLog(total);
     if (m_progress)
-        m_progress->showStatus(QCoreApplication::translate("MessageList", "Read RSS complete"));
+        m_progress->showStatus(Localization::localizedString("Read RSS complete"));
     if (m_completePause.count() > 0)
         std::this_thread::sleep_for(m_completePause);
     if (m_progress) {

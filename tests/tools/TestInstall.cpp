@@ -24,7 +24,7 @@ TEST(Install, FontFilesLandWhereTheInstalledProgramsLookForThem) {
     ASSERT_EQ(install.exitCode, 0) << qPrintable(install.out) << qPrintable(install.err);
 
     const QString data = prefix.filePath(QStringLiteral("share/orvantarss"));
-    for (const char* name : {"SHNHN16.FNT", "shnmk16.fnt"}) {
+    for (const char* name : {"SHNHN16.FNT", "shnmk16.fnt", "translations/orvantarss_ja.qm"}) {
         const QString file = QString::fromLatin1(name);
         EXPECT_EQ(readAll(data + QLatin1Char('/') + file),
                   readAll(QStringLiteral(ORVANTA_BUILD_RESOURCE_DIR "/") + file))
