@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "messages/TitleDisplay.h"
 #include "platform/Clock.h"
 #include "platform/DocumentBatch.h"
+#include "platform/Localization.h"
 #include "platform/SystemLog.h"
 #include "settings/Setup.h"
 
@@ -288,7 +290,7 @@ void MessageList::readRSSPages() {
 
     writeReadCompleteLog(total);
     if (m_progress)
-        m_progress->showStatus(QCoreApplication::translate("MessageList", "Read RSS complete"));
+        m_progress->showStatus(Localization::localizedString("Read RSS complete"));
     if (m_completePause.count() > 0)
         std::this_thread::sleep_for(m_completePause);
     if (m_progress) {

@@ -55,6 +55,7 @@ TEST_F(DebianPackage, CarriesTheProgramsDataDesktopEntryAndIcons) {
              "usr/bin/orvanta-render",
              "usr/share/orvantarss/SHNHN16.FNT",
              "usr/share/orvantarss/shnmk16.fnt",
+             "usr/share/orvantarss/translations/orvantarss_ja.qm",
              "usr/share/applications/orvantarss.desktop",
              "usr/share/icons/hicolor/scalable/apps/orvantarss.svg",
              "usr/share/icons/hicolor/48x48/apps/orvantarss.png",

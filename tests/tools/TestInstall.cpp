@@ -38,7 +38,7 @@ TEST(Install, FontFilesLandWhereTheInstalledProgramsLookForThem) {
     EXPECT_GE(information.size(), 3);
     EXPECT_FALSE(information.join(QString()).contains(QChar(0xfffd)));
     EXPECT_FALSE(information.last().isEmpty());
-    for (const char* name : {"SHNHN16.FNT", "shnmk16.fnt"}) {
+    for (const char* name : {"SHNHN16.FNT", "shnmk16.fnt", "translations/orvantarss_ja.qm"}) {
         const QString file = QString::fromLatin1(name);
         EXPECT_EQ(readAll(data + QLatin1Char('/') + file),
                   readAll(QStringLiteral(ORVANTA_BUILD_RESOURCE_DIR "/") + file))

@@ -1,0 +1,148 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>Localization</name>
+    <message>
+        <source>OpenURLError</source>
+        <translation>URLを開けませんでした</translation>
+    </message>
+    <message>
+        <source>OpenURLErrInfo</source>
+        <translation>ブラウザでURLを開けませんでした。ブラウザの設定とURLを確認してください。</translation>
+    </message>
+    <message>
+        <source>Understand</source>
+        <translation>了解</translation>
+    </message>
+    <message>
+        <source>Add URL</source>
+        <translation>URLの追加</translation>
+    </message>
+    <message>
+        <source>Edit URL</source>
+        <translation>URLの編集</translation>
+    </message>
+    <message>
+        <source>DeleteRSSURL</source>
+        <translation>選択したRSSのURLを削除しますか？</translation>
+    </message>
+    <message>
+        <source>DeleteRSSInfo</source>
+        <translation>削除したURLは元に戻せません。</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>TitleSaveURL</source>
+        <translation>RSSリストの書き出し</translation>
+    </message>
+    <message>
+        <source>TitleLoadURL</source>
+        <translation>RSSリストの読み込み</translation>
+    </message>
+    <message>
+        <source>Execute</source>
+        <translation>実行</translation>
+    </message>
+    <message>
+        <source>Read RSS complete</source>
+        <translation>RSS読込完了</translation>
+    </message>
+    <message>
+        <source>TitleSetLogFile</source>
+        <translation>ログファイルの設定</translation>
+    </message>
+    <message>
+        <source>Setup</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>Communication test to LED board is succeed.</source>
+        <translation>LED電光掲示板との通信テストに成功しました。</translation>
+    </message>
+    <message>
+        <source>Communication test to LED board is failed.</source>
+        <translation>LED電光掲示板との通信テストに失敗しました。</translation>
+    </message>
+    <message>
+        <source>Confirm LED board power and connection, port setting and farmware version.</source>
+        <translation>LED電光掲示板の電源と接続、ポートの設定、ファームウェアのバージョンを確認してください。</translation>
+    </message>
+    <message>
+        <source>New Timer</source>
+        <translation>新規タイマー</translation>
+    </message>
+    <message>
+        <source>Edit Timer</source>
+        <translation>タイマーの編集</translation>
+    </message>
+    <message>
+        <source>DeleteTimer</source>
+        <translation>選択したタイマーを削除しますか？</translation>
+    </message>
+    <message>
+        <source>DeleteTimerInfo</source>
+        <translation>削除したタイマーは元に戻せません。</translation>
+    </message>
+</context>
+<context>
+    <name>MessageListModel</name>
+    <message>
+        <source>No.</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>日時</translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation>サイト名</translation>
+    </message>
+    <message>
+        <source>Headline</source>
+        <translation>見出し</translation>
+    </message>
+</context>
+<context>
+    <name>RSSListModel</name>
+    <message>
+        <source>Status</source>
+        <translation>状態</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>更新日時</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>サイト名</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>URL</translation>
+    </message>
+</context>
+<context>
+    <name>RSSTimerModel</name>
+    <message>
+        <source>Days</source>
+        <translation>曜日</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>時刻</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>動作</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>URL</translation>
+    </message>
+</context>
+</TS>
