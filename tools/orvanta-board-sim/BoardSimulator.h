@@ -43,7 +43,8 @@
 // columns wide. Paced, both directions run at 19200 baud (about 0.52 ms per byte), like the real
 // line; a pty has no pace of its own.
 //
-// Thread-safe: every observer may be called from any thread while the board runs.
+// start() and stop() belong to the owner's thread; the observers may be called from any thread
+// while the board runs, and after stop() they answer what the board held when it stopped.
 class BoardSimulator {
 public:
     struct Options {
@@ -137,5 +138,11 @@ public:
 private:
     struct Private;  // the line, the shell, the panel and their threads
     Options m_options;
+    QString m_error;
+    // What the board held when it stopped, for the observers afterwards.
+    Status m_stoppedStatus;
+    QStringList m_stoppedLines;
+    QStringList m_stoppedRows;
+    std::vector<std::uint16_t> m_stoppedColumns;
     std::unique_ptr<Private> d;
 };
