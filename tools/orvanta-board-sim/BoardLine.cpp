@@ -163,6 +163,9 @@ void BoardLine::removeLink() {
 }
 
 void BoardLine::hangUp() {
+    // The link goes too, as an unplugged adapter's device does: left behind, it would point to a
+    // pty number the system hands to the next program that asks for one.
+    removeLink();
     std::lock_guard lock(m_mutex);
     closePty();
 }

@@ -39,7 +39,7 @@ public:
     // unread beyond the pty's buffer are dropped, as a line without a listener drops them.
     void send(const QByteArray& bytes, const std::atomic<bool>& stop);
 
-    // Closes the board's end: the host sees a hang-up and the slave device goes away.
+    // Closes the board's end: the host sees a hang-up, the slave device and the link go away.
     void hangUp();
     // A new pty comes up and the link points to it.
     bool comeBack();

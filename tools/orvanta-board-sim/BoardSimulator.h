@@ -64,8 +64,9 @@ public:
         int silentAfter = -1;   // answers nothing, not even the echo; commands still act
         int garbageAfter = -1;  // answers noise (never "Ok.", mostly not Shift-JIS); commands act
         int hangUpAfter = -1;   // after the N-th answer the board closes its end of the line
-        // After a hang-up: -1 the line stays down (the link then points to a device that is gone);
-        // n >= 0, a new pty comes up n ms later and the link points to it. One hang-up per run.
+        // A hang-up removes the link too, as an unplugged adapter's device goes away. Then: -1 the
+        // line stays down; n >= 0, a new pty comes up n ms later with the link pointing to it.
+        // One hang-up per run.
         int backAfterHangUpMs = -1;
 
         // When set: every line received and every frame shown, with the seconds since start().
