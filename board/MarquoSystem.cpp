@@ -92,25 +92,59 @@ bool MarquoSystem::linkUp() {
 // ---- Sending -------------------------------------------------------------------------------------
 
 bool MarquoSystem::sendString(const QString& line) {
+    return sendLine(line, true);
+}
+
+void MarquoSystem::takeUnansweredMarks() {
+    const QByteArray bytes = m_unansweredTail + m_serial->queue().getChars(CharacterQue::kSize);
+    m_unanswered = std::max(0, m_unanswered - static_cast<int>(bytes.count("Ok.")));
+    // A mark may be cut between two takes.
+    m_unansweredTail = bytes.right(2);
+}
+
+bool MarquoSystem::sendLine(const QString& line, bool answered) {
     Lock lock(m_commandLock);
-    return m_serial ? m_serial->sendEffectiveString(line) : false;
+    if (!m_serial)
+        return false;
+    if (answered) {
+        // The answers of void commands may still be on the way: one taken for this command's
+        // would give it a wrong result. Wait for their end marks, briefly, then start clean.
+        const auto start = SteadyClock::now();
+        while (m_unanswered > 0 && m_serial->isOpen() && !over(start, m_timing.drainWatch)) {
+            takeUnansweredMarks();
+            if (m_unanswered > 0)
+                m_serial->queue().waitForBytes(m_timing.pollStep);
+        }
+        m_unanswered = 0;
+        m_unansweredTail.clear();
+        return m_serial->sendEffectiveString(line);
+    }
+    takeUnansweredMarks();
+    if (!m_serial->sendString(line))
+        return false;
+    ++m_unanswered;
+    return true;
+}
+
+QString MarquoSystem::lineWithArgument(const QString& command, int argument) {
+    return argument < 0 ? command + QLatin1Char('\r') : QStringLiteral("%1 %2\r").arg(command).arg(argument);
+}
+
+QString MarquoSystem::lineWithPoint(const QString& command, const QPointF& point) {
+    if (point.x() < 0)
+        return command + QLatin1Char('\r');
+    return QStringLiteral("%1 %2 %3\r")
+        .arg(command)
+        .arg(static_cast<int>(point.x()))
+        .arg(static_cast<int>(point.y()));
 }
 
 void MarquoSystem::subFarmCommand(const QString& command, int argument) {
-    if (argument < 0)
-        sendString(command + QLatin1Char('\r'));
-    else
-        sendString(QStringLiteral("%1 %2\r").arg(command).arg(argument));
+    sendLine(lineWithArgument(command, argument), true);
 }
 
 void MarquoSystem::subFarmCommand(const QString& command, const QPointF& point) {
-    if (point.x() < 0)
-        sendString(command + QLatin1Char('\r'));
-    else
-        sendString(QStringLiteral("%1 %2 %3\r")
-                       .arg(command)
-                       .arg(static_cast<int>(point.x()))
-                       .arg(static_cast<int>(point.y())));
+    sendLine(lineWithPoint(command, point), true);
 }
 
 void MarquoSystem::voidFarmCommand(const QString& command) {
@@ -118,21 +152,21 @@ void MarquoSystem::voidFarmCommand(const QString& command) {
 }
 
 void MarquoSystem::voidFarmCommand(const QString& command, int argument) {
-    subFarmCommand(command, argument);
+    sendLine(lineWithArgument(command, argument), false);
 }
 
 void MarquoSystem::voidFarmCommand(const QString& command, const QPointF& point) {
-    subFarmCommand(command, point);
+    sendLine(lineWithPoint(command, point), false);
 }
 
 void MarquoSystem::voidFarmCommand(const QString& command, const QString& text) {
-    sendString(QStringLiteral("%1 %2\r").arg(command, cleanArgument(text)));
+    sendLine(QStringLiteral("%1 %2\r").arg(command, cleanArgument(text)), false);
 }
 
 void MarquoSystem::voidFarmCommand(const QString& command, const QByteArray& data) {
     Lock lock(m_commandLock);
     for (qsizetype at = 0; at < data.size(); at += 32)
-        sendString(QStringLiteral("%1 %2\r").arg(command, hexStringWithData(data.mid(at, 32))));
+        sendLine(QStringLiteral("%1 %2\r").arg(command, hexStringWithData(data.mid(at, 32))), false);
 }
 
 QString MarquoSystem::cleanArgument(const QString& text) {
@@ -280,7 +314,7 @@ std::optional<QString> MarquoSystem::stringFarmCommand(const QString& command, i
 
 int MarquoSystem::intFarmCommand(const QString& command) {
     Lock lock(m_commandLock);
-    voidFarmCommand(command);
+    subFarmCommand(command, -1);
     return intFarmResult();
 }
 
@@ -695,7 +729,8 @@ bool MarquoSystem::openSerialPortWithNumber(int index) {
         return false;
     m_serial->setBaudRate(19200);
     m_serial->setMessageList(msgList.load());
-    sendString(QStringLiteral("x\r"));
+    m_unanswered = 0;
+    sendLine(QStringLiteral("x\r"), false);
     return true;
 }
 
@@ -703,10 +738,11 @@ bool MarquoSystem::comTest() {
     Lock lock(m_commandLock);
     if (!m_serial)
         return false;
-    m_serial->bufferClear();
-    m_serial->sendString(QStringLiteral("ver\r"));
+    sendLine(QStringLiteral("ver\r"), true);
     const std::optional<QString> answer =
         m_serial->receiveStringWhilein(static_cast<float>(m_timing.comTestWait.count()));
+    // Whatever of the answer is still coming must not be read as the next command's.
+    m_unanswered = answer && answer->contains(QLatin1String("Ok.")) ? 0 : 1;
     return answer && !answer->isEmpty();
 }
 

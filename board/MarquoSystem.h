@@ -43,7 +43,9 @@ public:
     const BoardTiming& timing() const { return m_timing; }
 
     // ---- Line protocol -------------------------------------------------------------------------
-    // Empties the receive queue, then sends the line as it is.
+    // Empties the receive queue, then sends the line as it is, for an answer to be read. Void
+    // commands do not wait for their answers, but a command whose answer is read first waits
+    // (at most the drain watch time) until theirs have come, so it cannot take one for its own.
     bool sendString(const QString& line);
     // "command n\r", or "command\r" when n is negative.
     void subFarmCommand(const QString& command, int argument);
@@ -257,6 +259,10 @@ public:
 
 private:
     bool linkUp();
+    bool sendLine(const QString& line, bool answered);
+    void takeUnansweredMarks();
+    static QString lineWithArgument(const QString& command, int argument);
+    static QString lineWithPoint(const QString& command, const QPointF& point);
     void boardVariable(const char* name, int value);
     int boardVariable(const char* name);
     void scrollTransfer(const QByteArray& data);
@@ -279,6 +285,8 @@ private:
     BoardHost* m_host = nullptr;
     BoardTiming m_timing;
     std::recursive_mutex m_commandLock;
+    int m_unanswered = 0;  // end marks of void commands not seen yet
+    QByteArray m_unansweredTail;
     std::mutex m_threadMutex;
     std::thread m_transfer;
 };
