@@ -9,9 +9,19 @@ QByteArray TerminalView::draw(const QStringList& rows, int brightness, const QSt
     const QByteArray lit = brightness >= 7   ? "\x1b[1;31;40m"
                            : brightness >= 3 ? "\x1b[31;40m"
                                              : "\x1b[2;31;40m";
-    int lines = 0;
+    const qsizetype width = rows.isEmpty() ? 0 : rows.first().size();
+    // A frame around the dots, with a mark where one module of 32 columns meets the next, so a
+    // dark board still shows where it is.
+    QByteArray top = "\u250c", bottom = "\u2514";
+    for (qsizetype column = 0; column < width; ++column) {
+        const bool joint = column > 0 && column % 32 == 0;
+        top += joint ? "\u252c" : "\u2500";
+        bottom += joint ? "\u2534" : "\u2500";
+    }
+    out += top + "\u2510\x1b[K\n";
+    int lines = 1;
     for (qsizetype row = 0; row + 1 < rows.size(); row += 2) {
-        out += lit;
+        out += "\u2502" + lit;
         const QString& top = rows.at(row);
         const QString& bottom = rows.at(row + 1);
         for (qsizetype column = 0; column < top.size(); ++column) {
@@ -20,11 +30,12 @@ QByteArray TerminalView::draw(const QStringList& rows, int brightness, const QSt
                 brightness > 0 && column < bottom.size() && bottom.at(column) == QLatin1Char('#');
             out += upper && lower ? "\u2588" : upper ? "\u2580" : lower ? "\u2584" : " ";
         }
-        out += "\x1b[0m\x1b[K\n";
+        out += "\x1b[0m\u2502\x1b[K\n";
         ++lines;
     }
+    out += bottom + "\u2518\x1b[K\n";
     out += statusLine.toUtf8() + "\x1b[K\n";
-    m_linesDrawn = lines + 1;
+    m_linesDrawn = lines + 2;
     return out;
 }
 
