@@ -330,7 +330,9 @@ TEST(BoardSimulator, PacesBothDirectionsAt19200Baud) {
     ASSERT_GT(help.size(), 500);
     EXPECT_GE(took, 0.95 * static_cast<double>(help.size()) * byteSeconds);
     EXPECT_LT(took, 10 * static_cast<double>(help.size() + 5) * byteSeconds);
-    EXPECT_EQ(board.status().bytesSent, echoed.size() + help.size());
+    // The count follows the write the host has already read from.
+    EXPECT_TRUE(
+        board.waitFor([&] { return board.status().bytesSent == echoed.size() + help.size(); }, kLong));
 }
 
 TEST(BoardSimulator, FallsSilentAfterNCommandsButStillActs) {
