@@ -103,12 +103,25 @@ QByteArray columnWords(const std::vector<std::uint16_t>& columns) {
     return words;
 }
 
-TEST(BoardSimulator, AnswersEveryCommandInTheShellGrammar) {
+// A board in the test process with the host's end open on its link; unpaced unless a test asks.
+class BoardSimulatorTest : public ::testing::Test {
+protected:
+    void start(const std::function<void(BoardSimulator::Options&)>& adjust = {}) {
+        BoardSimulator::Options options = quickOptions(dir);
+        if (adjust)
+            adjust(options);
+        board = std::make_unique<BoardSimulator>(options);
+        ASSERT_TRUE(board->start()) << qPrintable(board->errorString());
+        ASSERT_TRUE(host.open(board->linkPath()));
+    }
+
     QTemporaryDir dir;
-    BoardSimulator board(quickOptions(dir));
-    ASSERT_TRUE(board.start()) << qPrintable(board.errorString());
+    std::unique_ptr<BoardSimulator> board;
     HostEnd host;
-    ASSERT_TRUE(host.open(board.linkPath()));
+};
+
+TEST_F(BoardSimulatorTest, AnswersEveryCommandInTheShellGrammar) {
+    ASSERT_NO_FATAL_FAILURE(start());
 
     struct Case {
         QByteArray line;
@@ -141,8 +154,8 @@ TEST(BoardSimulator, AnswersEveryCommandInTheShellGrammar) {
                                     "Ok.\r\n";
         EXPECT_EQ(host.command(test.line).toStdString(), expected.toStdString()) << test.line.toStdString();
     }
-    EXPECT_EQ(board.status().brightness, 7);
-    EXPECT_EQ(board.status().variables.cmodule, 4);
+    EXPECT_EQ(board->status().brightness, 7);
+    EXPECT_EQ(board->status().variables.cmodule, 4);
 
     // help lists one command per "V " line, so the host's help text has every command.
     const QByteArrayList help = host.command("help").split('\n');
@@ -157,16 +170,12 @@ TEST(BoardSimulator, AnswersEveryCommandInTheShellGrammar) {
     // Text reaches the board as Shift-JIS and is echoed byte for byte.
     const QByteArray text = *ShiftJis::encode(QStringLiteral("lm_puts テスト"));
     EXPECT_EQ(host.command(text), text + "\r\nOk.\r\n");
-    EXPECT_EQ(board.receivedLines().last(), QStringLiteral("lm_puts テスト"));
-    EXPECT_EQ(board.receivedLines().size(), cases.size() + 2);
+    EXPECT_EQ(board->receivedLines().last(), QStringLiteral("lm_puts テスト"));
+    EXPECT_EQ(board->receivedLines().size(), cases.size() + 2);
 }
 
-TEST(BoardSimulator, KeepsTheNineVariablesAndTheBoardWidth) {
-    QTemporaryDir dir;
-    BoardSimulator board(quickOptions(dir));
-    ASSERT_TRUE(board.start());
-    HostEnd host;
-    ASSERT_TRUE(host.open(board.linkPath()));
+TEST_F(BoardSimulatorTest, KeepsTheNineVariablesAndTheBoardWidth) {
+    ASSERT_NO_FATAL_FAILURE(start());
     const QByteArrayList names = {"cmodule",        "led_reverse",  "rom_verbose",
                                   "scmode_div",     "scmode_wait1", "scmode_wait2",
                                   "scmode_verbose", "sw_enable",    "dump_ir"};
@@ -174,23 +183,17 @@ TEST(BoardSimulator, KeepsTheNineVariablesAndTheBoardWidth) {
         host.command("set " + names.at(i) + ' ' + QByteArray::number(i + 1));
     for (qsizetype i = 0; i < names.size(); ++i)
         EXPECT_EQ(host.result("set " + names.at(i)), names.at(i) + ' ' + QByteArray::number(i + 1));
-    const BoardSimulator::Variables variables = board.status().variables;
+    const BoardSimulator::Variables variables = board->status().variables;
     EXPECT_EQ(variables.cmodule, 1);
     EXPECT_EQ(variables.dump_ir, 9);
-    EXPECT_EQ(board.shownRows().first().size(), 32);
+    EXPECT_EQ(board->shownRows().first().size(), 32);
     host.command("set cmodule 3");
-    EXPECT_EQ(board.shownRows().first().size(), 96);
-    EXPECT_EQ(board.shownColumns().size(), 96u);
+    EXPECT_EQ(board->shownRows().first().size(), 96);
+    EXPECT_EQ(board->shownColumns().size(), 96u);
 }
 
-TEST(BoardSimulator, ScrollBufferAnswersItsRoomAndRefusesWhatDoesNotFit) {
-    QTemporaryDir dir;
-    BoardSimulator::Options options = quickOptions(dir);
-    options.scrollBufferBytes = 64;
-    BoardSimulator board(options);
-    ASSERT_TRUE(board.start());
-    HostEnd host;
-    ASSERT_TRUE(host.open(board.linkPath()));
+TEST_F(BoardSimulatorTest, ScrollBufferAnswersItsRoomAndRefusesWhatDoesNotFit) {
+    ASSERT_NO_FATAL_FAILURE(start([](BoardSimulator::Options& options) { options.scrollBufferBytes = 64; }));
     const QByteArray piece = "sc_data " + columnWords(std::vector<std::uint16_t>(16, 0x8001));  // 32 bytes
 
     EXPECT_EQ(host.result("sc_data"), "64");
@@ -203,115 +206,95 @@ TEST(BoardSimulator, ScrollBufferAnswersItsRoomAndRefusesWhatDoesNotFit) {
     EXPECT_EQ(host.result("sc_data 8000 ff "), "61");
     EXPECT_EQ(host.result("sc_data 12g4"), "sc_data: not a column word: 12g4");
     EXPECT_EQ(host.result("sc_data 12345"), "sc_data: not a column word: 12345");
-    EXPECT_EQ(board.status().bufferUsed, 3);
+    EXPECT_EQ(board->status().bufferUsed, 3);
 }
 
-TEST(BoardSimulator, ScrollModeRunsTwoThenOneOnceThenZero) {
-    QTemporaryDir dir;
-    BoardSimulator::Options options = quickOptions(dir);
-    options.modules = 1;
-    options.scmodeDiv = 1;
-    options.stepUnit = 1ms;
-    BoardSimulator board(options);
-    ASSERT_TRUE(board.start());
-    HostEnd host;
-    ASSERT_TRUE(host.open(board.linkPath()));
+TEST_F(BoardSimulatorTest, ScrollModeRunsTwoThenOneOnceThenZero) {
+    ASSERT_NO_FATAL_FAILURE(start([](BoardSimulator::Options& options) {
+        options.modules = 1;
+        options.scmodeDiv = 1;
+        options.stepUnit = 1ms;
+    }));
     const std::vector<std::uint16_t> text = {0x8000, 0x4000, 0x2000, 0x1000, 0x0800, 0x0400, 0x0200, 0x0001};
 
     host.command("sc_clear");
     host.command("sc_scroll");
     EXPECT_EQ(host.result("sc_data " + columnWords(text)), "496");
     // Until sc_end the scroll cannot end: it runs the data in and stands waiting for more.
-    ASSERT_TRUE(board.waitFor([&] { return board.status().underruns >= 3; }, kLong));
+    ASSERT_TRUE(board->waitFor([&] { return board->status().underruns >= 3; }, kLong));
     EXPECT_EQ(host.result("sc_mode"), "2");
-    const std::vector<std::uint16_t> shown = board.shownColumns();
+    const std::vector<std::uint16_t> shown = board->shownColumns();
     EXPECT_EQ(std::vector<std::uint16_t>(shown.end() - 8, shown.end()), text);
-    EXPECT_EQ(board.status().columnSteps, 8);
-    EXPECT_EQ(board.shownRows().at(0).right(8).toStdString(), "#.......");
-    EXPECT_EQ(board.shownRows().at(15).right(8).toStdString(), ".......#");
+    EXPECT_EQ(board->status().columnSteps, 8);
+    EXPECT_EQ(board->shownRows().at(0).right(8).toStdString(), "#.......");
+    EXPECT_EQ(board->shownRows().at(15).right(8).toStdString(), ".......#");
 
     host.command("sc_end 1");
     QByteArray mode = "2";
-    while (mode == "2" && board.status().columnSteps < 1000)
+    while (mode == "2" && board->status().columnSteps < 1000)
         mode = host.result("sc_mode");
     EXPECT_EQ(mode, "1");
     EXPECT_EQ(host.result("sc_mode"), "0");
     // The last column has left the board: 8 data columns and 32 dark ones moved in.
-    EXPECT_EQ(board.status().columnSteps, 8 + 32);
-    EXPECT_EQ(board.shownColumns(), std::vector<std::uint16_t>(32, 0));
+    EXPECT_EQ(board->status().columnSteps, 8 + 32);
+    EXPECT_EQ(board->shownColumns(), std::vector<std::uint16_t>(32, 0));
 
     // No data at all ends at once; sc_end 0 ends without the 1.
     host.command("sc_scroll");
     host.command("sc_end");
-    ASSERT_TRUE(board.waitFor([&] { return board.status().scrollMode != 2; }, kLong));
+    ASSERT_TRUE(board->waitFor([&] { return board->status().scrollMode != 2; }, kLong));
     EXPECT_EQ(host.result("sc_mode"), "1");
     host.command("sc_scroll");
     host.command("sc_data 8000");
     host.command("sc_end 0");
     EXPECT_EQ(host.result("sc_mode"), "0");
-    EXPECT_EQ(board.status().bufferUsed, 0);
+    EXPECT_EQ(board->status().bufferUsed, 0);
 }
 
-TEST(BoardSimulator, ScrollStepsTakeScmodeDivTimesTheUnitAndThePauses) {
-    QTemporaryDir dir;
-    BoardSimulator::Options options = quickOptions(dir);
-    options.modules = 1;
-    options.scmodeDiv = 2;
-    options.scmodeWait1 = 5;
-    options.scmodeWait2 = 5;
-    options.stepUnit = 2ms;
-    BoardSimulator board(options);
-    ASSERT_TRUE(board.start());
-    HostEnd host;
-    ASSERT_TRUE(host.open(board.linkPath()));
+TEST_F(BoardSimulatorTest, ScrollStepsTakeScmodeDivTimesTheUnitAndThePauses) {
+    ASSERT_NO_FATAL_FAILURE(start([](BoardSimulator::Options& options) {
+        options.modules = 1;
+        options.scmodeDiv = 2;
+        options.scmodeWait1 = 5;
+        options.scmodeWait2 = 5;
+        options.stepUnit = 2ms;
+    }));
     const auto begin = Clock::now();
     host.command("sc_scroll");
     host.command("sc_data 8000 8000 8000 8000 8000 8000 8000 8000");
     host.command("sc_end");
-    ASSERT_TRUE(board.waitFor([&] { return board.status().scrollMode == 1; }, kLong));
+    ASSERT_TRUE(board->waitFor([&] { return board->status().scrollMode == 1; }, kLong));
     const auto took = Clock::now() - begin;
     // 5 + 8 + 32 + 5 steps of 4 ms; the board never runs ahead of its clock.
     EXPECT_GE(took, 50 * 4ms);
     EXPECT_LT(took, 10 * 50 * 4ms);
 }
 
-TEST(BoardSimulator, StaticModeShowsTheBufferFromTheLeftEdge) {
-    QTemporaryDir dir;
-    BoardSimulator::Options options = quickOptions(dir);
-    options.modules = 1;
-    BoardSimulator board(options);
-    ASSERT_TRUE(board.start());
-    HostEnd host;
-    ASSERT_TRUE(host.open(board.linkPath()));
+TEST_F(BoardSimulatorTest, StaticModeShowsTheBufferFromTheLeftEdge) {
+    ASSERT_NO_FATAL_FAILURE(start([](BoardSimulator::Options& options) { options.modules = 1; }));
     host.command("sc_clear");
     host.command("sc_stop");
     host.command("sc_data ffff 8001 ");
-    const std::int64_t before = board.status().framesShown;
+    const std::int64_t before = board->status().framesShown;
     host.command("sc_show");
     std::vector<std::uint16_t> expected(32, 0);
     expected[0] = 0xffff;
     expected[1] = 0x8001;
-    EXPECT_EQ(board.shownColumns(), expected);
-    EXPECT_EQ(board.status().framesShown, before + 1);
+    EXPECT_EQ(board->shownColumns(), expected);
+    EXPECT_EQ(board->status().framesShown, before + 1);
     EXPECT_EQ(host.result("sc_data"), "512");  // shown, and so out of the buffer
-    EXPECT_EQ(board.shownRows().at(0).left(3).toStdString(), "##.");
-    EXPECT_EQ(board.shownRows().at(7).left(3).toStdString(), "#..");
+    EXPECT_EQ(board->shownRows().at(0).left(3).toStdString(), "##.");
+    EXPECT_EQ(board->shownRows().at(7).left(3).toStdString(), "#..");
     // led_reverse turns the picture by 180 degrees.
     host.command("set led_reverse 1");
-    EXPECT_EQ(board.shownRows().at(15).right(3).toStdString(), ".##");
-    EXPECT_EQ(board.shownRows().at(8).right(3).toStdString(), "..#");
+    EXPECT_EQ(board->shownRows().at(15).right(3).toStdString(), ".##");
+    EXPECT_EQ(board->shownRows().at(8).right(3).toStdString(), "..#");
     host.command("lm_clear");
-    EXPECT_EQ(board.shownColumns(), std::vector<std::uint16_t>(32, 0));
+    EXPECT_EQ(board->shownColumns(), std::vector<std::uint16_t>(32, 0));
 }
 
-TEST(BoardSimulator, PacesBothDirectionsAt19200Baud) {
-    QTemporaryDir dir;
-    BoardSimulator::Options options = quickOptions(dir);
-    options.paced = true;
-    BoardSimulator board(options);
-    ASSERT_TRUE(board.start());
-    HostEnd host;
-    ASSERT_TRUE(host.open(board.linkPath()));
+TEST_F(BoardSimulatorTest, PacesBothDirectionsAt19200Baud) {
+    ASSERT_NO_FATAL_FAILURE(start([](BoardSimulator::Options& options) { options.paced = true; }));
     const double byteSeconds = 10.0 / 19200;
 
     // In: a long line cannot be echoed faster than it comes in.
@@ -332,32 +315,20 @@ TEST(BoardSimulator, PacesBothDirectionsAt19200Baud) {
     EXPECT_LT(took, 10 * static_cast<double>(help.size() + 5) * byteSeconds);
     // The count follows the write the host has already read from.
     EXPECT_TRUE(
-        board.waitFor([&] { return board.status().bytesSent == echoed.size() + help.size(); }, kLong));
+        board->waitFor([&] { return board->status().bytesSent == echoed.size() + help.size(); }, kLong));
 }
 
-TEST(BoardSimulator, FallsSilentAfterNCommandsButStillActs) {
-    QTemporaryDir dir;
-    BoardSimulator::Options options = quickOptions(dir);
-    options.silentAfter = 2;
-    BoardSimulator board(options);
-    ASSERT_TRUE(board.start());
-    HostEnd host;
-    ASSERT_TRUE(host.open(board.linkPath()));
+TEST_F(BoardSimulatorTest, FallsSilentAfterNCommandsButStillActs) {
+    ASSERT_NO_FATAL_FAILURE(start([](BoardSimulator::Options& options) { options.silentAfter = 2; }));
     EXPECT_EQ(host.result("ver").left(17), "orvanta-board-sim");
     EXPECT_EQ(host.result("sc_data"), "512");
     host.send("set cmodule 2");
-    ASSERT_TRUE(board.waitFor([&] { return board.status().variables.cmodule == 2; }, kLong));
+    ASSERT_TRUE(board->waitFor([&] { return board->status().variables.cmodule == 2; }, kLong));
     EXPECT_EQ(host.readUntil([](const QByteArray&) { return false; }, 200ms), QByteArray());
 }
 
-TEST(BoardSimulator, AnswersNoiseAfterNCommands) {
-    QTemporaryDir dir;
-    BoardSimulator::Options options = quickOptions(dir);
-    options.garbageAfter = 1;
-    BoardSimulator board(options);
-    ASSERT_TRUE(board.start());
-    HostEnd host;
-    ASSERT_TRUE(host.open(board.linkPath()));
+TEST_F(BoardSimulatorTest, AnswersNoiseAfterNCommands) {
+    ASSERT_NO_FATAL_FAILURE(start([](BoardSimulator::Options& options) { options.garbageAfter = 1; }));
     EXPECT_EQ(host.command("sc_mode"), "sc_mode\r\nV 0\r\nOk.\r\n");
     // The same number of bytes as the right answer, none of it readable.
     host.send("sc_mode");
@@ -366,20 +337,14 @@ TEST(BoardSimulator, AnswersNoiseAfterNCommands) {
     EXPECT_FALSE(noise.contains("Ok."));
     EXPECT_FALSE(noise.contains('\n'));
     EXPECT_TRUE(noise.contains('\xff'));
-    EXPECT_EQ(board.status().lines, 2);
+    EXPECT_EQ(board->status().lines, 2);
 }
 
-TEST(BoardSimulator, HangsUpAfterNCommandsAndStaysDown) {
-    QTemporaryDir dir;
-    BoardSimulator::Options options = quickOptions(dir);
-    options.hangUpAfter = 1;
-    BoardSimulator board(options);
-    ASSERT_TRUE(board.start());
-    HostEnd host;
-    ASSERT_TRUE(host.open(board.linkPath()));
+TEST_F(BoardSimulatorTest, HangsUpAfterNCommandsAndStaysDown) {
+    ASSERT_NO_FATAL_FAILURE(start([](BoardSimulator::Options& options) { options.hangUpAfter = 1; }));
     EXPECT_EQ(host.command("sc_clear"), "sc_clear\r\nOk.\r\n");
-    ASSERT_TRUE(board.waitFor([&] { return !board.status().lineUp; }, kLong));
-    EXPECT_EQ(board.status().hangUps, 1);
+    ASSERT_TRUE(board->waitFor([&] { return !board->status().lineUp; }, kLong));
+    EXPECT_EQ(board->status().hangUps, 1);
 
     // The host sees the hang-up: poll reports it and a read gives no bytes.
     pollfd watch{host.fd(), POLLIN, 0};
@@ -388,9 +353,9 @@ TEST(BoardSimulator, HangsUpAfterNCommandsAndStaysDown) {
     char byte;
     EXPECT_LE(::read(host.fd(), &byte, 1), 0);
     // The device has gone, as an unplugged adapter's does, so a reopen through the link fails.
-    EXPECT_FALSE(QFileInfo(board.linkPath()).isSymLink());
+    EXPECT_FALSE(QFileInfo(board->linkPath()).isSymLink());
     HostEnd again;
-    EXPECT_FALSE(again.open(board.linkPath()));
+    EXPECT_FALSE(again.open(board->linkPath()));
 }
 
 TEST(BoardSimulator, ComesBackOnANewLineAfterAHangUp) {

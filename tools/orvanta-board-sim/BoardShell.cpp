@@ -59,6 +59,20 @@ constexpr std::array commands{
     Command{"rw", "rw address byte ..."},
 };
 
+using Variables = BoardSimulator::Variables;
+// The nine board variables in the order "set" lists them.
+constexpr std::array<std::pair<const char*, int Variables::*>, 9> variableFields{{
+    {"cmodule", &Variables::cmodule},
+    {"led_reverse", &Variables::led_reverse},
+    {"rom_verbose", &Variables::rom_verbose},
+    {"scmode_div", &Variables::scmode_div},
+    {"scmode_wait1", &Variables::scmode_wait1},
+    {"scmode_wait2", &Variables::scmode_wait2},
+    {"scmode_verbose", &Variables::scmode_verbose},
+    {"sw_enable", &Variables::sw_enable},
+    {"dump_ir", &Variables::dump_ir},
+}};
+
 std::optional<int> decimal(const QByteArray& text) {
     bool ok = false;
     const int value = text.toInt(&ok, 10);
@@ -150,32 +164,17 @@ void BoardShell::scData(const Words& words, QByteArrayList& results) {
 }
 
 int* BoardShell::variable(const QByteArray& name) {
-    if (name == "cmodule")
-        return &m_variables.cmodule;
-    if (name == "led_reverse")
-        return &m_variables.led_reverse;
-    if (name == "rom_verbose")
-        return &m_variables.rom_verbose;
-    if (name == "scmode_div")
-        return &m_variables.scmode_div;
-    if (name == "scmode_wait1")
-        return &m_variables.scmode_wait1;
-    if (name == "scmode_wait2")
-        return &m_variables.scmode_wait2;
-    if (name == "scmode_verbose")
-        return &m_variables.scmode_verbose;
-    if (name == "sw_enable")
-        return &m_variables.sw_enable;
-    if (name == "dump_ir")
-        return &m_variables.dump_ir;
+    for (const auto& [known, field] : variableFields) {
+        if (name == known)
+            return &(m_variables.*field);
+    }
     return nullptr;
 }
 
 void BoardShell::set(const Words& words, QByteArrayList& results) {
     if (words.size() == 1) {
-        for (const char* name : {"cmodule", "led_reverse", "rom_verbose", "scmode_div", "scmode_wait1",
-                                 "scmode_wait2", "scmode_verbose", "sw_enable", "dump_ir"})
-            results << resultLine('V', QByteArray(name) + ' ' + QByteArray::number(*variable(name)));
+        for (const auto& [name, field] : variableFields)
+            results << resultLine('V', QByteArray(name) + ' ' + QByteArray::number(m_variables.*field));
         return;
     }
     const QByteArray& name = words.at(1);

@@ -13,10 +13,13 @@
 
 namespace {
 
-void print(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
+void print(FILE* stream, const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
+}
+
+void print(FILE* stream, const QString& text) {
+    print(stream, text.toUtf8());
 }
 
 std::optional<int> number(const QCommandLineParser& parser, const QString& name, int low, int high) {
@@ -150,6 +153,6 @@ int main(int argc, char* argv[]) {
     }
     board.stop();
     if (show)
-        print(stdout, QString::fromUtf8(TerminalView::finish()));
+        print(stdout, TerminalView::finish());
     return 0;
 }
