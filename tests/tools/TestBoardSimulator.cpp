@@ -287,6 +287,7 @@ TEST_F(BoardSimulatorTest, StaticModeShowsTheBufferFromTheLeftEdge) {
     EXPECT_EQ(board->shownRows().at(7).left(3).toStdString(), "#..");
     // led_reverse turns the picture by 180 degrees.
     host.command("set led_reverse 1");
+    EXPECT_EQ(board->status().framesShown, before + 2);
     EXPECT_EQ(board->shownRows().at(15).right(3).toStdString(), ".##");
     EXPECT_EQ(board->shownRows().at(8).right(3).toStdString(), "..#");
     host.command("lm_clear");

@@ -96,6 +96,7 @@ struct BoardSimulator::Private {
     std::unique_ptr<FrameRecorder> recorder;
     QStringList lines;
     std::int64_t shownRevision = -1;
+    bool shownTurned = false;
     std::int64_t framesShown = 0;
     int hangUps = 0;
     bool lineUp = false;
@@ -118,12 +119,14 @@ void BoardSimulator::Private::notifyWaiters() {
 }
 
 void BoardSimulator::Private::afterChange() {
-    if (panel.revision() != shownRevision) {
+    // Turning the picture shows a new frame as much as new dots do.
+    const bool turned = shell.variables().led_reverse != 0;
+    if (panel.revision() != shownRevision || turned != shownTurned) {
         shownRevision = panel.revision();
+        shownTurned = turned;
         ++framesShown;
         if (recorder)
-            recorder->recordFrame(seconds(), framesShown,
-                                  rowsOf(panel.dots(), shell.variables().led_reverse != 0));
+            recorder->recordFrame(seconds(), framesShown, rowsOf(panel.dots(), turned));
     }
     engineWake.notify_all();
     notifyWaiters();
