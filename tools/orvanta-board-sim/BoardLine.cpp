@@ -138,7 +138,9 @@ bool BoardLine::makeLink() {
         return false;
     }
     // A new link beside the old one, renamed over it: the path never points nowhere.
-    const QByteArray temporary = link + ".new-" + QByteArray::number(getpid());
+    static std::atomic<int> serial{0};
+    const QByteArray temporary =
+        link + ".new-" + QByteArray::number(getpid()) + '-' + QByteArray::number(++serial);
     const QByteArray target = QFile::encodeName(slavePath());
     ::unlink(temporary.constData());
     if (symlink(target.constData(), temporary.constData()) != 0 ||
@@ -198,14 +200,19 @@ void BoardLine::readLoop() {
         pollfd watch{master, POLLIN, 0};
         if (poll(&watch, 1, 20) <= 0)
             continue;
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         if (m_master != master)
             continue;  // hung up while we polled
         char bytes[256];
         const std::size_t room = maxQueued - m_input.size();
         const ssize_t count = ::read(master, bytes, std::min(room, sizeof bytes));
-        if (count <= 0)
+        if (count <= 0) {
+            // Readable but nothing to read is an error on the master; never spin on it.
+            lock.unlock();
+            if (count < 0 && errno != EAGAIN && errno != EINTR)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
+        }
         const auto now = Clock::now();
         for (ssize_t i = 0; i < count; ++i) {
             // A byte is in once its own 10 bit times have passed after the one before it.
