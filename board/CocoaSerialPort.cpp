@@ -202,9 +202,12 @@ bool CocoaSerialPort::reopen() {
     m_lost.store(true);
     const QString message = QStringLiteral("通信ポート再開エラー");
     const QString text = QStringLiteral("通信ポートの再開に失敗しました。OrvantaRSSを終了します。");
-    if (m_host)
+    if (m_host) {
         m_host->reopenFailed(message, text, QStringLiteral("了解"));
-    else
+        // The display notices at its next poll instead of driving a dead line until the alert is
+        // dismissed.
+        m_host->setDispRSSStateStopped();
+    } else
         SystemLog::write(message + QLatin1Char(' ') + text);
     return false;
 }

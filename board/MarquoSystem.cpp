@@ -40,7 +40,13 @@ MarquoSystem::MarquoSystem(LogbookWriter* msgList, const RotationSource* setup)
     : msgList(msgList), setup(setup), m_intel(std::endian::native == std::endian::little) {}
 
 MarquoSystem::~MarquoSystem() {
-    cancel();
+    // A paused transfer too: its thread must end before the driver goes.
+    for (int state : {1, 2}) {
+        if (showStatus.compare_exchange_strong(state, 3))
+            break;
+    }
+    while (showStatus.load() == 3)
+        pause();
     {
         std::lock_guard threadLock(m_threadMutex);
         if (m_transfer.joinable())

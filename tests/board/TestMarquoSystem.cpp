@@ -474,6 +474,24 @@ TEST_F(DisplayTest, PauseHoldsTheDataAndRestartFinishesIt) {
     EXPECT_TRUE(lines().contains(QStringLiteral("sc_end 1")));
 }
 
+TEST_F(DisplayTest, ADriverGoesEvenWithAPausedTransfer) {
+    BoardSimulator::Options o = options(dir.filePath(QStringLiteral("tty.sim")));
+    o.scrollBufferBytes = 64;
+    o.stepUnit = 20ms;
+    start(o);
+    board.serial()->close();  // the fixture's driver lets the line go to the one under test
+    {
+        MarquoSystem other;
+        ASSERT_TRUE(other.openSerialPortWithNumber(0));
+        other.setScroll(true);
+        other.setAsync(false);
+        other.showBitmap(columns(400));
+        ASSERT_TRUE(waitUntil([&] { return other.isRunning(); }));
+        other.pauseScroll();
+    }
+    SUCCEED();  // the destructor came back
+}
+
 TEST_F(DisplayTest, CancelWithoutATransferReturnsAtOnce) {
     start();
     QElapsedTimer timer;
