@@ -144,11 +144,19 @@ int main(int argc, char* argv[]) {
 
     TerminalView view;
     const timespec tick{0, 40'000'000};  // 25 pictures a second are plenty for a terminal
+    QStringList lastRows;
+    QString lastStatus;
     int signal = 0;
     while (signal <= 0) {
-        if (show)
-            print(stdout, QString::fromUtf8(
-                              view.draw(board.shownRows(), board.status().brightness, statusLine(board))));
+        // Redrawn only when something changed, so an idle board costs the terminal nothing.
+        if (show) {
+            const QStringList rows = board.shownRows();
+            const QString status = statusLine(board);
+            if (rows != lastRows || status != lastStatus)
+                print(stdout, view.draw(rows, board.status().brightness, status));
+            lastRows = rows;
+            lastStatus = status;
+        }
         signal = sigtimedwait(&endSignals, nullptr, &tick);
     }
     board.stop();
