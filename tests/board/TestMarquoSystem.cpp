@@ -224,6 +224,42 @@ TEST_F(ProtocolTest, ComTestCountsAnyAnswerWithinItsWait) {
     EXPECT_FALSE(board.comTest());
 }
 
+TEST_F(ProtocolTest, RoomAndEndOfScrollWaitsGiveUpAfterTheirWatchTimes) {
+    BoardTiming timing = board.timing();
+    timing.roomWatch = 0.3s;
+    timing.endOfScrollWatch = 0.5s;
+    board.setTiming(timing);
+    ASSERT_TRUE(board.openSerialPortWithNumber(0));
+    answer("sc_data", "V 10\r\n");  // never room for a whole piece
+    silent = {"sc_mode"};
+    board.setScroll(true);
+    board.showBitmap(columns(40));
+    const QStringList logged = log.lines();
+    EXPECT_EQ(logged.count(QStringLiteral("writeWatchTimeBreakLog(MarquoSystem:showThread 1)")), 2);
+    EXPECT_EQ(logged.last(), QStringLiteral("writeWatchTimeBreakLog(MarquoSystem:showThread 3)"));
+    EXPECT_TRUE(waitUntil([&] { return peer.lines().contains("sc_end 0"); }));
+    // Every piece went once: the board took it (room 10 is not negative).
+    qsizetype pieces = 0;
+    for (const QByteArray& line : peer.lines())
+        pieces += line.startsWith("sc_data ") ? 1 : 0;
+    EXPECT_EQ(pieces, 3);
+}
+
+TEST_F(ProtocolTest, TheDateOnABoardThatDoesNotTellItsWidthHasNoGap) {
+    answer("sc_data", "V 400\r\n");
+    silent = {"set cmodule"};
+    Clock::setFixed(QDateTime(QDate(2023, 3, 5), QTime(9, 5), Qt::LocalTime));
+    const int width = board.bitmapWithString(QStringLiteral("3/5(日) 09:05")).width();
+    board.showPresentDate(0.05);
+    Clock::reset();
+    int words = 0;
+    for (const QByteArray& line : peer.lines()) {
+        if (line.startsWith("sc_data "))
+            words += static_cast<int>(line.count(' ')) - 1;
+    }
+    EXPECT_EQ(words, width / 2 * 2);
+}
+
 TEST(MarquoSystemText, HexadecimalFormsAndTheirReading) {
     const struct {
         const char* text;
@@ -490,6 +526,21 @@ TEST_F(DisplayTest, ADriverGoesEvenWithAPausedTransfer) {
         other.pauseScroll();
     }
     SUCCEED();  // the destructor came back
+}
+
+TEST_F(DisplayTest, CancelNeverWaitsForATransferThatHasJustEnded) {
+    start();
+    board.setScroll(false);
+    board.setAsync(false);
+    for (int i = 0; i < 30; ++i) {
+        board.showBitmap(columns(2));
+        std::this_thread::sleep_for(std::chrono::microseconds(500 * (i % 7)));
+        QElapsedTimer timer;
+        timer.start();
+        board.cancel();  // whether the transfer still runs or has just ended, this comes back
+        EXPECT_LT(timer.elapsed(), 5000);
+        ASSERT_TRUE(waitUntil([&] { return board.status() == 0; }));
+    }
 }
 
 TEST_F(DisplayTest, CancelWithoutATransferReturnsAtOnce) {
