@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -357,6 +358,25 @@ TEST_F(BoardSimulatorTest, HangsUpAfterNCommandsAndStaysDown) {
     EXPECT_FALSE(QFileInfo(board->linkPath()).isSymLink());
     HostEnd again;
     EXPECT_FALSE(again.open(board->linkPath()));
+}
+
+// A real port forgets TIOCEXCL at its last close; so must the board's pty, or the next program
+// of a user who is not root could not open it.
+TEST_F(BoardSimulatorTest, ForgetsExclusiveUseWhenTheHostCloses) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(ioctl(host.fd(), TIOCEXCL), 0);
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(host.fd(), TIOCGEXCL, &exclusive), 0);
+    ASSERT_EQ(exclusive, 1);
+    host = HostEnd();
+    ASSERT_TRUE(board->waitFor(
+        [&] {
+            UniqueFd again(
+                ::open(QFile::encodeName(board->linkPath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+            int flag = 1;
+            return again && ioctl(again.get(), TIOCGEXCL, &flag) == 0 && flag == 0;
+        },
+        kLong));
 }
 
 TEST(BoardSimulator, ComesBackOnANewLineAfterAHangUp) {

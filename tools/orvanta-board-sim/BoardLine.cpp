@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -110,6 +112,14 @@ bool BoardLine::openPty() {
         ::close(master);
         return false;
     }
+    // A real port forgets TIOCEXCL at its last close; a pty keeps it as long as its master lives,
+    // so a program that ends without TIOCNXCL would lock every later program of its user out.
+    // The board hears the host's closes and forgets it as a real port does.
+    m_closes = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_closes >= 0 && inotify_add_watch(m_closes, name, IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        ::close(m_closes);
+        m_closes = -1;
+    }
     m_master = master;
     m_slave = slave;
     m_slavePath = QString::fromLocal8Bit(name);
@@ -118,11 +128,13 @@ bool BoardLine::openPty() {
 }
 
 void BoardLine::closePty() {
+    if (m_closes >= 0)
+        ::close(m_closes);
     if (m_slave >= 0)
         ::close(m_slave);
     if (m_master >= 0)
         ::close(m_master);
-    m_slave = m_master = -1;
+    m_closes = m_slave = m_master = -1;
     m_input.clear();
 }
 
@@ -186,10 +198,12 @@ bool BoardLine::comeBack() {
 void BoardLine::readLoop() {
     while (!m_stop) {
         int master;
+        int closes;
         bool full;
         {
             std::lock_guard lock(m_mutex);
             master = m_master;
+            closes = m_closes;
             full = m_input.size() >= maxQueued;
         }
         if (master < 0 || full) {
@@ -197,12 +211,20 @@ void BoardLine::readLoop() {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
-        pollfd watch{master, POLLIN, 0};
-        if (poll(&watch, 1, 20) <= 0)
+        pollfd watch[2] = {{master, POLLIN, 0}, {closes, POLLIN, 0}};
+        if (poll(watch, closes >= 0 ? 2 : 1, 20) <= 0)
             continue;
         std::unique_lock lock(m_mutex);
         if (m_master != master)
             continue;  // hung up while we polled
+        if (closes >= 0 && (watch[1].revents & POLLIN)) {
+            alignas(inotify_event) char events[4096];
+            while (::read(closes, events, sizeof events) > 0) {
+            }
+            ::ioctl(m_slave, TIOCNXCL);
+        }
+        if (!(watch[0].revents & POLLIN))
+            continue;
         char bytes[256];
         const std::size_t room = maxQueued - m_input.size();
         const ssize_t count = ::read(master, bytes, std::min(room, sizeof bytes));

@@ -64,7 +64,8 @@ private:
     mutable std::mutex m_mutex;  // the descriptors, the paths and the input queue
     std::condition_variable m_arrived;
     int m_master = -1;
-    int m_slave = -1;  // held open so the master never sees a hang-up between the host's opens
+    int m_slave = -1;   // held open so the master never sees a hang-up between the host's opens
+    int m_closes = -1;  // inotify: the host's closes of the slave
     QString m_slavePath;
     QString m_error;
     std::deque<Arrival> m_input;
