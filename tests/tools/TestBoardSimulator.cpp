@@ -148,6 +148,7 @@ TEST_F(BoardSimulatorTest, AnswersEveryCommandInTheShellGrammar) {
         {"set nothing", {"E set: no variable nothing"}},
         {"set cmodule 0", {"E set cmodule: 1 to 32"}},
         {"", {}},
+        {"lm_puts " + QByteArray(1100, 'a'), {"E line too long"}},
     };
     for (const Case& test : cases) {
         const QByteArray expected = test.line + "\r\n" +

@@ -39,6 +39,8 @@
 // Every other command the host knows (rom_*, rcir*, lm_p*, lm_puts, echo, rr, rw, ...) answers
 // just "Ok.".
 //
+// Like a real port, the line forgets exclusive use (TIOCEXCL) when the host closes it.
+//
 // One column step lasts scmode_div x stepUnit (8 ms on a real board); the board is cmodule x 32
 // columns wide. Paced, both directions run at 19200 baud (about 0.52 ms per byte), like the real
 // line; a pty has no pace of its own.
