@@ -182,6 +182,7 @@ void CocoaSerialPort::closeDevice(bool restoreSettings) {
         SerialDevice::drain(m_device.get());
         SerialDevice::setAttributes(m_device.get(), attributes, false);
     }
+    SerialDevice::releaseExclusive(m_device.get());
     m_fileDescriptor.store(-1);
     m_device.reset();
 }

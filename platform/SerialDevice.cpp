@@ -100,6 +100,10 @@ int SerialDevice::lockExclusive(int fd) {
     return 0;
 }
 
+void SerialDevice::releaseExclusive(int fd) {
+    ::ioctl(fd, TIOCNXCL);
+}
+
 int SerialDevice::getAttributes(int fd, termios& attributes) {
     return ::tcgetattr(fd, &attributes) == 0 ? 0 : errno;
 }

@@ -26,6 +26,9 @@ public:
     static int openDevice(const QByteArray& path, UniqueFd& fd);
     // Exclusive use: flock(LOCK_EX|LOCK_NB), which holds even against root, and TIOCEXCL.
     static int lockExclusive(int fd);
+    // Gives up the kernel's exclusive mode before a close: on a pseudo-terminal whose far end keeps
+    // the line open it would outlive the descriptor and refuse the next open, ours included.
+    static void releaseExclusive(int fd);
     static int getAttributes(int fd, termios& attributes);
     // Raw, 19200 8N1, receiver on, local line, hang-up on last close, no RTS/CTS.
     static void makeBoardLine(termios& attributes);

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 
@@ -313,4 +314,16 @@ TEST(CocoaSerialPortSettings, LineSettingRecordReadsBackWhatWasSet) {
     port.setBaudRate(9600);
     EXPECT_EQ(port.baudRate(), 9600);
     EXPECT_EQ(port.tries(), 3);
+}
+
+TEST_F(SerialPortTest, ClosingGivesUpExclusiveUseSoTheLineCanBeOpenedAgain) {
+    const auto port = openPort();
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(peer.slaveFd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+    port->close();
+    // The far end keeps the line open, so the kernel would keep the flag for the next opener.
+    ASSERT_EQ(ioctl(peer.slaveFd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    EXPECT_TRUE(port->openWithPortNumber(0));
 }
