@@ -176,6 +176,22 @@ void BoardLine::removeLink() {
         ::unlink(link.constData());
 }
 
+void BoardLine::drain(std::chrono::milliseconds limit, const std::atomic<bool>& stop) {
+    const auto end = Clock::now() + limit;
+    // Twice empty, 5 ms apart: a byte may still be on its way from the master into the queue.
+    int emptyLooks = 0;
+    while (!stop && emptyLooks < 2 && Clock::now() < end) {
+        int unread = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_slave < 0 || ::ioctl(m_slave, TIOCINQ, &unread) != 0)
+                return;
+        }
+        emptyLooks = unread == 0 ? emptyLooks + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 void BoardLine::hangUp() {
     // The link goes too, as an unplugged adapter's device does: left behind, it would point to a
     // pty number the system hands to the next program that asks for one.

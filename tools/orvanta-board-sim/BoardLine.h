@@ -39,6 +39,9 @@ public:
     // unread beyond the pty's buffer are dropped, as a line without a listener drops them.
     void send(const QByteArray& bytes, const std::atomic<bool>& stop);
 
+    // Waits, at most limit, until the host has read all that was sent: a hang-up flushes what is
+    // still unread.
+    void drain(std::chrono::milliseconds limit, const std::atomic<bool>& stop);
     // Closes the board's end: the host sees a hang-up, the slave device and the link go away.
     void hangUp();
     // A new pty comes up and the link points to it.

@@ -207,6 +207,7 @@ void BoardSimulator::Private::shellLoop() {
                 hangsUp = options.hangUpAfter == completed && hangUps == 0;
             }
             if (hangsUp) {
+                line.drain(std::chrono::seconds(1), stopping);
                 hangUp();
                 if (options.backAfterHangUpMs >= 0)
                     comeBackAt = Clock::now() + std::chrono::milliseconds(options.backAfterHangUpMs);
