@@ -12,6 +12,7 @@
 #include "board/PtyPeer.h"
 #include "platform/Clock.h"
 #include "platform/ShiftJis.h"
+#include "platform/SystemLog.h"
 #include "support/FakeLogbookWriter.h"
 
 using namespace std::chrono_literals;
@@ -258,6 +259,21 @@ TEST_F(ProtocolTest, TheDateOnABoardThatDoesNotTellItsWidthHasNoGap) {
             words += static_cast<int>(line.count(' ')) - 1;
     }
     EXPECT_EQ(words, width / 2 * 2);
+}
+
+TEST_F(ProtocolTest, LoadingABufferSendsOnlyTheDataAndGivesUpAfterItsWatchTime) {
+    answer("sc_data 8000 4000 ", "V 100\r\n");
+    EXPECT_EQ(sentBy([&] { board.sendBufferBitmap(*columns(3)); }), QByteArray("sc_data 8000 4000 \r"));
+
+    BoardTiming timing = board.timing();
+    timing.staticLoadWatch = 0.2s;
+    board.setTiming(timing);
+    answer("sc_data 8000 4000 ", "V -1\r\n");  // full
+    SystemLog::Capture systemLog;
+    board.sendBufferBitmap(*columns(2));
+    EXPECT_TRUE(systemLog.contains(QStringLiteral("sendBufferBitmap:sc_data: error")));
+    EXPECT_EQ(log.lines().last(), QStringLiteral("writeWatchTimeBreakLog(MarquoSystem:sendBufferBitmap)"));
+    EXPECT_EQ(board.status(), 0);
 }
 
 TEST(MarquoSystemText, HexadecimalFormsAndTheirReading) {
