@@ -10,8 +10,8 @@ std::uint8_t CharacterQue::getChar() {
     std::lock_guard lock(m_mutex);
     if (queLength == 0)
         return 0;
-    const std::uint8_t byte = queBuffer[getPoint_];
-    getPoint_ = (getPoint_ + 1) % kSize;
+    const std::uint8_t byte = queBuffer[getPoint];
+    getPoint = (getPoint + 1) % kSize;
     --queLength;
     return byte;
 }
@@ -28,7 +28,7 @@ int CharacterQue::space() const {
 
 void CharacterQue::clear() {
     std::lock_guard lock(m_mutex);
-    getPoint_ = putPoint_ = queLength = 0;
+    getPoint = putPoint = queLength = 0;
 }
 
 int CharacterQue::putChars(const std::uint8_t* bytes, int length) {
@@ -37,8 +37,8 @@ int CharacterQue::putChars(const std::uint8_t* bytes, int length) {
         std::lock_guard lock(m_mutex);
         stored = std::clamp(length, 0, kSize - queLength);
         for (int i = 0; i < stored; ++i) {
-            queBuffer[putPoint_] = bytes[i];
-            putPoint_ = (putPoint_ + 1) % kSize;
+            queBuffer[putPoint] = bytes[i];
+            putPoint = (putPoint + 1) % kSize;
         }
         queLength += stored;
     }
@@ -57,19 +57,19 @@ QByteArray CharacterQue::getChars(int maximum) {
     const int taken = std::clamp(maximum, 0, static_cast<int>(queLength));
     QByteArray out(taken, Qt::Uninitialized);
     for (int i = 0; i < taken; ++i) {
-        out[i] = static_cast<char>(queBuffer[getPoint_]);
-        getPoint_ = (getPoint_ + 1) % kSize;
+        out[i] = static_cast<char>(queBuffer[getPoint]);
+        getPoint = (getPoint + 1) % kSize;
     }
     queLength -= taken;
     return out;
 }
 
-int CharacterQue::getPoint() const {
+int CharacterQue::getIndex() const {
     std::lock_guard lock(m_mutex);
-    return getPoint_;
+    return getPoint;
 }
 
-int CharacterQue::putPoint() const {
+int CharacterQue::putIndex() const {
     std::lock_guard lock(m_mutex);
-    return putPoint_;
+    return putPoint;
 }

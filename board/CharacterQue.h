@@ -32,14 +32,15 @@ public:
     // at once when a byte comes, so a reader need neither spin nor sleep a whole step.
     bool waitForBytes(std::chrono::duration<double> timeout);
 
-    int getPoint() const;
-    int putPoint() const;
+    // The indices, for tests: putIndex == (getIndex + count) mod 8192.
+    int getIndex() const;
+    int putIndex() const;
 
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_arrived;
     std::uint8_t queBuffer[kSize] = {};
-    std::int32_t getPoint_ = 0;
-    std::int32_t putPoint_ = 0;
+    std::int32_t getPoint = 0;
+    std::int32_t putPoint = 0;
     std::int32_t queLength = 0;
 };

@@ -10,8 +10,8 @@ TEST(CharacterQue, NewQueueIsEmptyAndAnEmptyTakeAnswersZero) {
     EXPECT_EQ(que.space(), CharacterQue::kSize);
     EXPECT_EQ(que.getChar(), 0);
     EXPECT_EQ(que.count(), 0);
-    EXPECT_EQ(que.getPoint(), 0);
-    EXPECT_EQ(que.putPoint(), 0);
+    EXPECT_EQ(que.getIndex(), 0);
+    EXPECT_EQ(que.putIndex(), 0);
 }
 
 TEST(CharacterQue, FullQueueRefusesAndKeepsItsContents) {
@@ -32,13 +32,13 @@ TEST(CharacterQue, IndicesWrapFrom8191ToZero) {
         que.putChar(1);
         que.getChar();
     }
-    EXPECT_EQ(que.putPoint(), 8191);
-    EXPECT_EQ(que.getPoint(), 8191);
+    EXPECT_EQ(que.putIndex(), 8191);
+    EXPECT_EQ(que.getIndex(), 8191);
     que.putChar(0x41);
     que.putChar(0x42);
-    EXPECT_EQ(que.putPoint(), 1);
+    EXPECT_EQ(que.putIndex(), 1);
     EXPECT_EQ(que.getChar(), 0x41);
-    EXPECT_EQ(que.getPoint(), 0);
+    EXPECT_EQ(que.getIndex(), 0);
     EXPECT_EQ(que.getChar(), 0x42);
     // (putPoint - getPoint) mod 8192 is always the length.
     EXPECT_EQ(que.count(), 0);
@@ -51,8 +51,8 @@ TEST(CharacterQue, ClearResetsEveryIndexAndBulkOperationsRespectTheRoom) {
     que.getChar();
     que.clear();
     EXPECT_EQ(que.count(), 0);
-    EXPECT_EQ(que.getPoint(), 0);
-    EXPECT_EQ(que.putPoint(), 0);
+    EXPECT_EQ(que.getIndex(), 0);
+    EXPECT_EQ(que.putIndex(), 0);
 
     std::vector<std::uint8_t> many(CharacterQue::kSize + 10, 7);
     EXPECT_EQ(que.putChars(many.data(), static_cast<int>(many.size())), CharacterQue::kSize);

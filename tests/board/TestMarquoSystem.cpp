@@ -10,6 +10,7 @@
 #include "board/BoardFakes.h"
 #include "board/MarquoSystem.h"
 #include "board/PtyPeer.h"
+#include "board/RotationSource.h"
 #include "platform/Clock.h"
 #include "platform/ShiftJis.h"
 #include "platform/SystemLog.h"
@@ -331,6 +332,22 @@ TEST(MarquoSystemText, ColumnWordsPutTheTopRowInBit15HighByteFirst) {
     bitmap.setHeight(8);
     EXPECT_EQ(board.dataWithBitmap(bitmap), bytes({0x80, 0x00, 0x00, 0x00, 0x01, 0x00}));
     EXPECT_EQ(board.intel(), std::endian::native == std::endian::little);
+}
+
+TEST(MarquoSystemText, TextsRenderWithTheRotationOfThePreferences) {
+    struct Rotation : RotationSource {
+        bool on = false;
+        bool rotation() const override { return on; }
+    } rotation;
+    MarquoSystem board(nullptr, &rotation);
+    board.setBitmapWithString(QStringLiteral("漢"));
+    const QByteArray upright = board.dataWithBitmap(*board.bitmapData());
+    rotation.on = true;
+    board.setBitmapWithString(QStringLiteral("漢"));
+    const QByteArray turned = board.dataWithBitmap(*board.bitmapData());
+    EXPECT_EQ(upright.size(), 32);
+    EXPECT_EQ(turned.size(), 32);
+    EXPECT_NE(upright, turned);
 }
 
 TEST(MarquoSystemText, DatesAndWeekdays) {
