@@ -64,6 +64,10 @@ TEST_F(OrvantaBoardTest, TestsSendsAndClears) {
     EXPECT_EQ(send.exitCode, 0) << send.err.toStdString();
     EXPECT_TRUE(send.lines().contains(QStringLiteral("V cmodule 4"))) << send.out.toStdString();
 
+    const ProgramRun emoji = run({"send", QStringLiteral("lm_puts \U0001F600")});
+    EXPECT_EQ(emoji.exitCode, 1);
+    EXPECT_TRUE(emoji.err.contains(QLatin1String("nothing was sent")));
+
     EXPECT_EQ(run({"clear"}).exitCode, 0);
     EXPECT_TRUE(sim->waitFor([&] { return lines().contains(QStringLiteral("lm_clear")); }, 10s));
 }

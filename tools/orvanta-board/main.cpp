@@ -10,6 +10,7 @@
 #include "board/CocoaSerialPort.h"
 #include "board/MarquoSystem.h"
 #include "core/LogbookWriter.h"
+#include "platform/ShiftJis.h"
 
 namespace {
 
@@ -181,6 +182,12 @@ int main(int argc, char** argv) {
     } else if (command == QLatin1String("clear")) {
         board.clear();
     } else if (command == QLatin1String("send")) {
+        if (!ShiftJis::encode(words.at(1))) {
+            print(stderr,
+                  QStringLiteral("orvanta-board: the line has characters that Shift-JIS cannot carry; "
+                                 "nothing was sent\n"));
+            return 1;
+        }
         const std::optional<QString> answer = board.rawFarmCommand(words.at(1));
         if (answer) {
             QString text = *answer;
