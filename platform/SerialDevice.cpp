@@ -31,20 +31,16 @@ bool isCandidateName(const QString& name) {
 }
 
 // The 8250 driver registers a ttyS for every possible legacy port; only those with a UART behind
-// them report a type other than PORT_UNKNOWN.
+// them report a type other than PORT_UNKNOWN. The serial core's sysfs attribute tells what
+// TIOCGSERIAL would without opening the device (an open raises DTR, which resets some boards).
 bool isRealUart(const QString& name) {
+    QFile type(QStringLiteral("/sys/class/tty/%1/type").arg(name));
+    if (type.open(QIODevice::ReadOnly))
+        return type.readAll().trimmed().toInt() != PORT_UNKNOWN;
     UniqueFd fd(
         ::open(("/dev/" + name.toLocal8Bit()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (fd) {
-        serial_struct info{};
-        if (::ioctl(fd.get(), TIOCGSERIAL, &info) == 0)
-            return info.type != PORT_UNKNOWN;
-    }
-    // Without the right to open it, the serial core's sysfs attribute tells the same.
-    QFile type(QStringLiteral("/sys/class/tty/%1/type").arg(name));
-    if (!type.open(QIODevice::ReadOnly))
-        return false;
-    return type.readAll().trimmed().toInt() != PORT_UNKNOWN;
+    serial_struct info{};
+    return fd && ::ioctl(fd.get(), TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
 }
 
 }  // namespace
