@@ -396,9 +396,8 @@ protected:
         return o;
     }
 
-    void start(BoardSimulator::Options o = {}) {
-        if (o.linkPath.isEmpty())
-            o = options(dir.filePath(QStringLiteral("tty.sim")));
+    void start() { start(options(dir.filePath(QStringLiteral("tty.sim")))); }
+    void start(const BoardSimulator::Options& o) {
         sim = std::make_unique<BoardSimulator>(o);
         ASSERT_TRUE(sim->start()) << sim->errorString().toStdString();
         env = std::make_unique<SerialPortsEnv>(o.linkPath.toLocal8Bit());
