@@ -89,6 +89,9 @@ void CocoaSerialPort::printOpenError(const char* format, const QByteArray& path,
 }
 
 bool CocoaSerialPort::openWithPortNumber(int index) {
+    // One device and one receive thread at a time.
+    if (isOpen() || m_receiver.joinable())
+        close();
     const std::optional<QString> path = deviceFilePathWithPortNumber(index);
     if (!path) {
         printOpenError("Error opening serial port %s - %s(%d).",

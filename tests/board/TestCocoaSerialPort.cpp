@@ -326,4 +326,7 @@ TEST_F(SerialPortTest, ClosingGivesUpExclusiveUseSoTheLineCanBeOpenedAgain) {
     ASSERT_EQ(ioctl(peer.slaveFd(), TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 0);
     EXPECT_TRUE(port->openWithPortNumber(0));
+    EXPECT_TRUE(port->openWithPortNumber(0));  // opening an open port starts over on it
+    peer.send("y");
+    EXPECT_EQ(port->receiveChar(), 'y');
 }

@@ -68,6 +68,7 @@ protected:
         board.setTiming(timing);
         EXPECT_TRUE(board.openSerialPortWithNumber(0));
         EXPECT_TRUE(peer.waitForLines(1));
+        EXPECT_EQ(peer.received(), QByteArray("x\r"));  // the first line after the open
         peer.forget();
     }
 
