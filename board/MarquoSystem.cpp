@@ -1,0 +1,975 @@
+#include "board/MarquoSystem.h"
+
+#include <QDate>
+#include <QTime>
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include "board/BoardHost.h"
+#include "board/RotationSource.h"
+#include "core/LogbookWriter.h"
+#include "platform/Clock.h"
+#include "platform/SystemLog.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+bool over(SteadyClock::time_point start, BoardTiming::Seconds limit) {
+    return SteadyClock::now() - start > limit;
+}
+
+int hexDigit(QChar c) {
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        return c.unicode() - '0';
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+        return c.unicode() - 'a' + 10;
+    return 0;
+}
+
+QString word(const QByteArray& data, qsizetype i) {
+    return QString::number((static_cast<quint8>(data[i]) << 8) | static_cast<quint8>(data[i + 1]), 16);
+}
+
+}  // namespace
+
+MarquoSystem::MarquoSystem(LogbookWriter* msgList, const RotationSource* setup)
+    : msgList(msgList), setup(setup), m_intel(std::endian::native == std::endian::little) {}
+
+MarquoSystem::~MarquoSystem() {
+    // A paused transfer too: its thread must end before the driver goes.
+    for (int state : {1, 2}) {
+        if (showStatus.compare_exchange_strong(state, 3))
+            break;
+    }
+    while (showStatus.load() == 3)
+        pause();
+    {
+        std::lock_guard threadLock(m_threadMutex);
+        if (m_transfer.joinable())
+            m_transfer.join();
+    }
+    Lock lock(m_commandLock);
+    if (m_serial)
+        m_serial->close();
+}
+
+void MarquoSystem::setMessageList(LogbookWriter* msgList) {
+    this->msgList.store(msgList);
+    Lock lock(m_commandLock);
+    if (m_serial)
+        m_serial->setMessageList(msgList);
+}
+
+void MarquoSystem::setHost(BoardHost* host) {
+    Lock lock(m_commandLock);
+    m_host = host;
+    if (m_serial)
+        m_serial->setHost(host);
+}
+
+void MarquoSystem::setTiming(const BoardTiming& timing) {
+    Lock lock(m_commandLock);
+    m_timing = timing;
+}
+
+void MarquoSystem::writeLog(const QString& text) {
+    if (LogbookWriter* log = msgList.load())
+        log->writeStringLog(text);
+}
+
+void MarquoSystem::watchBreak(const char* place) {
+    if (LogbookWriter* log = msgList.load())
+        log->writeWatchTimeBreakLog(QString::fromLatin1(place));
+}
+
+void MarquoSystem::pause() const {
+    std::this_thread::sleep_for(m_timing.pollStep);
+}
+
+bool MarquoSystem::linkUp() {
+    Lock lock(m_commandLock);
+    return m_serial && m_serial->isOpen();
+}
+
+// ---- Sending -------------------------------------------------------------------------------------
+
+bool MarquoSystem::sendString(const QString& line) {
+    return sendLine(line, true);
+}
+
+void MarquoSystem::takeUnansweredMarks() {
+    const QByteArray bytes = m_unansweredTail + m_serial->queue().getChars(CharacterQue::kSize);
+    m_unanswered = std::max(0, m_unanswered - static_cast<int>(bytes.count("Ok.")));
+    // A mark may be cut between two takes.
+    m_unansweredTail = bytes.right(2);
+}
+
+bool MarquoSystem::sendLine(const QString& line, bool answered) {
+    Lock lock(m_commandLock);
+    if (!m_serial)
+        return false;
+    if (answered) {
+        // The answers of void commands may still be on the way: one taken for this command's
+        // would give it a wrong result. Wait for their end marks, briefly, then start clean.
+        const auto start = SteadyClock::now();
+        while (m_unanswered > 0 && m_serial->isOpen() && !over(start, m_timing.drainWatch)) {
+            takeUnansweredMarks();
+            if (m_unanswered > 0)
+                m_serial->queue().waitForBytes(m_timing.pollStep);
+        }
+        m_unanswered = 0;
+        m_unansweredTail.clear();
+        return m_serial->sendEffectiveString(line);
+    }
+    takeUnansweredMarks();
+    if (!m_serial->sendString(line))
+        return false;
+    ++m_unanswered;
+    return true;
+}
+
+QString MarquoSystem::lineWithArgument(const QString& command, int argument) {
+    return argument < 0 ? command + QLatin1Char('\r') : QStringLiteral("%1 %2\r").arg(command).arg(argument);
+}
+
+QString MarquoSystem::lineWithPoint(const QString& command, const QPointF& point) {
+    if (point.x() < 0)
+        return command + QLatin1Char('\r');
+    return QStringLiteral("%1 %2 %3\r")
+        .arg(command)
+        .arg(static_cast<int>(point.x()))
+        .arg(static_cast<int>(point.y()));
+}
+
+void MarquoSystem::subFarmCommand(const QString& command, int argument) {
+    sendLine(lineWithArgument(command, argument), true);
+}
+
+void MarquoSystem::subFarmCommand(const QString& command, const QPointF& point) {
+    sendLine(lineWithPoint(command, point), true);
+}
+
+void MarquoSystem::voidFarmCommand(const QString& command) {
+    voidFarmCommand(command, -1);
+}
+
+void MarquoSystem::voidFarmCommand(const QString& command, int argument) {
+    sendLine(lineWithArgument(command, argument), false);
+}
+
+void MarquoSystem::voidFarmCommand(const QString& command, const QPointF& point) {
+    sendLine(lineWithPoint(command, point), false);
+}
+
+void MarquoSystem::voidFarmCommand(const QString& command, const QString& text) {
+    sendLine(QStringLiteral("%1 %2\r").arg(command, cleanArgument(text)), false);
+}
+
+void MarquoSystem::voidFarmCommand(const QString& command, const QByteArray& data) {
+    Lock lock(m_commandLock);
+    for (qsizetype at = 0; at < data.size(); at += 32)
+        sendLine(QStringLiteral("%1 %2\r").arg(command, hexStringWithData(data.mid(at, 32))), false);
+}
+
+QString MarquoSystem::cleanArgument(const QString& text) {
+    QString clean = text;
+    for (QChar& c : clean) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return clean;
+}
+
+// ---- Reading ------------------------------------------------------------------------------------
+
+std::optional<QString> MarquoSystem::receiveStringUntilOk(int skip) {
+    Lock lock(m_commandLock);
+    return m_serial ? m_serial->receiveStringUntilEOSWithSkip(skip) : std::nullopt;
+}
+
+QString MarquoSystem::resultTextWithAnswer(const QString& answer) {
+    qsizetype at = 0;
+    for (;;) {
+        const QStringView rest = QStringView(answer).mid(at);
+        if (rest.startsWith(QLatin1String("D ")) || rest.startsWith(QLatin1String("V ")) ||
+            rest.startsWith(QLatin1String("E "))) {
+            const QStringView text = rest.mid(2);
+            const qsizetype cr = text.indexOf(QLatin1Char('\r'));
+            return (cr < 0 ? text : text.left(cr)).toString();
+        }
+        const qsizetype lf = answer.indexOf(QLatin1Char('\n'), at);
+        if (lf < 0)
+            return QString(QLatin1String(""));
+        at = lf + 1;
+    }
+}
+
+std::optional<QString> MarquoSystem::stringFarmResult(int skip) {
+    Lock lock(m_commandLock);
+    const std::optional<QString> answer = receiveStringUntilOk(skip);
+    if (!answer)
+        return std::nullopt;
+    return resultTextWithAnswer(*answer);
+}
+
+int MarquoSystem::decimalValue(const QString& text, qsizetype from) {
+    qsizetype i = from;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        negative = text.at(i++) == QLatin1Char('-');
+    qint64 value = 0;
+    for (; i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i)
+        value = std::min<qint64>(value * 10 + (text.at(i).unicode() - '0'), qint64(1) << 32);
+    value = negative ? -value : value;
+    return static_cast<int>(
+        std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+int MarquoSystem::keyedValue(const QString& resultText, const QString& key) {
+    const qsizetype at = resultText.indexOf(key);
+    if (at < 0)
+        return -1;
+    const qsizetype end = at + key.size();
+    if (end >= resultText.size())
+        return -1;
+    return decimalValue(resultText, end);
+}
+
+int MarquoSystem::intFarmResult() {
+    const std::optional<QString> result = stringFarmResult(0);
+    return result ? decimalValue(*result) : -1;
+}
+
+int MarquoSystem::intFarmResult(const QString& key) {
+    const std::optional<QString> result = stringFarmResult(0);
+    return result ? keyedValue(*result, key) : -1;
+}
+
+QByteArray MarquoSystem::wordDataWithResultText(const QString& resultText) {
+    QByteArray data;
+    for (const QString& piece : resultText.split(QLatin1Char(' '))) {
+        const int value = intValueWithHexString(piece);
+        data.append(static_cast<char>((value >> 8) & 0xff));
+        data.append(static_cast<char>(value & 0xff));
+    }
+    return data;
+}
+
+QByteArray MarquoSystem::dataFarmResult(int skip) {
+    const std::optional<QString> result = stringFarmResult(skip);
+    return result ? wordDataWithResultText(*result) : QByteArray();
+}
+
+QStringList MarquoSystem::dumpLinesWithAnswer(const QString& answer) {
+    QStringList lines;
+    for (const QString& line : answer.split(QLatin1Char('\n'))) {
+        const qsizetype cr = line.indexOf(QLatin1Char('\r'));
+        if (line.contains(QLatin1String("D rom data ")) && cr >= 0)
+            lines.append(line.mid(17, cr - 17));
+    }
+    return lines;
+}
+
+QByteArray MarquoSystem::dumpDataWithLines(const QStringList& lines) {
+    QByteArray data;
+    for (const QString& line : lines) {
+        const QStringList pieces = line.split(QLatin1Char(' '));
+        for (qsizetype i = 0; i < pieces.size() && i < 16; ++i)
+            data.append(static_cast<char>(intValueWithHexString(pieces.at(i)) & 0xff));
+    }
+    return data;
+}
+
+std::optional<QStringList> MarquoSystem::arrayFarmResult(int skip) {
+    const std::optional<QString> answer = receiveStringUntilOk(skip);
+    if (!answer)
+        return std::nullopt;
+    return dumpLinesWithAnswer(*answer);
+}
+
+std::optional<QByteArray> MarquoSystem::dataRRFarmResult(int skip) {
+    const std::optional<QStringList> lines = arrayFarmResult(skip);
+    if (!lines)
+        return std::nullopt;
+    return dumpDataWithLines(*lines);
+}
+
+std::optional<QString> MarquoSystem::receiveStringMorethan(int count) {
+    Lock lock(m_commandLock);
+    return m_serial ? m_serial->receiveStringMorethan(count) : std::nullopt;
+}
+
+std::optional<QString> MarquoSystem::originalFarmResult(const QString& command) {
+    return receiveStringMorethan(static_cast<int>(command.size()) + 4);
+}
+
+// ---- Send and read ------------------------------------------------------------------------------
+
+std::optional<QString> MarquoSystem::stringFarmCommand(const QString& command, int skip) {
+    Lock lock(m_commandLock);
+    subFarmCommand(command, -1);
+    return stringFarmResult(skip);
+}
+
+int MarquoSystem::intFarmCommand(const QString& command) {
+    Lock lock(m_commandLock);
+    subFarmCommand(command, -1);
+    return intFarmResult();
+}
+
+int MarquoSystem::intFarmCommand(const QString& command, int argument) {
+    return intFarmCommand(command, argument, command);
+}
+
+int MarquoSystem::intFarmCommand(const QString& command, int argument, const QString& key) {
+    Lock lock(m_commandLock);
+    subFarmCommand(command, argument);
+    return intFarmResult(key);
+}
+
+int MarquoSystem::intFarmCommand(const QString& command, const QString& key) {
+    return intFarmCommand(command, -1, key);
+}
+
+int MarquoSystem::intFarmCommand(const QString& command, const QPointF& point) {
+    Lock lock(m_commandLock);
+    subFarmCommand(command, point);
+    return intFarmResult();
+}
+
+QByteArray MarquoSystem::dataFarmCommand(const QString& command, int skip) {
+    Lock lock(m_commandLock);
+    subFarmCommand(command, -1);
+    return dataFarmResult(skip);
+}
+
+std::optional<QByteArray> MarquoSystem::dataRRFarmCommand(const QString& command, int skip) {
+    Lock lock(m_commandLock);
+    subFarmCommand(command, -1);
+    return dataRRFarmResult(skip);
+}
+
+std::optional<QString> MarquoSystem::originalFarmCommand(const QString& command, int argument) {
+    Lock lock(m_commandLock);
+    subFarmCommand(command, argument);
+    return originalFarmResult(command);
+}
+
+std::optional<QString> MarquoSystem::originalFarmCommand(const QString& command,
+                                                         std::chrono::duration<double> during) {
+    Lock lock(m_commandLock);
+    subFarmCommand(command, -1);
+    std::this_thread::sleep_for(during);
+    return originalFarmResult(command);
+}
+
+std::optional<QString> MarquoSystem::rawFarmCommand(const QString& line) {
+    Lock lock(m_commandLock);
+    if (!sendString(cleanArgument(line) + QLatin1Char('\r')))
+        return std::nullopt;
+    return receiveStringUntilOk(0);
+}
+
+// ---- Hexadecimal forms --------------------------------------------------------------------------
+
+QStringList MarquoSystem::wordStringsWithData(const QByteArray& data) {
+    QStringList strings;
+    for (qsizetype at = 0; at < data.size(); at += 32) {
+        QString line;
+        const qsizetype end = std::min(at + 32, data.size());
+        qsizetype i = at;
+        for (; i + 1 < end; i += 2)
+            line += word(data, i).rightJustified(4, QLatin1Char('0')) + QLatin1Char(' ');
+        if (i < end)
+            line += QString::number(static_cast<quint8>(data[i]), 16).rightJustified(2, QLatin1Char('0')) +
+                    QLatin1Char(' ');
+        strings.append(line);
+    }
+    return strings;
+}
+
+QString MarquoSystem::hexStringWithData(const QByteArray& data) {
+    QString text;
+    for (qsizetype i = 0; i + 1 < data.size(); i += 2)
+        text += word(data, i) + QLatin1Char(' ');
+    return text;
+}
+
+QStringList MarquoSystem::byteStringsWithData(const QByteArray& data) {
+    QStringList strings;
+    qsizetype at = 0;
+    do {
+        QString line;
+        for (qsizetype i = at; i < std::min(at + 16, data.size()); ++i)
+            line += QString::number(static_cast<quint8>(data[i]), 16) + QLatin1Char(' ');
+        strings.append(line);
+        at += 16;
+    } while (at < data.size());
+    return strings;
+}
+
+int MarquoSystem::intValueWithHexString(const QString& text) {
+    quint32 value = 0;
+    for (const QChar c : text)
+        value = value * 16 + static_cast<quint32>(hexDigit(c));
+    return static_cast<int>(value);
+}
+
+QString MarquoSystem::helpTextWithAnswer(const QString& answer) {
+    QStringList pieces = answer.split(QLatin1Char('\n'));
+    if (pieces.size() < 3)
+        return QString(QLatin1String(""));
+    pieces.resize(pieces.size() - 2);
+    for (QString& piece : pieces) {
+        const qsizetype at = piece.indexOf(QLatin1String("V "));
+        if (at >= 0)
+            piece = piece.mid(at + 2);
+        if (piece.endsWith(QLatin1Char('\r')))
+            piece.chop(1);
+    }
+    return pieces.join(QLatin1Char('\n'));
+}
+
+// ---- The command table --------------------------------------------------------------------------
+
+int MarquoSystem::echo() {
+    return intFarmCommand(QStringLiteral("echo"), -1);
+}
+int MarquoSystem::echo(int value) {
+    return intFarmCommand(QStringLiteral("echo"), value);
+}
+QString MarquoSystem::help() {
+    const std::optional<QString> answer =
+        originalFarmCommand(QStringLiteral("help"), std::chrono::duration<double>(m_timing.receiveWatch));
+    return answer ? helpTextWithAnswer(*answer) : QString(QLatin1String(""));
+}
+void MarquoSystem::lm_bright(int brightness) {
+    if (static_cast<unsigned>(brightness) <= 10)
+        voidFarmCommand(QStringLiteral("lm_bright"), brightness);
+}
+void MarquoSystem::lm_bright0(int value) {
+    if (static_cast<unsigned>(value) <= 255)
+        voidFarmCommand(QStringLiteral("lm_bright0"), value);
+}
+void MarquoSystem::lm_clear() {
+    voidFarmCommand(QStringLiteral("lm_clear"));
+}
+void MarquoSystem::lm_off() {
+    voidFarmCommand(QStringLiteral("lm_off"));
+}
+void MarquoSystem::lm_on() {
+    voidFarmCommand(QStringLiteral("lm_on"));
+}
+void MarquoSystem::lm_pexor(const QPointF& point) {
+    voidFarmCommand(QStringLiteral("lm_pexor"), point);
+}
+int MarquoSystem::lm_pget(const QPointF& point) {
+    return intFarmCommand(QStringLiteral("lm_pget"), point);
+}
+void MarquoSystem::lm_preset(const QPointF& point) {
+    voidFarmCommand(QStringLiteral("lm_preset"), point);
+}
+void MarquoSystem::lm_pset(const QPointF& point) {
+    voidFarmCommand(QStringLiteral("lm_pset"), point);
+}
+void MarquoSystem::lm_puts(const QString& text) {
+    voidFarmCommand(QStringLiteral("lm_puts"), text);
+}
+void MarquoSystem::lm_puts2(const QString& text) {
+    voidFarmCommand(QStringLiteral("lm_puts2"), text);
+}
+int MarquoSystem::rcir() {
+    return rcir(-1);
+}
+int MarquoSystem::rcir(int value) {
+    return intFarmCommand(QStringLiteral("rcir"), value, QStringLiteral("run:"));
+}
+std::optional<QString> MarquoSystem::rcir_data() {
+    return stringFarmCommand(QStringLiteral("rcir_data"));
+}
+std::optional<QString> MarquoSystem::rcir_data_detail() {
+    return stringFarmCommand(QStringLiteral("rcir_data detail"));
+}
+void MarquoSystem::rcir_free() {
+    voidFarmCommand(QStringLiteral("rcir_free"));
+}
+void MarquoSystem::rcir_free_all() {
+    voidFarmCommand(QStringLiteral("rcir_free all"));
+}
+std::optional<QString> MarquoSystem::rcir_stat() {
+    return stringFarmCommand(QStringLiteral("rcir_stat"));
+}
+std::optional<QString> MarquoSystem::rom_check() {
+    return stringFarmCommand(QStringLiteral("rom_check"), 1);
+}
+std::optional<QString> MarquoSystem::rom_cread() {
+    return stringFarmCommand(QStringLiteral("rom_cread"), 1);
+}
+void MarquoSystem::rom_cwrite(const QString& text) {
+    voidFarmCommand(QStringLiteral("rom_cwrite"), text);
+}
+void MarquoSystem::rom_dclose() {
+    voidFarmCommand(QStringLiteral("rom_dclose"));
+}
+QByteArray MarquoSystem::rom_dread(int start, int end) {
+    return dataFarmCommand(QString::asprintf("rom_dread %X %X", start, end));
+}
+QByteArray MarquoSystem::rom_dread(int start) {
+    return rom_dread(start, start + 7);
+}
+QByteArray MarquoSystem::rom_dread() {
+    return rom_dread(0, 7);
+}
+void MarquoSystem::rom_dwrite(const QByteArray& data) {
+    voidFarmCommand(QStringLiteral("rom_dwrite"), data);
+}
+int MarquoSystem::rom_format() {
+    return rom_format(-1);
+}
+int MarquoSystem::rom_format(int value) {
+    return intFarmCommand(QStringLiteral("rom_format"), value, QStringLiteral("romsize = "));
+}
+void MarquoSystem::rom_scroll(int value) {
+    voidFarmCommand(QStringLiteral("rom_scroll %1").arg(value));
+}
+void MarquoSystem::rom_set_bright(int value) {
+    voidFarmCommand(QStringLiteral("rom_set bright %1").arg(value));
+}
+void MarquoSystem::rom_set_led_reverse(int value) {
+    voidFarmCommand(QStringLiteral("rom_set led_reverse %1").arg(value));
+}
+void MarquoSystem::rom_set_speed(int value) {
+    voidFarmCommand(QStringLiteral("rom_set speed %1").arg(value));
+}
+std::optional<QString> MarquoSystem::rom_state() {
+    return stringFarmCommand(QStringLiteral("rom_state"));
+}
+std::optional<QByteArray> MarquoSystem::rr(int start, int end) {
+    return dataRRFarmCommand(QString::asprintf("rr %X %X", start, end));
+}
+std::optional<QByteArray> MarquoSystem::rr(int start) {
+    return rr(start, start + 16);
+}
+std::optional<QByteArray> MarquoSystem::rr() {
+    return rr(0, 16);
+}
+void MarquoSystem::rw(int address, const QByteArray& data) {
+    Lock lock(m_commandLock);
+    const QStringList lines = byteStringsWithData(data);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const unsigned at = static_cast<unsigned>(address) + 16u * static_cast<unsigned>(i);
+        voidFarmCommand(QStringLiteral("rw %1 %2").arg(QString::number(at, 16), lines.at(i)));
+    }
+}
+void MarquoSystem::sc_clear() {
+    voidFarmCommand(QStringLiteral("sc_clear"));
+}
+void MarquoSystem::sc_clear(int value) {
+    voidFarmCommand(QStringLiteral("sc_clear"), value);
+}
+int MarquoSystem::sc_data() {
+    return intFarmCommand(QStringLiteral("sc_data"));
+}
+int MarquoSystem::sc_data(const QByteArray& data) {
+    if (data.isEmpty())
+        return -1;
+    Lock lock(m_commandLock);
+    int room = -1;
+    for (const QString& words : wordStringsWithData(data)) {
+        sendString(QStringLiteral("sc_data %1\r").arg(words));
+        room = intFarmResult();
+        if (room < 0)
+            break;
+    }
+    return room;
+}
+void MarquoSystem::sc_end() {
+    voidFarmCommand(QStringLiteral("sc_end"));
+}
+void MarquoSystem::sc_end(int value) {
+    voidFarmCommand(QStringLiteral("sc_end"), value);
+}
+void MarquoSystem::sc_loop() {
+    voidFarmCommand(QStringLiteral("sc_loop"));
+}
+int MarquoSystem::sc_mode() {
+    return intFarmCommand(QStringLiteral("sc_mode"));
+}
+void MarquoSystem::sc_scroll() {
+    voidFarmCommand(QStringLiteral("sc_scroll"));
+}
+void MarquoSystem::sc_show() {
+    voidFarmCommand(QStringLiteral("sc_show"));
+}
+void MarquoSystem::sc_stop() {
+    voidFarmCommand(QStringLiteral("sc_stop"));
+}
+std::optional<QString> MarquoSystem::sync() {
+    return stringFarmCommand(QStringLiteral("sync"));
+}
+void MarquoSystem::txir(const QString& text) {
+    voidFarmCommand(QStringLiteral("txir"), text);
+}
+std::optional<QString> MarquoSystem::ver() {
+    return stringFarmCommand(QStringLiteral("ver"));
+}
+
+void MarquoSystem::boardVariable(const char* name, int value) {
+    voidFarmCommand(QStringLiteral("set %1 %2").arg(QLatin1String(name)).arg(value));
+}
+
+int MarquoSystem::boardVariable(const char* name) {
+    return intFarmCommand(QStringLiteral("set %1").arg(QLatin1String(name)), QString::fromLatin1(name));
+}
+
+void MarquoSystem::cmodule(int value) {
+    boardVariable("cmodule", value);
+}
+int MarquoSystem::cmodule() {
+    return boardVariable("cmodule");
+}
+void MarquoSystem::led_reverse(int value) {
+    boardVariable("led_reverse", value);
+}
+int MarquoSystem::led_reverse() {
+    return boardVariable("led_reverse");
+}
+void MarquoSystem::rom_verbose(int value) {
+    boardVariable("rom_verbose", value);
+}
+int MarquoSystem::rom_verbose() {
+    return boardVariable("rom_verbose");
+}
+void MarquoSystem::scmode_div(int value) {
+    boardVariable("scmode_div", value);
+}
+int MarquoSystem::scmode_div() {
+    return boardVariable("scmode_div");
+}
+void MarquoSystem::scmode_wait1(int value) {
+    boardVariable("scmode_wait1", value);
+}
+int MarquoSystem::scmode_wait1() {
+    return boardVariable("scmode_wait1");
+}
+void MarquoSystem::scmode_wait2(int value) {
+    boardVariable("scmode_wait2", value);
+}
+int MarquoSystem::scmode_wait2() {
+    return boardVariable("scmode_wait2");
+}
+void MarquoSystem::scmode_verbose(int value) {
+    boardVariable("scmode_verbose", value);
+}
+int MarquoSystem::scmode_verbose() {
+    return boardVariable("scmode_verbose");
+}
+void MarquoSystem::sw_enable(int value) {
+    boardVariable("sw_enable", value);
+}
+int MarquoSystem::sw_enable() {
+    return boardVariable("sw_enable");
+}
+void MarquoSystem::dump_ir(int value) {
+    boardVariable("dump_ir", value);
+}
+int MarquoSystem::dump_ir() {
+    return boardVariable("dump_ir");
+}
+
+QDateTime MarquoSystem::date() const {
+    return Clock::nowLocal();
+}
+QDateTime MarquoSystem::date(int) const {
+    return Clock::nowLocal();
+}
+
+int MarquoSystem::proveCount() {
+    Lock lock(m_commandLock);
+    return m_serial ? m_serial->proveCount() : 0;
+}
+
+CocoaSerialPort* MarquoSystem::serial() {
+    Lock lock(m_commandLock);
+    return m_serial.get();
+}
+
+int MarquoSystem::comPort() {
+    Lock lock(m_commandLock);
+    return m_serial ? m_serial->portNumber() : 0;
+}
+
+bool MarquoSystem::isFailed() const {
+    SystemLog::write(QStringLiteral("isFailed is not supported."));
+    return false;
+}
+
+void MarquoSystem::aboutBox() const {
+    SystemLog::write(QStringLiteral("aboutBox is no supported."));
+}
+
+void MarquoSystem::setBright(int bright) {
+    m_bright.store(bright);
+    lm_bright(bright);
+}
+
+// ---- Display driver -----------------------------------------------------------------------------
+
+bool MarquoSystem::openSerialPortWithNumber(int index) {
+    Lock lock(m_commandLock);
+    if (m_serial) {
+        m_serial->close();
+        m_serial.reset();
+    }
+    m_serial = CocoaSerialPort::initForRS232();
+    m_serial->setTiming(m_timing);
+    m_serial->setHost(m_host);
+    if (!m_serial->openWithPortNumber(index))
+        return false;
+    m_serial->setBaudRate(19200);
+    m_serial->setMessageList(msgList.load());
+    m_unanswered = 0;
+    sendLine(QStringLiteral("x\r"), false);
+    return true;
+}
+
+bool MarquoSystem::comTest() {
+    Lock lock(m_commandLock);
+    if (!m_serial)
+        return false;
+    sendLine(QStringLiteral("ver\r"), true);
+    const std::optional<QString> answer =
+        m_serial->receiveStringWhilein(static_cast<float>(m_timing.comTestWait.count()));
+    // Whatever of the answer is still coming must not be read as the next command's.
+    m_unanswered = answer && answer->contains(QLatin1String("Ok.")) ? 0 : 1;
+    return answer && !answer->isEmpty();
+}
+
+void MarquoSystem::showString(const QString& text) {
+    setBitmapWithString(text);
+    show();
+}
+
+void MarquoSystem::showBitmap(std::shared_ptr<const MarquoBitmap> bitmap) {
+    setBitmap(std::move(bitmap));
+    show();
+}
+
+void MarquoSystem::setBitmapWithString(const QString& text) {
+    // A paused transfer holds the board as much as a running one.
+    while (showStatus.load() != 0)
+        pause();
+    MarquoFont font(fontName(), bold(), italic(), expansion(), useFontx());
+    font.setRotation(setup ? setup->rotation() : false);
+    font.setBoarder(boarder());
+    setBitmap(std::make_shared<MarquoBitmap>(font.bitmapWithString(text)));
+}
+
+void MarquoSystem::setBitmap(std::shared_ptr<const MarquoBitmap> bitmap) {
+    std::lock_guard lock(m_bitmapMutex);
+    m_bitmapData = std::move(bitmap);
+}
+
+std::shared_ptr<const MarquoBitmap> MarquoSystem::bitmapData() const {
+    std::lock_guard lock(m_bitmapMutex);
+    return m_bitmapData;
+}
+
+void MarquoSystem::show() {
+    // One step from idle to running, so two callers cannot both start a transfer.
+    for (int idle = 0; !showStatus.compare_exchange_strong(idle, 1); idle = 0)
+        pause();
+    if (m_async.load()) {
+        showThread();
+        return;
+    }
+    std::lock_guard threadLock(m_threadMutex);
+    if (m_transfer.joinable())
+        m_transfer.join();  // it has set the state to idle and is ending
+    m_transfer = std::thread(&MarquoSystem::showThread, this);
+}
+
+void MarquoSystem::showThread() {
+    const std::shared_ptr<const MarquoBitmap> bitmap = bitmapData();
+    const QByteArray data = bitmap ? dataWithBitmap(*bitmap) : QByteArray();
+    sc_clear();
+    if (m_scroll.load())
+        scrollTransfer(data);
+    else
+        staticTransfer(data);
+    showStatus.store(0);
+}
+
+void MarquoSystem::scrollTransfer(const QByteArray& data) {
+    sc_scroll();
+    const qsizetype total = data.size();
+    qsizetype remaining = total;
+    qsizetype chunk = std::min<qsizetype>(remaining, 32);
+    for (;;) {
+        // A port that could not come back ends the transfer instead of retrying for ever.
+        if (!linkUp())
+            return;
+        if (showStatus.load() == 3) {
+            sc_end(0);
+            return;
+        }
+        if (remaining == 0)
+            break;
+        if (sc_data(data.mid(total - remaining, chunk)) >= 0)
+            remaining -= chunk;
+        const auto start = SteadyClock::now();
+        while (showStatus.load() != 3 && linkUp()) {
+            const int room = sc_data();
+            if (room > 31 || remaining <= room)
+                break;
+            if (over(start, m_timing.roomWatch)) {
+                watchBreak("MarquoSystem:showThread 1");
+                sc_clear();
+                break;
+            }
+            pause();
+        }
+        chunk = std::min<qsizetype>(remaining, 32);
+        while (showStatus.load() == 2 && linkUp())
+            pause();
+    }
+    sc_end(1);
+    const auto start = SteadyClock::now();
+    for (;;) {
+        if (showStatus.load() == 3 || !linkUp())
+            return;
+        if (sc_mode() == 1 || sc_mode() == 0)
+            return;
+        if (over(start, m_timing.endOfScrollWatch)) {
+            watchBreak("MarquoSystem:showThread 3");
+            sc_end(0);
+            return;
+        }
+        pause();
+    }
+}
+
+void MarquoSystem::staticTransfer(const QByteArray& data) {
+    sc_stop();
+    const QByteArray shown = data.left(data.size() / 4 * 4);
+    const auto start = SteadyClock::now();
+    while (sc_data(shown) < 0) {
+        writeLog(QStringLiteral("MarquoSystem:showThread:sc_data error3"));
+        if (over(start, m_timing.staticLoadWatch)) {
+            watchBreak("MarquoSystem:showThread 4");
+            break;
+        }
+        if (!linkUp())
+            break;
+        pause();
+    }
+    sc_show();
+}
+
+QByteArray MarquoSystem::dataWithBitmap(const MarquoBitmap& bitmap) const {
+    const int rows = std::min(bitmap.height(), MarquoBitmap::maxHeight);
+    QByteArray data(2 * bitmap.width(), Qt::Uninitialized);
+    for (int column = 0; column < bitmap.width(); ++column) {
+        std::uint16_t value = 0;
+        for (int row = 0; row < rows; ++row) {
+            if (bitmap.bit(column, row))
+                value |= static_cast<std::uint16_t>(0x8000u >> row);
+        }
+        // In memory the word lies in the host's order; a low-byte-first host swaps it so that the
+        // high byte goes first on every host.
+        if (m_intel)
+            value = static_cast<std::uint16_t>((value >> 8) | (value << 8));
+        std::memcpy(data.data() + 2 * column, &value, 2);
+    }
+    return data;
+}
+
+void MarquoSystem::sendBufferBitmap(const MarquoBitmap& bitmap) {
+    const QByteArray data = dataWithBitmap(bitmap);
+    const QByteArray shown = data.left(data.size() / 4 * 4);
+    const auto start = SteadyClock::now();
+    while (sc_data(shown) < 0) {
+        SystemLog::write(QStringLiteral("sendBufferBitmap:sc_data: error"));
+        if (over(start, m_timing.staticLoadWatch)) {
+            watchBreak("MarquoSystem:sendBufferBitmap");
+            return;
+        }
+        if (!linkUp())
+            return;
+        pause();
+    }
+}
+
+void MarquoSystem::pauseScroll() {
+    int running = 1;
+    showStatus.compare_exchange_strong(running, 2);
+}
+
+void MarquoSystem::restartScroll() {
+    int paused = 2;
+    showStatus.compare_exchange_strong(paused, 1);
+}
+
+void MarquoSystem::cancel() {
+    // Only a running transfer is asked to stop: had it ended in between, nothing would ever
+    // reset the request.
+    int running = 1;
+    if (!showStatus.compare_exchange_strong(running, 3))
+        return;
+    while (showStatus.load() == 3)
+        pause();
+}
+
+void MarquoSystem::clear() {
+    cancel();
+    sc_clear();
+    lm_clear();
+}
+
+QString MarquoSystem::stringWithDayOfWeek(int weekday) {
+    static const char16_t* const names[] = {u"日", u"月", u"火", u"水", u"木", u"金", u"土"};
+    if (weekday < 0 || weekday > 6)
+        return QString(QLatin1String(""));
+    return QString::fromUtf16(names[weekday]);
+}
+
+QString MarquoSystem::presentDateString() const {
+    const QDateTime now = Clock::nowLocal();
+    const QDate day = now.date();
+    const QTime time = now.time();
+    return QString::asprintf("%d/%d(", day.month(), day.day()) + stringWithDayOfWeek(day.dayOfWeek() % 7) +
+           QString::asprintf(") %02d:%02d", time.hour(), time.minute());
+}
+
+void MarquoSystem::showPresentDate(double seconds) {
+    const bool wasScroll = m_scroll.load();
+    const bool wasAsync = m_async.load();
+    m_scroll.store(seconds == 0);
+    m_async.store(false);
+
+    auto dated = std::make_shared<MarquoBitmap>();
+    {
+        const MarquoBitmap& text = bitmapWithString(presentDateString());
+        const int modules = cmodule();
+        dated->spaceWidth(static_cast<int>((32.0 * modules - text.width()) * 0.5));
+        dated->appendBitmap(text);
+    }
+    showBitmap(std::move(dated));
+    if (seconds != 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    } else {
+        // A scrolled date runs to its end before the board is blanked.
+        while (showStatus.load() != 0)
+            pause();
+    }
+    sc_clear();
+    m_scroll.store(wasScroll);
+    m_async.store(wasAsync);
+}

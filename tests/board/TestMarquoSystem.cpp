@@ -1,0 +1,639 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <functional>
+#include <thread>
+
+#include "BoardSimulator.h"
+#include "board/BoardFakes.h"
+#include "board/MarquoSystem.h"
+#include "board/PtyPeer.h"
+#include "board/RotationSource.h"
+#include "platform/Clock.h"
+#include "platform/ShiftJis.h"
+#include "platform/SystemLog.h"
+#include "support/FakeLogbookWriter.h"
+
+using namespace std::chrono_literals;
+
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+constexpr auto kLong = 10s;  // waits that end as soon as the board acts; only a fault runs them out
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (const int v : values)
+        out.append(static_cast<char>(v));
+    return out;
+}
+
+QByteArray counting(int length) {
+    QByteArray out;
+    for (int i = 0; i < length; ++i)
+        out.append(static_cast<char>(i));
+    return out;
+}
+
+std::shared_ptr<MarquoBitmap> columns(int width) {
+    auto bitmap = std::make_shared<MarquoBitmap>(width);
+    for (int x = 0; x < width; ++x)
+        bitmap->setBit(x, x % 16);
+    return bitmap;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kLong) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// The driver against a peer that answers like the board's shell: echo, results, "Ok.".
+class ProtocolTest : public ::testing::Test {
+protected:
+    ProtocolTest()
+        : peer([this](const QByteArray& line) { return respond(line); }), env(peer.slavePathBytes()) {
+        board.setHost(&host);
+        BoardTiming timing;
+        timing.receiveWatch = 0.4s;  // only silent-board cases run it out
+        board.setTiming(timing);
+        EXPECT_TRUE(board.openSerialPortWithNumber(0));
+        EXPECT_TRUE(peer.waitForLines(1));
+        EXPECT_EQ(peer.received(), QByteArray("x\r"));  // the first line after the open
+        peer.forget();
+    }
+
+    QByteArray respond(const QByteArray& line) {
+        std::lock_guard lock(mutex);
+        if (silent.contains(line))
+            return {};
+        return PtyPeer::answer(line, results.value(line));
+    }
+    void answer(const QByteArray& line, const QByteArray& resultLines) {
+        std::lock_guard lock(mutex);
+        results[line] = resultLines;
+    }
+
+    // Runs an operation and answers every byte it put on the line, up to a marker line sent after it.
+    QByteArray sentBy(const std::function<void()>& operation) {
+        peer.forget();
+        operation();
+        board.voidFarmCommand(QStringLiteral("mark"));
+        EXPECT_TRUE(waitUntil([&] { return peer.lines().contains("mark"); }));
+        QByteArray sent = peer.received();
+        sent.chop(5);
+        return sent;
+    }
+
+    FakeLogbookWriter log;
+    FakeBoardHost host;
+    MarquoSystem board{&log};
+    std::mutex mutex;
+    QHash<QByteArray, QByteArray> results;
+    QSet<QByteArray> silent;
+    PtyPeer peer;
+    SerialPortsEnv env;
+};
+
+}  // namespace
+
+TEST_F(ProtocolTest, OpeningSendsAnXLineAndEveryCommandHasItsLineFormat) {
+    const struct {
+        const char* what;
+        std::function<void(MarquoSystem&)> operation;
+        QByteArray line;
+    } cases[] = {
+        {"integer 0", [](MarquoSystem& b) { b.voidFarmCommand(QStringLiteral("sc_clear"), 0); },
+         "sc_clear 0\r"},
+        {"integer -1", [](MarquoSystem& b) { b.voidFarmCommand(QStringLiteral("sc_clear"), -1); },
+         "sc_clear\r"},
+        {"point truncated", [](MarquoSystem& b) { b.lm_pset(QPointF(3.7, 2.2)); }, "lm_pset 3 2\r"},
+        {"point x < 0", [](MarquoSystem& b) { b.lm_pset(QPointF(-1, 5)); }, "lm_pset\r"},
+        {"sc_data 33 bytes", [](MarquoSystem& b) { b.sc_data(counting(33)); },
+         "sc_data 0001 0203 0405 0607 0809 0a0b 0c0d 0e0f 1011 1213 1415 1617 1819 1a1b 1c1d 1e1f \r"
+         "sc_data 20 \r"},
+        {"sc_data no bytes", [](MarquoSystem& b) { EXPECT_EQ(b.sc_data(QByteArray()), -1); }, ""},
+        {"word hex of 5 bytes",
+         [](MarquoSystem& b) {
+             b.voidFarmCommand(QStringLiteral("rom_dwrite"), bytes({1, 2, 3, 4, 5}));
+         },
+         "rom_dwrite 102 304 \r"},
+        {"rw no bytes", [](MarquoSystem& b) { b.rw(0x100, QByteArray()); }, "rw 100 \r"},
+        {"rw 17 bytes", [](MarquoSystem& b) { b.rw(0x1f0, counting(17)); },
+         "rw 1f0 0 1 2 3 4 5 6 7 8 9 a b c d e f \rrw 200 10 \r"},
+        {"rom_dread", [](MarquoSystem& b) { b.rom_dread(0x1a); }, "rom_dread 1A 21\r"},
+        {"rr", [](MarquoSystem& b) { b.rr(); }, "rr 0 10\r"},
+        {"lm_bright 10", [](MarquoSystem& b) { b.lm_bright(10); }, "lm_bright 10\r"},
+        {"lm_bright 11", [](MarquoSystem& b) { b.lm_bright(11); }, ""},
+        {"lm_bright -1", [](MarquoSystem& b) { b.lm_bright(-1); }, ""},
+        {"lm_bright0 256", [](MarquoSystem& b) { b.lm_bright0(256); }, ""},
+        {"rom_scroll", [](MarquoSystem& b) { b.rom_scroll(); }, "rom_scroll 1\r"},
+        {"variable write", [](MarquoSystem& b) { b.setReverse(true); }, "set led_reverse 1\r"},
+        {"module count", [](MarquoSystem& b) { b.setModuleCount(4); }, "set cmodule 4\r"},
+        {"setBright", [](MarquoSystem& b) { b.setBright(7); }, "lm_bright 7\r"},
+        // Outside text cannot end the line early and slip in a command of its own.
+        {"text with line ends", [](MarquoSystem& b) { b.lm_puts(QStringLiteral("a\rsc_clear\nb\x1b\x7f")); },
+         "lm_puts a sc_clear b  \r"},
+        {"txir text", [](MarquoSystem& b) { b.txir(QStringLiteral("on\r\n")); }, "txir on  \r"},
+        {"rom_cwrite text", [](MarquoSystem& b) { b.rom_cwrite(QStringLiteral("表示\u2028x")); },
+         "rom_cwrite " + *ShiftJis::encode(QStringLiteral("表示 x")) + "\r"},
+        {"text without Shift-JIS form", [](MarquoSystem& b) { b.lm_puts(QStringLiteral("\U0001F600")); }, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sentBy([&] { c.operation(board); }), c.line) << c.what;
+}
+
+TEST_F(ProtocolTest, ReadsKeyedIntegersResultTextsWordsAndDumps) {
+    answer("set cmodule", "V cmodule 4\r\n");
+    answer("rom_format", "V romsize = 2048\r\n");
+    answer("echo 5", "V echo 5\r\n");
+    answer("rcir", "V run: 3 ok\r\n");
+    answer("ver", "V orvanta 1.2\r\n");
+    answer("rom_dread 0 7", "D 8000 1  ff\r\n");
+    answer("rr 0 10", "D rom data 0000: 1 2 ff \r\nD rom data 0010: 7\nE x\r\n");
+    answer("lm_pget 1 2", "V 1\r\n");
+    EXPECT_EQ(board.cmodule(), 4);
+    EXPECT_EQ(board.moduleCount(), 4);
+    EXPECT_EQ(board.rom_format(), 2048);
+    EXPECT_EQ(board.echo(5), 5);
+    EXPECT_EQ(board.rcir(), 3);
+    EXPECT_EQ(board.ver(), QStringLiteral("orvanta 1.2"));
+    EXPECT_EQ(board.rom_dread(), bytes({0x80, 0, 0, 1, 0, 0, 0, 0xff}));
+    EXPECT_EQ(board.rr(), bytes({1, 2, 0xff, 0}));  // the line without a carriage return is left out
+    EXPECT_EQ(board.lm_pget(QPointF(1, 2)), 1);
+    // No result line: an empty text, 0 as a plain integer, -1 for a keyed one.
+    EXPECT_EQ(board.sync(), QString(QLatin1String("")));
+    EXPECT_EQ(board.sc_mode(), 0);
+    EXPECT_EQ(board.scmode_div(), -1);
+}
+
+TEST_F(ProtocolTest, HelpKeepsTheTextOfItsLinesAndTwoPiecesGiveNothing) {
+    answer("help", "V sc_clear\r\nV sc_data [w ...]\r\n");
+    EXPECT_EQ(board.help(), QStringLiteral("help\nsc_clear\nsc_data [w ...]"));
+    EXPECT_EQ(MarquoSystem::helpTextWithAnswer(QStringLiteral("Ok.\r\nrest")), QString(QLatin1String("")));
+}
+
+TEST_F(ProtocolTest, SilentBoardReadsAsMinusOneAndItsFlagsAsTrue) {
+    silent = {"set led_reverse", "set cmodule"};
+    EXPECT_TRUE(board.reverse());
+    EXPECT_EQ(board.cmodule(), -1);
+    EXPECT_EQ(log.lines().count(
+                  QStringLiteral("writeWatchTimeBreakLog(CocoaSerialPort:receiveStringUntilEOSWithSkip)")),
+              2);
+    EXPECT_TRUE(host.alerts().isEmpty());  // the line came back each time
+}
+
+TEST_F(ProtocolTest, AReadAfterVoidCommandsIsNotAnsweredWithTheirReplies) {
+    answer("sc_data", "V 300\r\n");
+    peer.setResponder([this](const QByteArray& line) {
+        std::this_thread::sleep_for(30ms);  // a slow line: the void answers come after the next line went out
+        return respond(line);
+    });
+    board.sc_clear();
+    board.sc_scroll();
+    EXPECT_EQ(board.sc_data(), 300);
+}
+
+TEST_F(ProtocolTest, CommandsFromTwoThreadsNeverTakeEachOthersAnswers) {
+    peer.setResponder([](const QByteArray& line) {
+        std::this_thread::sleep_for(1ms);
+        return PtyPeer::answer(line, "V " + line + "\r\n");
+    });
+    std::atomic<int> wrong{0};
+    auto run = [&](int base) {
+        for (int i = 0; i < 15; ++i) {
+            if (board.echo(base + i) != base + i)
+                ++wrong;
+        }
+    };
+    std::thread other(run, 1000);
+    run(2000);
+    other.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(ProtocolTest, ComTestCountsAnyAnswerWithinItsWait) {
+    EXPECT_TRUE(board.comTest());
+    silent = {"ver"};
+    EXPECT_FALSE(board.comTest());
+}
+
+TEST_F(ProtocolTest, RoomAndEndOfScrollWaitsGiveUpAfterTheirWatchTimes) {
+    BoardTiming timing = board.timing();
+    timing.roomWatch = 0.3s;
+    timing.endOfScrollWatch = 0.5s;
+    board.setTiming(timing);
+    ASSERT_TRUE(board.openSerialPortWithNumber(0));
+    answer("sc_data", "V 10\r\n");  // never room for a whole piece
+    silent = {"sc_mode"};
+    board.setScroll(true);
+    board.showBitmap(columns(40));
+    const QStringList logged = log.lines();
+    EXPECT_EQ(logged.count(QStringLiteral("writeWatchTimeBreakLog(MarquoSystem:showThread 1)")), 2);
+    EXPECT_EQ(logged.last(), QStringLiteral("writeWatchTimeBreakLog(MarquoSystem:showThread 3)"));
+    EXPECT_TRUE(waitUntil([&] { return peer.lines().contains("sc_end 0"); }));
+    // Every piece went once: the board took it (room 10 is not negative).
+    qsizetype pieces = 0;
+    for (const QByteArray& line : peer.lines())
+        pieces += line.startsWith("sc_data ") ? 1 : 0;
+    EXPECT_EQ(pieces, 3);
+}
+
+TEST_F(ProtocolTest, TheDateOnABoardThatDoesNotTellItsWidthHasNoGap) {
+    answer("sc_data", "V 400\r\n");
+    silent = {"set cmodule"};
+    Clock::setFixed(QDateTime(QDate(2023, 3, 5), QTime(9, 5), Qt::LocalTime));
+    const int width = board.bitmapWithString(QStringLiteral("3/5(日) 09:05")).width();
+    board.showPresentDate(0.05);
+    Clock::reset();
+    int words = 0;
+    for (const QByteArray& line : peer.lines()) {
+        if (line.startsWith("sc_data "))
+            words += static_cast<int>(line.count(' ')) - 1;
+    }
+    EXPECT_EQ(words, width / 2 * 2);
+}
+
+TEST_F(ProtocolTest, LoadingABufferSendsOnlyTheDataAndGivesUpAfterItsWatchTime) {
+    answer("sc_data 8000 4000 ", "V 100\r\n");
+    EXPECT_EQ(sentBy([&] { board.sendBufferBitmap(*columns(3)); }), QByteArray("sc_data 8000 4000 \r"));
+
+    BoardTiming timing = board.timing();
+    timing.staticLoadWatch = 0.2s;
+    board.setTiming(timing);
+    answer("sc_data 8000 4000 ", "V -1\r\n");  // full
+    SystemLog::Capture systemLog;
+    board.sendBufferBitmap(*columns(2));
+    EXPECT_TRUE(systemLog.contains(QStringLiteral("sendBufferBitmap:sc_data: error")));
+    EXPECT_EQ(log.lines().last(), QStringLiteral("writeWatchTimeBreakLog(MarquoSystem:sendBufferBitmap)"));
+    EXPECT_EQ(board.status(), 0);
+}
+
+TEST(MarquoSystemText, HexadecimalFormsAndTheirReading) {
+    const struct {
+        const char* text;
+        int value;
+    } hex[] = {{"ff", 255},      {"FF", 0}, {"1f ", 0x1f0},           {"", 0},
+               {"8000", 0x8000}, {"-1", 1}, {"123456789", 0x23456789}};
+    for (const auto& c : hex)
+        EXPECT_EQ(MarquoSystem::intValueWithHexString(QString::fromLatin1(c.text)), c.value) << c.text;
+
+    EXPECT_EQ(MarquoSystem::wordStringsWithData(bytes({1, 2, 3})), QStringList({"0102 03 "}));
+    EXPECT_EQ(MarquoSystem::wordStringsWithData(counting(64)).size(), 2);
+    EXPECT_TRUE(MarquoSystem::wordStringsWithData(QByteArray()).isEmpty());
+    EXPECT_EQ(MarquoSystem::hexStringWithData(bytes({0, 0x0a, 0xff, 1, 5})), QStringLiteral("a ff01 "));
+    EXPECT_EQ(MarquoSystem::byteStringsWithData(QByteArray()), QStringList({""}));
+    EXPECT_EQ(MarquoSystem::byteStringsWithData(counting(16)).size(), 1);
+    EXPECT_EQ(MarquoSystem::wordDataWithResultText(QString()), bytes({0, 0}));
+}
+
+TEST(MarquoSystemText, ResultLinesAndKeyedIntegers) {
+    const struct {
+        const char* answer;
+        const char* result;
+    } results[] = {
+        {"set cmodule\r\nV cmodule 4\r\nOk.\r\n", "cmodule 4"},
+        {"x\r\nE unknown command: x\r\nOk.\r\n", "unknown command: x"},
+        {"D 8000 0001", "8000 0001"},
+        {"sc_mode\r\nOk.\r\n", ""},
+        {"", ""},
+        {"a\r\nb\r\nV last", "last"},
+    };
+    for (const auto& c : results)
+        EXPECT_EQ(MarquoSystem::resultTextWithAnswer(QString::fromLatin1(c.answer)), QLatin1String(c.result))
+            << c.answer;
+    const QString key = QStringLiteral("romsize = ");
+    EXPECT_EQ(MarquoSystem::keyedValue(QStringLiteral("romsize = 2048"), key), 2048);
+    EXPECT_EQ(MarquoSystem::keyedValue(QStringLiteral("size romsize = "), key), -1);
+    EXPECT_EQ(MarquoSystem::keyedValue(QStringLiteral("other 5"), key), -1);
+    EXPECT_EQ(MarquoSystem::keyedValue(QStringLiteral("romsize = x"), key), 0);
+    EXPECT_EQ(MarquoSystem::decimalValue(QStringLiteral("  -12x")), -12);
+    EXPECT_EQ(MarquoSystem::decimalValue(QStringLiteral("+7")), 7);
+    EXPECT_EQ(MarquoSystem::decimalValue(QStringLiteral("abc")), 0);
+}
+
+TEST(MarquoSystemText, ColumnWordsPutTheTopRowInBit15HighByteFirst) {
+    MarquoSystem board;
+    MarquoBitmap bitmap(3);
+    bitmap.setBit(0, 0);
+    bitmap.setBit(1, 15);
+    bitmap.setBit(2, 8);
+    bitmap.setBit(2, 7);
+    EXPECT_EQ(board.dataWithBitmap(bitmap), bytes({0x80, 0x00, 0x00, 0x01, 0x01, 0x80}));
+    // Rows at or below the height are 0 even where stale dots remain.
+    bitmap.setHeight(8);
+    EXPECT_EQ(board.dataWithBitmap(bitmap), bytes({0x80, 0x00, 0x00, 0x00, 0x01, 0x00}));
+    EXPECT_EQ(board.intel(), std::endian::native == std::endian::little);
+}
+
+TEST(MarquoSystemText, TextsRenderWithTheRotationOfThePreferences) {
+    struct Rotation : RotationSource {
+        bool on = false;
+        bool rotation() const override { return on; }
+    } rotation;
+    MarquoSystem board(nullptr, &rotation);
+    board.setBitmapWithString(QStringLiteral("漢"));
+    const QByteArray upright = board.dataWithBitmap(*board.bitmapData());
+    rotation.on = true;
+    board.setBitmapWithString(QStringLiteral("漢"));
+    const QByteArray turned = board.dataWithBitmap(*board.bitmapData());
+    EXPECT_EQ(upright.size(), 32);
+    EXPECT_EQ(turned.size(), 32);
+    EXPECT_NE(upright, turned);
+}
+
+TEST(MarquoSystemText, DatesAndWeekdays) {
+    const char16_t* const names[] = {u"日", u"月", u"火", u"水", u"木", u"金", u"土"};
+    for (int day = 0; day < 7; ++day)
+        EXPECT_EQ(MarquoSystem::stringWithDayOfWeek(day), QString::fromUtf16(names[day]));
+    EXPECT_EQ(MarquoSystem::stringWithDayOfWeek(7), QString(QLatin1String("")));
+    EXPECT_EQ(MarquoSystem::stringWithDayOfWeek(-1), QString(QLatin1String("")));
+
+    Clock::setFixed(QDateTime(QDate(2023, 3, 5), QTime(9, 5), Qt::LocalTime));
+    MarquoSystem board;
+    EXPECT_EQ(board.presentDateString(), QStringLiteral("3/5(日) 09:05"));
+    Clock::reset();
+}
+
+TEST(MarquoSystemNoBoard, AFailedOpenLeavesNothingThatWaitsForEver) {
+    SerialPortsEnv env("/nonexistent/tty.none");
+    MarquoSystem board;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(board.openSerialPortWithNumber(0));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("No such file or directory"), std::string::npos);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(board.comTest());
+    EXPECT_FALSE(board.ver());
+    EXPECT_EQ(board.moduleCount(), -1);
+    board.setScroll(true);
+    board.showBitmap(columns(40));  // on the caller's thread: it must come back
+    EXPECT_FALSE(board.isRunning());
+    board.clear();
+    EXPECT_LT(timer.elapsed(), 3000);
+}
+
+// ---- The display on the simulated board ---------------------------------------------------------
+
+namespace {
+
+class DisplayTest : public ::testing::Test {
+protected:
+    static BoardSimulator::Options options(const QString& link) {
+        BoardSimulator::Options o;
+        o.linkPath = link;
+        o.paced = false;
+        o.stepUnit = 1000us;
+        o.scmodeDiv = 1;
+        return o;
+    }
+
+    void start() { start(options(dir.filePath(QStringLiteral("tty.sim")))); }
+    void start(const BoardSimulator::Options& o) {
+        sim = std::make_unique<BoardSimulator>(o);
+        ASSERT_TRUE(sim->start()) << sim->errorString().toStdString();
+        env = std::make_unique<SerialPortsEnv>(o.linkPath.toLocal8Bit());
+        board.setHost(&host);
+        ASSERT_TRUE(board.openSerialPortWithNumber(0));
+        board.setScroll(true);
+    }
+
+    // The lines the board received since opening, "x" left out.
+    QStringList lines() const {
+        QStringList all = sim->receivedLines();
+        all.removeAll(QStringLiteral("x"));
+        return all;
+    }
+    // The lines once the board has taken the last one: void lines may still be on the way.
+    QStringList linesEndingWith(const QString& last) const {
+        sim->waitFor([&] { return !lines().isEmpty() && lines().last() == last; }, kLong);
+        return lines();
+    }
+    QStringList dataLines() const { return lines().filter(QRegularExpression(QStringLiteral("^sc_data "))); }
+    static int wordsIn(const QString& line) { return static_cast<int>(line.count(QLatin1Char(' '))) - 1; }
+
+    QTemporaryDir dir;
+    FakeLogbookWriter log;
+    FakeBoardHost host;
+    MarquoSystem board{&log};
+    std::unique_ptr<BoardSimulator> sim;
+    std::unique_ptr<SerialPortsEnv> env;
+};
+
+}  // namespace
+
+TEST_F(DisplayTest, ScrollOfNoColumnsClearsStartsEndsAndAwaitsTheEnd) {
+    start();
+    board.showBitmap(std::make_shared<MarquoBitmap>(0));
+    const QStringList sent = lines();
+    ASSERT_GE(sent.size(), 4);
+    EXPECT_EQ(sent.mid(0, 3), QStringList({"sc_clear", "sc_scroll", "sc_end 1"}));
+    EXPECT_EQ(sent.at(3), QStringLiteral("sc_mode"));
+    EXPECT_FALSE(board.isRunning());
+}
+
+TEST_F(DisplayTest, FortyColumnsGoInPiecesOf32_32And16Bytes) {
+    start();
+    board.showBitmap(columns(40));
+    const QStringList data = dataLines();
+    ASSERT_EQ(data.size(), 3);
+    EXPECT_EQ(wordsIn(data.at(0)), 16);
+    EXPECT_EQ(wordsIn(data.at(1)), 16);
+    EXPECT_EQ(wordsIn(data.at(2)), 8);
+    EXPECT_TRUE(data.at(0).startsWith(QLatin1String("sc_data 8000 4000 2000 ")));
+    // Each piece is followed by a question for room.
+    EXPECT_EQ(lines().count(QStringLiteral("sc_data")), 3);
+    EXPECT_EQ(lines().last(), QStringLiteral("sc_mode"));
+}
+
+TEST_F(DisplayTest, FourHundredColumnsScrollToTheirEndThroughABufferSmallerThanTheMessage) {
+    BoardSimulator::Options o = options(dir.filePath(QStringLiteral("tty.sim")));
+    o.scrollBufferBytes = 128;
+    start(o);
+    board.showBitmap(columns(400));
+    const QStringList data = dataLines();
+    EXPECT_EQ(data.size(), 25);
+    int words = 0;
+    for (const QString& line : data)
+        words += wordsIn(line);
+    EXPECT_EQ(words, 400);
+    EXPECT_GE(sim->status().columnSteps, 400);
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(DisplayTest, StaticModeShowsAnEvenNumberOfColumns) {
+    start();
+    board.setScroll(false);
+    board.showBitmap(columns(3));
+    EXPECT_EQ(linesEndingWith(QStringLiteral("sc_show")),
+              QStringList({"sc_clear", "sc_stop", "sc_data 8000 4000 ", "sc_show"}));
+    ASSERT_TRUE(sim->waitFor(
+        [&] { return sim->shownColumns().size() >= 2 && sim->shownColumns()[1] == 0x4000; }, kLong));
+    EXPECT_EQ(sim->shownColumns()[0], 0x8000);
+}
+
+TEST_F(DisplayTest, StaticModeWithoutColumnsRetriesForItsWatchTimeThenShows) {
+    start();
+    BoardTiming timing;
+    timing.staticLoadWatch = 0.3s;
+    board.setTiming(timing);
+    board.setScroll(false);
+    board.showBitmap(columns(1));
+    EXPECT_EQ(linesEndingWith(QStringLiteral("sc_show")), QStringList({"sc_clear", "sc_stop", "sc_show"}));
+    EXPECT_TRUE(
+        log.lines().contains(QStringLiteral("writeStringLog(MarquoSystem:showThread:sc_data error3)")));
+    EXPECT_EQ(log.lines().last(), QStringLiteral("writeWatchTimeBreakLog(MarquoSystem:showThread 4)"));
+}
+
+TEST_F(DisplayTest, CancelInTheDataPhaseEndsTheScrollAtOnce) {
+    BoardSimulator::Options o = options(dir.filePath(QStringLiteral("tty.sim")));
+    o.scrollBufferBytes = 64;
+    o.stepUnit = 50ms;  // the buffer drains slowly: the driver waits for room
+    start(o);
+    board.setAsync(false);
+    board.showBitmap(columns(400));
+    ASSERT_TRUE(sim->waitFor([&] { return dataLines().size() >= 2; }, kLong));
+    board.cancel();
+    EXPECT_EQ(board.status(), 0);
+    EXPECT_TRUE(lines().contains(QStringLiteral("sc_end 0")));
+    EXPECT_FALSE(lines().contains(QStringLiteral("sc_end 1")));
+    EXPECT_LT(dataLines().size(), 25);
+}
+
+TEST_F(DisplayTest, CancelWhileTheEndIsAwaitedSendsNoEnd0) {
+    BoardSimulator::Options o = options(dir.filePath(QStringLiteral("tty.sim")));
+    o.stepUnit = 50ms;  // 130 columns to go: the end is far
+    start(o);
+    board.setAsync(false);
+    board.showBitmap(columns(2));
+    ASSERT_TRUE(sim->waitFor([&] { return lines().contains(QStringLiteral("sc_mode")); }, kLong));
+    board.cancel();
+    EXPECT_EQ(board.status(), 0);
+    EXPECT_FALSE(lines().contains(QStringLiteral("sc_end 0")));
+}
+
+TEST_F(DisplayTest, PauseHoldsTheDataAndRestartFinishesIt) {
+    BoardSimulator::Options o = options(dir.filePath(QStringLiteral("tty.sim")));
+    o.scrollBufferBytes = 64;
+    o.stepUnit = 2ms;
+    start(o);
+    board.setAsync(false);
+    board.showBitmap(columns(200));
+    ASSERT_TRUE(sim->waitFor([&] { return dataLines().size() >= 2; }, kLong));
+    board.pauseScroll();
+    EXPECT_TRUE(board.isPaused());
+    std::this_thread::sleep_for(100ms);
+    const qsizetype heldAt = dataLines().size();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(dataLines().size(), heldAt);
+    board.cancel();  // a paused transfer is not cancelled
+    EXPECT_TRUE(board.isPaused());
+    board.restartScroll();
+    EXPECT_TRUE(waitUntil([&] { return board.status() == 0; }));
+    EXPECT_EQ(dataLines().size(), 13);
+    EXPECT_TRUE(lines().contains(QStringLiteral("sc_end 1")));
+}
+
+TEST_F(DisplayTest, ADriverGoesEvenWithAPausedTransfer) {
+    BoardSimulator::Options o = options(dir.filePath(QStringLiteral("tty.sim")));
+    o.scrollBufferBytes = 64;
+    o.stepUnit = 20ms;
+    start(o);
+    board.serial()->close();  // the fixture's driver lets the line go to the one under test
+    {
+        MarquoSystem other;
+        ASSERT_TRUE(other.openSerialPortWithNumber(0));
+        other.setScroll(true);
+        other.setAsync(false);
+        other.showBitmap(columns(400));
+        ASSERT_TRUE(waitUntil([&] { return other.isRunning(); }));
+        other.pauseScroll();
+    }
+    SUCCEED();  // the destructor came back
+}
+
+TEST_F(DisplayTest, CancelNeverWaitsForATransferThatHasJustEnded) {
+    start();
+    board.setScroll(false);
+    board.setAsync(false);
+    for (int i = 0; i < 30; ++i) {
+        board.showBitmap(columns(2));
+        std::this_thread::sleep_for(std::chrono::microseconds(500 * (i % 7)));
+        QElapsedTimer timer;
+        timer.start();
+        board.cancel();  // whether the transfer still runs or has just ended, this comes back
+        EXPECT_LT(timer.elapsed(), 5000);
+        ASSERT_TRUE(waitUntil([&] { return board.status() == 0; }));
+    }
+}
+
+TEST_F(DisplayTest, CancelWithoutATransferReturnsAtOnce) {
+    start();
+    QElapsedTimer timer;
+    timer.start();
+    board.cancel();
+    EXPECT_LT(timer.elapsed(), 50);
+    EXPECT_EQ(board.status(), 0);
+}
+
+TEST_F(DisplayTest, TheDateStandsCentredThenTheBoardIsBlanked) {
+    start();
+    Clock::setFixed(QDateTime(QDate(2023, 3, 5), QTime(9, 5), Qt::LocalTime));
+    const int width = board.bitmapWithString(QStringLiteral("3/5(日) 09:05")).width();
+    board.showPresentDate(0.2);
+    Clock::reset();
+    const int gap = (128 - width) / 2;
+    EXPECT_EQ(linesEndingWith(QStringLiteral("sc_clear")).last(), QStringLiteral("sc_clear"));
+    const QStringList data = dataLines();
+    ASSERT_FALSE(data.isEmpty());
+    const QStringList words =
+        data.join(QString()).remove(QStringLiteral("sc_data ")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    EXPECT_EQ(words.size(), (gap + width) / 2 * 2);
+    EXPECT_EQ(words.mid(0, gap), QStringList(gap, QStringLiteral("0000")));
+    EXPECT_NE(words.at(gap), QStringLiteral("0000"));
+    EXPECT_TRUE(lines().contains(QStringLiteral("sc_stop")));
+    EXPECT_TRUE(board.scroll());  // the scroll setting is back
+}
+
+TEST_F(DisplayTest, HangUpMidTransferReopensWhenTheLineComesBack) {
+    BoardSimulator::Options o = options(dir.filePath(QStringLiteral("tty.sim")));
+    o.hangUpAfter = 6;
+    o.backAfterHangUpMs = 100;
+    BoardTiming timing;
+    timing.receiveWatch = 0.4s;
+    board.setTiming(timing);
+    start(o);
+    board.showBitmap(columns(100));
+    EXPECT_EQ(board.status(), 0);
+    EXPECT_TRUE(host.alerts().isEmpty());
+    EXPECT_GE(log.lines().size(), 1);
+    EXPECT_TRUE(board.serial()->isOpen());
+    EXPECT_TRUE(board.comTest());
+}
+
+TEST_F(DisplayTest, HangUpForGoodEndsTheTransferAndAlertsOnce) {
+    BoardSimulator::Options o = options(dir.filePath(QStringLiteral("tty.sim")));
+    o.hangUpAfter = 6;
+    BoardTiming timing;
+    timing.receiveWatch = 0.4s;
+    board.setTiming(timing);
+    start(o);
+    QElapsedTimer timer;
+    timer.start();
+    board.showBitmap(columns(100));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(board.status(), 0);
+    EXPECT_EQ(host.alerts().size(), 1);
+    EXPECT_TRUE(board.serial()->isLost());
+    board.showBitmap(columns(100));  // nothing left to wait for
+    EXPECT_EQ(host.alerts().size(), 1);
+}

@@ -1,0 +1,73 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <termios.h>
+
+#include <QByteArray>
+#include <QElapsedTimer>
+
+#include "platform/SerialDevice.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A pseudo-terminal whose far end never reads.
+struct Line {
+    Line() {
+        master.reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+        grantpt(master.get());
+        unlockpt(master.get());
+        path = ptsname(master.get());
+    }
+    UniqueFd master;
+    QByteArray path;
+};
+
+}  // namespace
+
+TEST(SerialDevice, AWriteThatTheDeviceStopsTakingEndsAfterItsPatience) {
+    Line line;
+    UniqueFd fd;
+    ASSERT_EQ(SerialDevice::openDevice(line.path, fd), 0);
+    termios attributes{};
+    ASSERT_EQ(SerialDevice::getAttributes(fd.get(), attributes), 0);
+    SerialDevice::makeBoardLine(attributes);
+    ASSERT_EQ(SerialDevice::setAttributes(fd.get(), attributes, true), 0);
+    const QByteArray lots(1 << 20, 'x');
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(
+        SerialDevice::writeAll(fd.get(), lots.constData(), static_cast<std::size_t>(lots.size()), 100ms),
+        ETIMEDOUT);
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST(SerialDevice, AHungUpLineIsReportedAndNotReadableForEver) {
+    Line line;
+    UniqueFd fd;
+    ASSERT_EQ(SerialDevice::openDevice(line.path, fd), 0);
+    EXPECT_EQ(SerialDevice::waitReadable(fd.get(), 10ms), SerialDevice::Wait::TimedOut);
+    std::uint8_t buffer[16];
+    EXPECT_EQ(SerialDevice::readAvailable(fd.get(), buffer, sizeof buffer), 0);
+    line.master.reset();
+    const SerialDevice::Wait wait = SerialDevice::waitReadable(fd.get(), 1000ms);
+    // Linux reports the lost peer as a hang-up, with or without a readable end of file.
+    if (wait == SerialDevice::Wait::Readable)
+        EXPECT_EQ(SerialDevice::readAvailable(fd.get(), buffer, sizeof buffer), -1);
+    else
+        EXPECT_EQ(wait, SerialDevice::Wait::HungUp);
+}
+
+TEST(SerialDevice, ALockedDeviceIsBusyForASecondOpener) {
+    Line line;
+    UniqueFd first;
+    UniqueFd second;
+    ASSERT_EQ(SerialDevice::openDevice(line.path, first), 0);
+    ASSERT_EQ(SerialDevice::lockExclusive(first.get()), 0);
+    const int error = SerialDevice::openDevice(line.path, second);
+    if (error == 0)  // root passes the kernel's exclusive mode; the lock still holds
+        EXPECT_EQ(SerialDevice::lockExclusive(second.get()), EBUSY);
+    else
+        EXPECT_EQ(error, EBUSY);
+}
