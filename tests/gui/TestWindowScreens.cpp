@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QTabBar>
+
+#include "WidgetsEnvironment.h"
+#include "gui/LEDWindow.h"
+#include "gui/MainWindow.h"
+#include "gui/RSSView.h"
+#include "gui/StartupWindow.h"
+
+// Renders every window at its default size into build/screenshots (kept as CI artefacts) and
+// checks that no label or button is squeezed below the size its text needs.
+namespace {
+
+QString screenshotDir() {
+    const QString dir = QStringLiteral(ORVANTA_BINARY_DIR) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void save(QWidget& window, const QString& name) {
+    QCoreApplication::processEvents();
+    const QString path = screenshotDir() + u'/' + name + QStringLiteral(".png");
+    ASSERT_TRUE(window.grab().save(path)) << path.toStdString();
+}
+
+// Each visible label and button with a text gets at least its size hint; fields whose text
+// may run long (the status line) are told to ignore it and are skipped.
+QStringList clipped(QWidget& window) {
+    QStringList out;
+    QList<QWidget*> widgets;
+    for (QLabel* label : window.findChildren<QLabel*>())
+        widgets.append(label);
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        widgets.append(button);
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisibleTo(&window) || widget->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+            continue;
+        if (qobject_cast<QTabBar*>(widget->parentWidget()) != nullptr)
+            continue;
+        const QString text = widget->property("text").toString();
+        if (text.isEmpty())
+            continue;
+        const QSize need = widget->sizeHint();
+        if (widget->width() < need.width() || widget->height() < need.height())
+            out.append(QStringLiteral("%1 \"%2\": %3x%4 < %5x%6")
+                           .arg(widget->objectName(), text)
+                           .arg(widget->width())
+                           .arg(widget->height())
+                           .arg(need.width())
+                           .arg(need.height()));
+    }
+    return out;
+}
+
+TEST(WindowScreensTest, MainWindowTabsFitTheirTexts) {
+    MainWindow window;
+    window.setDescriptionButtonEnabled(true);
+    window.show();
+    for (const QString& identifier : {MainWindow::ListIdentifier, MainWindow::MessageIdentifier,
+                                      MainWindow::TimerIdentifier, MainWindow::SetupIdentifier}) {
+        SCOPED_TRACE(identifier.toStdString());
+        window.selectTab(identifier);
+        QCoreApplication::processEvents();
+        EXPECT_GE(window.width(), window.minimumSizeHint().width());
+        EXPECT_GE(window.height(), window.minimumSizeHint().height());
+        EXPECT_EQ(clipped(window), QStringList());
+        save(window, QStringLiteral("main-") + identifier);
+    }
+    window.selectTab(MainWindow::MessageIdentifier);
+    window.setDescriptionButtonState(true);
+    window.setDescriptionDrawerOpen(true);
+    window.showDescription(QStringLiteral("詳細記事の本文がここに表示されます。"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clipped(window), QStringList());
+    save(window, QStringLiteral("main-message-description"));
+}
+
+TEST(WindowScreensTest, LEDWindowWithAndWithoutItsDrawer) {
+    LEDWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    // A ruled dark board with a few lit dots, as the LED picture looks.
+    QImage picture(window.scrollView()->size(), QImage::Format_RGB32);
+    picture.fill(QColor::fromRgbF(0.2f, 0.2f, 0.2f));
+    QPainter painter(&picture);
+    painter.setPen(Qt::black);
+    for (int x = 0; x < picture.width(); x += 4)
+        painter.drawLine(x, 0, x, picture.height());
+    for (int y = 0; y < picture.height(); y += 4)
+        painter.drawLine(0, y, picture.width(), y);
+    for (int x = 8; x < 200; x += 8)
+        painter.fillRect(x + 1, 21, 3, 3, Qt::red);
+    painter.end();
+    window.setImage(picture);
+    save(window, QStringLiteral("led"));
+    window.setLedDrawerOpen(true);
+    window.showDescription(QStringLiteral("記事の本文"));
+    save(window, QStringLiteral("led-drawer"));
+    EXPECT_EQ(clipped(window), QStringList());
+}
+
+TEST(WindowScreensTest, StartupWindowFitsItsText) {
+    StartupWindow window;
+    window.showCentered();
+    window.startIndicator();
+    window.setAccessText(QStringLiteral("http://127.0.0.1/feed.xml"));
+    EXPECT_EQ(clipped(window), QStringList());
+    save(window, QStringLiteral("startup"));
+}
+
+}  // namespace
