@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 
 #include "WidgetsEnvironment.h"
@@ -69,6 +71,10 @@ TEST(WindowScreensTest, MainWindowTabsFitTheirTexts) {
         EXPECT_GE(window.width(), window.minimumSizeHint().width());
         EXPECT_GE(window.height(), window.minimumSizeHint().height());
         EXPECT_EQ(clipped(window), QStringList());
+        // Every page shows all of itself at the default size, without scrolling.
+        for (QScrollArea* area : window.tabPage(identifier)->findChildren<QScrollArea*>())
+            EXPECT_FALSE(area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible())
+                << area->objectName().toStdString();
         save(window, QStringLiteral("main-") + identifier);
     }
     window.selectTab(MainWindow::MessageIdentifier);
