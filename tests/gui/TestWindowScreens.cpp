@@ -9,10 +9,13 @@
 #include <QTabBar>
 
 #include "WidgetsEnvironment.h"
+#include "feeds/RSSListModel.h"
 #include "gui/LEDWindow.h"
 #include "gui/MainWindow.h"
 #include "gui/RSSView.h"
 #include "gui/StartupWindow.h"
+#include "messages/MessageListHarness.h"
+#include "messages/MessageListModel.h"
 
 // Renders every window at its default size into build/screenshots (kept as CI artefacts) and
 // checks that no label or button is squeezed below the size its text needs.
@@ -59,8 +62,30 @@ QStringList clipped(QWidget& window) {
     return out;
 }
 
+class StoppedControl : public MessageList::Control {
+public:
+    int dispRSSState() const override { return 0; }
+    bool isOutputLED() const override { return false; }
+};
+
 TEST(WindowScreensTest, MainWindowTabsFitTheirTexts) {
+    // A few feeds and messages, so the tables show what a user sees.
+    MessageListHarness h;
+    const QString now = MessageListHarness::rfc822(QDateTime::currentDateTimeUtc());
+    h.serve("/news.xml", "ニュースサイト",
+            {{"新しい駅が来春開業へ", now}, {"週末は晴れ、気温は平年並み", now, QString()}});
+    h.serve("/tech.xml", "Tech Daily", {{"A new release of the compiler is out", now}});
+    h.storeFeeds({{"/news.xml"}, {"/tech.xml"}, {"/old.xml", false}});
+    h.start();
+    StoppedControl control;
+    h.msgList->setControl(&control);
+    h.msgList->readRSSPages();
+    RSSListModel feeds(*h.rssList);
+    MessageListModel messages(*h.msgList);
+
     MainWindow window;
+    window.setFeedModel(&feeds);
+    window.setMessageModel(&messages);
     window.setDescriptionButtonEnabled(true);
     window.show();
     for (const QString& identifier : {MainWindow::ListIdentifier, MainWindow::MessageIdentifier,
