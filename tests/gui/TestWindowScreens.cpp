@@ -10,10 +10,12 @@
 
 #include "WidgetsEnvironment.h"
 #include "feeds/RSSListModel.h"
+#include "gui/AddressPanel.h"
 #include "gui/LEDWindow.h"
 #include "gui/MainWindow.h"
 #include "gui/RSSView.h"
 #include "gui/StartupWindow.h"
+#include "gui/TimerPanel.h"
 #include "messages/MessageListHarness.h"
 #include "messages/MessageListModel.h"
 
@@ -142,6 +144,17 @@ TEST(WindowScreensTest, StartupWindowFitsItsText) {
     window.setAccessText(QStringLiteral("http://127.0.0.1/feed.xml"));
     EXPECT_EQ(clipped(window), QStringList());
     save(window, QStringLiteral("startup"));
+}
+
+TEST(WindowScreensTest, DialogsFitTheirTexts) {
+    TimerPanel timer;
+    timer.show();
+    EXPECT_EQ(clipped(timer), QStringList());
+    save(timer, QStringLiteral("timer-panel"));
+    AddressPanel address;
+    address.show();
+    EXPECT_EQ(clipped(address), QStringList());
+    save(address, QStringLiteral("address-panel"));
 }
 
 }  // namespace
