@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <memory>
 
+class QAction;
 class QFrame;
 class QTextBrowser;
 class RSSView;
@@ -25,6 +26,7 @@ public:
     QFrame* ledDrawer() const;
     QTextBrowser* ledDescView() const;
     bool isLedDrawerOpen() const;
+    QAction* openMainWindowAction() const { return m_openMainWindow; }
 
     QByteArray windowGeometry() const;
     bool restoreWindowGeometry(const QByteArray& geometry);
@@ -37,6 +39,8 @@ public slots:
 signals:
     void scrollViewDoubleClicked();
     void ledDrawerToggled(bool open);
+    // The window's context menu; with the main window hidden its menu bar is gone too.
+    void openMainWindowRequested();
     // The title bar's close button; the window hides itself, the owner decides what else happens.
     void closeRequested();
 
@@ -45,4 +49,5 @@ protected:
 
 private:
     std::unique_ptr<Ui::LEDWindow> m_ui;
+    QAction* m_openMainWindow = nullptr;
 };

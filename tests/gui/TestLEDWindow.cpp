@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFrame>
 #include <QSignalSpy>
 #include <QTest>
@@ -74,6 +75,15 @@ TEST(LEDWindowTest, ClosingByTheTitleBarIsReported) {
     window.close();
     EXPECT_EQ(closing.size(), 1);
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST(LEDWindowTest, ContextMenuBringsBackTheMainWindow) {
+    LEDWindow window;
+    EXPECT_EQ(window.contextMenuPolicy(), Qt::ActionsContextMenu);
+    ASSERT_TRUE(window.actions().contains(window.openMainWindowAction()));
+    QSignalSpy requested(&window, &LEDWindow::openMainWindowRequested);
+    window.openMainWindowAction()->trigger();
+    EXPECT_EQ(requested.size(), 1);
 }
 
 }  // namespace
