@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -69,6 +70,21 @@ public:
     int dispRSSState() const override { return 0; }
     bool isOutputLED() const override { return false; }
 };
+
+// The check itself: a squeezed button is reported, a hidden one is not.
+TEST(WindowScreensTest, CheckSeesASqueezedButton) {
+    QWidget window;
+    auto* squeezed = new QPushButton(QStringLiteral("とても長いボタンの文字"), &window);
+    squeezed->setObjectName(QStringLiteral("squeezed"));
+    squeezed->setGeometry(0, 0, 20, 10);
+    auto* hidden = new QPushButton(QStringLiteral("隠れたボタン"), &window);
+    hidden->setGeometry(0, 20, 20, 10);
+    hidden->hide();
+    window.show();
+    const QStringList found = clipped(window);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found.first().startsWith(QStringLiteral("squeezed"))) << found.first().toStdString();
+}
 
 TEST(WindowScreensTest, MainWindowTabsFitTheirTexts) {
     // A few feeds and messages, so the tables show what a user sees.
