@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QDialog>
 #include <memory>
+
+#include "gui/PanelDialog.h"
 
 class QLineEdit;
 
@@ -9,9 +10,8 @@ namespace Ui {
 class AddressPanel;
 }
 
-// The feed address dialog, not modal. OK and Cancel (also Escape and the title bar's close)
-// are reported; Cancel closes the dialog, after OK the owner reads the address and closes it.
-class AddressPanel : public QDialog {
+// The feed address dialog.
+class AddressPanel : public PanelDialog {
     Q_OBJECT
 
 public:
@@ -19,13 +19,6 @@ public:
     ~AddressPanel() override;
 
     QLineEdit* addressText() const;
-
-signals:
-    void executePressed();
-    void cancelPressed();
-
-public slots:
-    void reject() override;
 
 private:
     std::unique_ptr<Ui::AddressPanel> m_ui;

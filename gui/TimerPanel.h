@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QDialog>
 #include <memory>
+
+#include "gui/PanelDialog.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -11,9 +12,8 @@ namespace Ui {
 class TimerPanel;
 }
 
-// The timer dialog, not modal. OK and Cancel (also Escape and the title bar's close) are
-// reported; Cancel closes the dialog, after OK the owner reads the fields and closes it.
-class TimerPanel : public QDialog {
+// The timer dialog.
+class TimerPanel : public PanelDialog {
     Q_OBJECT
 
 public:
@@ -30,13 +30,6 @@ public:
     QLineEdit* fireMinuteText() const;
     QButtonGroup* actionRadio() const;
     QLineEdit* urlText() const;
-
-signals:
-    void executePressed();
-    void cancelPressed();
-
-public slots:
-    void reject() override;
 
 private:
     std::unique_ptr<Ui::TimerPanel> m_ui;
