@@ -12,7 +12,7 @@ LEDWindow::LEDWindow(QWidget* parent) : QWidget(parent, Qt::Window), m_ui(std::m
     // The window is as tall as what it shows: it shrinks again when the drawer closes.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     connect(m_ui->scrollView, &RSSView::doubleClicked, this, &LEDWindow::scrollViewDoubleClicked);
-    m_openMainWindow = new QAction(tr("メインウインドウを表示"), this);
+    m_openMainWindow = new QAction(QStringLiteral("メインウインドウを表示"), this);
     m_openMainWindow->setObjectName(QStringLiteral("actOpenMainWindow"));
     addAction(m_openMainWindow);
     setContextMenuPolicy(Qt::ActionsContextMenu);

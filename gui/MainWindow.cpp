@@ -77,8 +77,9 @@ void MainWindow::connectMenus() {
 }
 
 void MainWindow::renewDescriptionTitle() {
-    m_ui->actDescriptionDrawer->setText(m_ui->descriptionButton->isChecked() ? tr("詳細記事画面を閉じる")
-                                                                             : tr("詳細記事画面を開く"));
+    m_ui->actDescriptionDrawer->setText(m_ui->descriptionButton->isChecked()
+                                            ? QStringLiteral("詳細記事画面を閉じる")
+                                            : QStringLiteral("詳細記事画面を開く"));
 }
 
 QTabWidget* MainWindow::mainTab() const {
