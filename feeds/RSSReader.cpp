@@ -1,7 +1,5 @@
 #include "feeds/RSSReader.h"
 
-#include <QHash>
-
 #include "core/DateText.h"
 #include "core/LogbookWriter.h"
 #include "feeds/FeedDate.h"
@@ -30,33 +28,58 @@ struct RSSReader::Lists {
 
 namespace {
 
-struct DateQuery {
+// A child of each item that carries its date, and how the date is written.
+struct ItemDate {
+    const char* name;
+    const char* prefix;
+    int type;
+};
+
+struct ChannelDate {
     const char* path;
     int type;
 };
 
+// The reader's fixed paths, split at the item: items are found once and everything else is a
+// child of an item, looked up on the tree.
 struct FormatQueries {
-    const char* titles;
-    std::initializer_list<DateQuery> itemDates;
-    std::initializer_list<DateQuery> channelDates;
     const char* items;
-    const char* descriptions;
-    const char* links;
+    const char* title;
+    std::initializer_list<ItemDate> itemDates;
+    // Atom: an entry without its first date child takes its next one (<updated> is required,
+    // <published> optional). Otherwise the first child name any item has decides for all.
+    bool datePerItem;
+    std::initializer_list<ChannelDate> channelDates;
+    const char* description;
+    const char* link;
+    const char* linkAttribute;  // none: the link element's text
 };
 
 const FormatQueries* queriesFor(FeedFormat format) {
-    static const FormatQueries rss10{
-        "/rdf:RDF/item/title", {{"/rdf:RDF/item/dc:date", 1}}, {{"/rdf:RDF/channel/dc:date", 1}},
-        "rdf:RDF/item",        "/rdf:RDF/item/description",    "/rdf:RDF/item/link"};
-    static const FormatQueries rss20{"/rss/channel/item/title",
-                                     {{"/rss/channel/item/pubDate", 2}, {"/rss/channel/item/dc:date", 1}},
+    static const FormatQueries rss10{"/rdf:RDF/item",
+                                     "title",
+                                     {{"date", "dc", 1}},
+                                     false,
+                                     {{"/rdf:RDF/channel/dc:date", 1}},
+                                     "description",
+                                     "link",
+                                     nullptr};
+    static const FormatQueries rss20{"/rss/channel/item",
+                                     "title",
+                                     {{"pubDate", nullptr, 2}, {"date", "dc", 1}},
+                                     false,
                                      {{"/rss/channel/lastBuildDate", 2}, {"/rss/channel/pubDate", 2}},
-                                     "/rss/channel/item",
-                                     "/rss/channel/item/description",
-                                     "/rss/channel/item/link"};
-    static const FormatQueries atom{"/feed/entry/title",    {{"/feed/entry/published", 3}},
-                                    {{"/feed/updated", 3}}, "feed/entry",
-                                    "feed/entry/summary",   "/feed/entry/link/@href"};
+                                     "description",
+                                     "link",
+                                     nullptr};
+    static const FormatQueries atom{"/feed/entry",
+                                    "title",
+                                    {{"published", nullptr, 3}, {"updated", nullptr, 3}},
+                                    true,
+                                    {{"/feed/updated", 3}},
+                                    "summary",
+                                    "link",
+                                    "href"};
     switch (format) {
         case FormatRSS10:
             return &rss10;
@@ -69,48 +92,46 @@ const FormatQueries* queriesFor(FeedFormat format) {
     }
 }
 
+// Pretty-printed feeds wrap titles and addresses in line breaks, and a feed could forge extra
+// lines in the text output with them: every C0 and C1 control becomes a space.
+QString oneLine(QString text) {
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            c = QLatin1Char(' ');
+    }
+    return text.trimmed();
+}
+
 std::optional<XmlDocument> loadDocument(const QString& address, DocumentError* error) {
     const std::optional<FetchedDocument> fetched = DocumentFetcher::fetch(address, error);
     if (!fetched)
         return std::nullopt;
-    return XmlDocument::parse(fetched->body, fetched->charset, error);
+    std::optional<XmlDocument> document = XmlDocument::parse(fetched->body, fetched->charset, error);
+    if (document && document->wasNotUtf8())
+        SystemLog::write(
+            QStringLiteral("RSSReader: %1 is not UTF-8 as labelled; read as windows-1252").arg(address));
+    return document;
 }
 
 QString describe(const DocumentError& error) {
     return QStringLiteral("%1 error %2: %3").arg(error.domain).arg(error.code).arg(error.message);
 }
 
-// The first node of each parent element, keyed by that parent.
-QHash<const void*, XmlNode> firstByParent(const QList<XmlNode>& nodes) {
-    QHash<const void*, XmlNode> byParent;
-    byParent.reserve(nodes.size());
-    for (const XmlNode& node : nodes) {
-        const XmlNode parent = node.parent();
-        if (!parent.isNull() && !byParent.contains(parent.key()))
-            byParent.insert(parent.key(), node);
-    }
-    return byParent;
-}
-
 // An Atom entry's link: its rel="alternate" link (no rel means alternate), else its first one.
-// The nodes are href attributes; their parents are link elements inside the entries.
-QHash<const void*, XmlNode> atomLinksByEntry(const QList<XmlNode>& hrefs) {
-    QHash<const void*, XmlNode> chosen;
-    QHash<const void*, bool> isAlternate;
-    for (const XmlNode& href : hrefs) {
-        const XmlNode link = href.parent();
-        const XmlNode entry = link.parent();
-        if (entry.isNull())
+XmlNode atomLink(const XmlDocument& document, const XmlNode& entry, const char* name, const char* attribute) {
+    XmlNode first;
+    for (XmlNode link = document.firstChildElement(entry, name); !link.isNull();
+         link = document.nextSiblingElement(link, name)) {
+        if (!link.attribute(QLatin1String(attribute)))
             continue;
         const std::optional<QString> rel = link.attribute(QStringLiteral("rel"));
-        const bool alternate =
-            !rel || rel->trimmed().isEmpty() || rel->trimmed() == QLatin1String("alternate");
-        if (!chosen.contains(entry.key()) || (alternate && !isAlternate.value(entry.key()))) {
-            chosen.insert(entry.key(), href);
-            isAlternate.insert(entry.key(), alternate);
-        }
+        if (!rel || rel->trimmed().isEmpty() || rel->trimmed() == QLatin1String("alternate"))
+            return link;
+        if (first.isNull())
+            first = link;
     }
-    return chosen;
+    return first;
 }
 
 }  // namespace
@@ -241,7 +262,7 @@ std::optional<QString> RSSReader::readName() {
                 std::lock_guard lock(m_mutex);
                 m_state->format = candidate.format;
             }
-            return nodes->first().stringValue();
+            return oneLine(nodes->first().stringValue());
         }
     }
     {
@@ -256,14 +277,12 @@ std::optional<QString> RSSReader::readName() {
 
 ReadResult RSSReader::readHeadlines() {
     QString address;
-    FeedFormat format = FormatNone;
     {
         std::lock_guard lock(m_mutex);
         if (!m_state->validate)
             return ReadDisabled;
         m_state->status = -1;
         address = m_state->address;
-        format = m_state->format;
     }
 
     DocumentError error;
@@ -273,9 +292,22 @@ ReadResult RSSReader::readHeadlines() {
         SystemLog::write(QStringLiteral("RSSReader::readHeadlines: %1").arg(describe(error)));
         return ReadFetchError;
     }
+    return finishRead(*document);
+}
 
+ReadResult RSSReader::readHeadlinesFromDocument(const XmlDocument& document) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_state->validate)
+            return ReadDisabled;
+        m_state->status = -1;
+    }
+    return finishRead(document);
+}
+
+ReadResult RSSReader::finishRead(const XmlDocument& document) {
     Lists lists;
-    const ReadResult result = extract(*document, format, lists);
+    const ReadResult result = extract(document, format(), lists);
     if (result != ReadOK)
         return result;
 
@@ -294,96 +326,99 @@ ReadResult RSSReader::readHeadlines() {
 // lacks a date, description or link never takes a neighbour's.
 ReadResult RSSReader::extract(const XmlDocument& document, FeedFormat format, Lists& lists) const {
     const FormatQueries* queries = queriesFor(format);
-    const std::optional<QList<XmlNode>> titleNodes =
-        queries ? document.query(QString::fromLatin1(queries->titles)) : std::nullopt;
-    if (!titleNodes || titleNodes->isEmpty()) {
+    const std::optional<QList<XmlNode>> items =
+        queries ? document.query(QString::fromLatin1(queries->items)) : std::nullopt;
+    QList<std::pair<XmlNode, XmlNode>> titled;  // (item, title) in document order
+    if (items) {
+        titled.reserve(items->size());
+        for (const XmlNode& item : *items)
+            for (XmlNode title = document.firstChildElement(item, queries->title); !title.isNull();
+                 title = document.nextSiblingElement(title, queries->title))
+                titled.append({item, title});
+    }
+    if (titled.isEmpty()) {
         SystemLog::write(QStringLiteral("Headline get error."));
         return ReadHeadlineError;
     }
-    QList<XmlNode> itemOfTitle;
-    itemOfTitle.reserve(titleNodes->size());
-    for (const XmlNode& title : *titleNodes) {
-        lists.titles.append(title.stringValue());
-        itemOfTitle.append(title.parent());
-    }
+    lists.titles.reserve(titled.size());
+    for (const auto& [item, title] : titled)
+        lists.titles.append(oneLine(title.stringValue()));
 
-    // Dates: the first per-item query that finds nodes fixes the type; with none, one channel
-    // date stands for every item.
-    bool lastFailed = false;
-    QList<XmlNode> itemDates;
-    int itemDateType = 0;
-    for (const DateQuery& q : queries->itemDates) {
-        const auto nodes = document.query(QString::fromLatin1(q.path));
-        lastFailed = !nodes;
-        if (nodes && !nodes->isEmpty()) {
-            itemDates = *nodes;
-            itemDateType = q.type;
-            break;
+    // Dates. A prefix the document never declares (an RSS 1.0 feed without dc) means no dates.
+    const ItemDate* itemDate = nullptr;
+    for (const ItemDate& d : queries->itemDates) {
+        for (const XmlNode& item : *items) {
+            if (!document.firstChildElement(item, d.name, d.prefix).isNull()) {
+                itemDate = &d;
+                break;
+            }
         }
+        if (itemDate)
+            break;
     }
     QString fallbackDate;
-    if (itemDates.isEmpty()) {
-        for (const DateQuery& q : queries->channelDates) {
-            const auto nodes = document.query(QString::fromLatin1(q.path));
-            lastFailed = !nodes;
+    if (!itemDate) {
+        for (const ChannelDate& d : queries->channelDates) {
+            const auto nodes = document.query(QString::fromLatin1(d.path));
             if (nodes && !nodes->isEmpty()) {
-                fallbackDate = dateFormatChange(nodes->first().stringValue(), q.type);
+                fallbackDate = dateFormatChange(nodes->first().stringValue(), d.type);
                 break;
             }
         }
     }
-    if (lastFailed) {
-        SystemLog::write(QStringLiteral("Date get error."));
-        return ReadDateError;
-    }
-    const QHash<const void*, XmlNode> dateOfItem = firstByParent(itemDates);
-    for (const XmlNode& item : itemOfTitle) {
-        const auto it = dateOfItem.constFind(item.key());
-        lists.dates.append(it != dateOfItem.cend() ? dateFormatChange(it->stringValue(), itemDateType)
-                                                   : fallbackDate);
+    lists.dates.reserve(titled.size());
+    for (const auto& [item, title] : titled) {
+        QString date;
+        if (!itemDate) {
+            date = fallbackDate;
+        } else if (!queries->datePerItem) {
+            const XmlNode node = document.firstChildElement(item, itemDate->name, itemDate->prefix);
+            if (!node.isNull())
+                date = dateFormatChange(node.stringValue(), itemDate->type);
+        } else {
+            for (const ItemDate& d : queries->itemDates) {
+                const XmlNode node = document.firstChildElement(item, d.name, d.prefix);
+                if (!node.isNull()) {
+                    date = dateFormatChange(node.stringValue(), d.type);
+                    break;
+                }
+            }
+        }
+        lists.dates.append(date);
     }
 
-    // Descriptions.
-    const auto itemNodes = document.query(QString::fromLatin1(queries->items));
-    const auto descriptionNodes =
-        itemNodes ? document.query(QString::fromLatin1(queries->descriptions)) : std::nullopt;
-    if (!itemNodes || !descriptionNodes) {
-        SystemLog::write(QStringLiteral("Description get error."));
-        return ReadDescriptionError;
-    }
-    const QHash<const void*, XmlNode> descriptionOfItem = firstByParent(*descriptionNodes);
-    QHash<const void*, QString> cleaned;
-    for (const XmlNode& item : *itemNodes) {
-        QString text;
-        const auto it = descriptionOfItem.constFind(item.key());
-        if (isExistSummary(document, item) && it != descriptionOfItem.cend())
-            text = pulloutTextString(it->stringValue()).value_or(QString());
-        cleaned.insert(item.key(), text);
-    }
-    for (const XmlNode& item : itemOfTitle)
-        lists.descriptions.append(cleaned.value(item.key()));
-
-    // Links.
-    int code = 0;
-    const auto linkNodes = document.query(QString::fromLatin1(queries->links), &code);
-    if (!linkNodes) {
-        SystemLog::write(QStringLiteral("Link get error %1").arg(code));
-        return ReadLinkError;
-    }
-    const QHash<const void*, XmlNode> linkOfItem =
-        format == FormatAtom ? atomLinksByEntry(*linkNodes) : firstByParent(*linkNodes);
-    for (const XmlNode& item : itemOfTitle) {
-        const auto it = linkOfItem.constFind(item.key());
-        // Pretty-printed feeds wrap the address in line breaks, which no address holds and which
-        // would keep a browser from opening it.
-        lists.links.append(it != linkOfItem.cend() ? it->stringValue().trimmed() : QString());
+    // Descriptions and links, once per item even when an item holds two titles.
+    lists.descriptions.reserve(titled.size());
+    lists.links.reserve(titled.size());
+    XmlNode previous;
+    QString description, link;
+    for (const auto& [item, title] : titled) {
+        if (!(item == previous)) {
+            previous = item;
+            description.clear();
+            const XmlNode node = document.firstChildElement(item, queries->description);
+            if (!node.isNull() && isExistSummary(document, item))
+                description = pulloutTextString(node.stringValue()).value_or(QString());
+            if (queries->linkAttribute) {
+                const XmlNode chosen = atomLink(document, item, queries->link, queries->linkAttribute);
+                link = chosen.isNull()
+                           ? QString()
+                           : oneLine(
+                                 chosen.attribute(QLatin1String(queries->linkAttribute)).value_or(QString()));
+            } else {
+                const XmlNode node = document.firstChildElement(item, queries->link);
+                link = node.isNull() ? QString() : oneLine(node.stringValue());
+            }
+        }
+        lists.descriptions.append(description);
+        lists.links.append(link);
     }
     return ReadOK;
 }
 
 bool RSSReader::isExistSummary(const XmlDocument& document, const XmlNode& item) {
-    return !document.childElements(item, QStringLiteral("description")).isEmpty() ||
-           !document.childElements(item, QStringLiteral("summary")).isEmpty();
+    return !document.firstChildElement(item, "description").isNull() ||
+           !document.firstChildElement(item, "summary").isNull();
 }
 
 std::optional<MessageRecord> RSSReader::recordAt(const State& state, unsigned index,

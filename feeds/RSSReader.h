@@ -49,6 +49,8 @@ public:
     void setNameOnWeb();
     std::optional<QString> readName();
     ReadResult readHeadlines();
+    // The steps of readHeadlines after the fetch, on a document already parsed.
+    ReadResult readHeadlinesFromDocument(const XmlDocument& document);
 
     std::optional<MessageRecord> headlineAtIndex(unsigned index) const;
     QList<MessageRecord> headlines() const;
@@ -72,6 +74,7 @@ private:
     struct Lists;
 
     std::optional<MessageRecord> recordAt(const State& state, unsigned index, QString* indexError) const;
+    ReadResult finishRead(const XmlDocument& document);
     ReadResult extract(const XmlDocument& document, FeedFormat format, Lists& lists) const;
 
     // Guards the state: accessors copy under it and a read swaps its new lists and stamp in
