@@ -1,8 +1,11 @@
 #include "platform/DocumentFetcher.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
+#include <QFile>
 #include <QList>
+#include <QUrl>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -75,6 +78,15 @@ void fail(DocumentError* error, int code, const QString& domain, const QString& 
         *error = DocumentError{code, domain, message};
 }
 
+// A FIFO or a device behind a file address would block the read for ever.
+bool isLocalNonRegularFile(const QByteArray& encoded) {
+    const QUrl url = QUrl::fromEncoded(encoded);
+    if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
+        return false;
+    struct stat info {};
+    return ::stat(QFile::encodeName(url.toLocalFile()).constData(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
 void DocumentFetcher::initialize() {
@@ -100,6 +112,16 @@ QByteArray DocumentFetcher::userAgent() {
     return QByteArrayLiteral("OrvantaRSS/" ORVANTA_VERSION);
 }
 
+QByteArray DocumentFetcher::encodedAddress(const QString& address) {
+    const QString trimmed = address.trimmed();
+    const bool ascii =
+        std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return trimmed.toUtf8();
+    const QUrl url(trimmed);
+    return url.isValid() && !url.scheme().isEmpty() ? url.toEncoded() : trimmed.toUtf8();
+}
+
 std::optional<FetchedDocument> DocumentFetcher::fetch(const QString& address, DocumentError* error) {
     CURL* curl = threadHandle();
     if (!curl) {
@@ -109,7 +131,12 @@ std::optional<FetchedDocument> DocumentFetcher::fetch(const QString& address, Do
     }
     curl_easy_reset(curl);
     const Limits limits = DocumentFetcher::limits();
-    const QByteArray url = address.trimmed().toUtf8();
+    const QByteArray url = encodedAddress(address);
+    if (isLocalNonRegularFile(url)) {
+        fail(error, CURLE_READ_ERROR, QStringLiteral("libcurl"),
+             QStringLiteral("%1 is not a regular file").arg(address.trimmed()));
+        return std::nullopt;
+    }
     const QByteArray agent = userAgent();
     Sink sink;
     sink.curl = curl;

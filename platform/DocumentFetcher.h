@@ -41,4 +41,8 @@ public:
     static void resetLimits();
 
     static QByteArray userAgent();
+
+    // The address as libcurl gets it: a non-ASCII address in its encoded form (punycode host,
+    // percent-encoded path and query); an ASCII one as written.
+    static QByteArray encodedAddress(const QString& address);
 };
