@@ -25,12 +25,14 @@ public:
         ++m_pos;
         return true;
     }
-    // Between min and max decimal digits.
+    // Between min and max decimal digits. Only the first nine count towards the value, so a
+    // long run (a fraction of seconds) cannot overflow it.
     std::optional<int> digits(int min, int max) {
         int value = 0;
         int count = 0;
         while (count < max && !atEnd() && peek().isDigit() && peek().unicode() < 128) {
-            value = value * 10 + (peek().unicode() - '0');
+            if (count < 9)
+                value = value * 10 + (peek().unicode() - '0');
             ++m_pos;
             ++count;
         }
