@@ -1,5 +1,8 @@
 #include "feeds/RSSReader.h"
 
+#include <algorithm>
+#include <array>
+
 #include "core/DateText.h"
 #include "core/LogbookWriter.h"
 #include "feeds/FeedDate.h"
@@ -116,22 +119,6 @@ std::optional<XmlDocument> loadDocument(const QString& address, DocumentError* e
 
 QString describe(const DocumentError& error) {
     return QStringLiteral("%1 error %2: %3").arg(error.domain).arg(error.code).arg(error.message);
-}
-
-// An Atom entry's link: its rel="alternate" link (no rel means alternate), else its first one.
-XmlNode atomLink(const XmlDocument& document, const XmlNode& entry, const char* name, const char* attribute) {
-    XmlNode first;
-    for (XmlNode link = document.firstChildElement(entry, name); !link.isNull();
-         link = document.nextSiblingElement(link, name)) {
-        if (!link.attribute(QLatin1String(attribute)))
-            continue;
-        const std::optional<QString> rel = link.attribute(QStringLiteral("rel"));
-        if (!rel || rel->trimmed().isEmpty() || rel->trimmed() == QLatin1String("alternate"))
-            return link;
-        if (first.isNull())
-            first = link;
-    }
-    return first;
 }
 
 }  // namespace
@@ -323,41 +310,88 @@ ReadResult RSSReader::finishRead(const XmlDocument& document) {
 }
 
 // Every list is built per title, from the item element that holds the title, so an item that
-// lacks a date, description or link never takes a neighbour's.
+// lacks a date, description or link never takes a neighbour's. The child steps are resolved once
+// and each item's children are visited once: on a large feed the walk over the tree, not the
+// comparisons, is what costs.
 ReadResult RSSReader::extract(const XmlDocument& document, FeedFormat format, Lists& lists) const {
     const FormatQueries* queries = queriesFor(format);
     const std::optional<QList<XmlNode>> items =
         queries ? document.query(QString::fromLatin1(queries->items)) : std::nullopt;
-    QList<std::pair<XmlNode, XmlNode>> titled;  // (item, title) in document order
-    if (items) {
-        titled.reserve(items->size());
-        for (const XmlNode& item : *items)
-            for (XmlNode title = document.firstChildElement(item, queries->title); !title.isNull();
-                 title = document.nextSiblingElement(title, queries->title))
-                titled.append({item, title});
-    }
-    if (titled.isEmpty()) {
+    if (!items || items->isEmpty()) {
         SystemLog::write(QStringLiteral("Headline get error."));
         return ReadHeadlineError;
     }
-    lists.titles.reserve(titled.size());
+    const XmlStep titleStep = document.step(queries->title);
+    const XmlStep descriptionStep = document.step(queries->description);
+    const XmlStep linkStep = document.step(queries->link);
+    std::vector<std::pair<XmlStep, int>> dateSteps;
+    for (const ItemDate& d : queries->itemDates)
+        dateSteps.emplace_back(document.step(d.name, d.prefix), d.type);
+    const bool atom = queries->linkAttribute != nullptr;
+    const QString linkAttribute = atom ? QLatin1String(queries->linkAttribute) : QString();
+
+    struct ItemParts {
+        std::array<XmlNode, 2> dates;  // the first child of each per-item date step
+        XmlNode description;
+        XmlNode link;
+    };
+    std::vector<ItemParts> parts(static_cast<size_t>(items->size()));
+    std::vector<std::pair<size_t, XmlNode>> titled;  // (item, title) in document order
+    titled.reserve(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        ItemParts& p = parts[i];
+        XmlNode firstLink;
+        for (XmlNode child = document.firstChildElement(items->at(static_cast<qsizetype>(i)));
+             !child.isNull(); child = document.nextSiblingElement(child)) {
+            if (document.matches(child, titleStep)) {
+                titled.emplace_back(i, child);
+                continue;
+            }
+            bool isDate = false;
+            for (size_t q = 0; q < dateSteps.size() && !isDate; ++q)
+                if (p.dates[q].isNull() && document.matches(child, dateSteps[q].first)) {
+                    p.dates[q] = child;
+                    isDate = true;
+                }
+            if (isDate)
+                continue;
+            if (p.description.isNull() && document.matches(child, descriptionStep)) {
+                p.description = child;
+            } else if (document.matches(child, linkStep)) {
+                if (!atom) {
+                    if (p.link.isNull())
+                        p.link = child;
+                } else if (p.link.isNull() && child.attribute(linkAttribute)) {
+                    // An Atom entry's link: its rel="alternate" one (no rel means alternate),
+                    // else its first one.
+                    const std::optional<QString> rel = child.attribute(QStringLiteral("rel"));
+                    if (!rel || rel->trimmed().isEmpty() || rel->trimmed() == QLatin1String("alternate"))
+                        p.link = child;
+                    else if (firstLink.isNull())
+                        firstLink = child;
+                }
+            }
+        }
+        if (p.link.isNull())
+            p.link = firstLink;
+    }
+    if (titled.empty()) {
+        SystemLog::write(QStringLiteral("Headline get error."));
+        return ReadHeadlineError;
+    }
+    lists.titles.reserve(static_cast<qsizetype>(titled.size()));
     for (const auto& [item, title] : titled)
         lists.titles.append(oneLine(title.stringValue()));
 
-    // Dates. A prefix the document never declares (an RSS 1.0 feed without dc) means no dates.
-    const ItemDate* itemDate = nullptr;
-    for (const ItemDate& d : queries->itemDates) {
-        for (const XmlNode& item : *items) {
-            if (!document.firstChildElement(item, d.name, d.prefix).isNull()) {
-                itemDate = &d;
-                break;
-            }
-        }
-        if (itemDate)
-            break;
-    }
+    // Dates: the first per-item step that any item has decides for all (Atom: per entry, its
+    // first of published and updated). A prefix the document never declares (an RSS 1.0 feed
+    // without dc) finds nothing. With no item dates, one channel date stands for every item.
+    qsizetype chosen = -1;
+    for (qsizetype q = 0; q < static_cast<qsizetype>(dateSteps.size()) && chosen < 0; ++q)
+        if (std::any_of(parts.begin(), parts.end(), [q](const ItemParts& p) { return !p.dates[q].isNull(); }))
+            chosen = q;
     QString fallbackDate;
-    if (!itemDate) {
+    if (chosen < 0) {
         for (const ChannelDate& d : queries->channelDates) {
             const auto nodes = document.query(QString::fromLatin1(d.path));
             if (nodes && !nodes->isEmpty()) {
@@ -366,49 +400,39 @@ ReadResult RSSReader::extract(const XmlDocument& document, FeedFormat format, Li
             }
         }
     }
-    lists.dates.reserve(titled.size());
+    lists.dates.reserve(static_cast<qsizetype>(titled.size()));
     for (const auto& [item, title] : titled) {
-        QString date;
-        if (!itemDate) {
-            date = fallbackDate;
-        } else if (!queries->datePerItem) {
-            const XmlNode node = document.firstChildElement(item, itemDate->name, itemDate->prefix);
-            if (!node.isNull())
-                date = dateFormatChange(node.stringValue(), itemDate->type);
-        } else {
-            for (const ItemDate& d : queries->itemDates) {
-                const XmlNode node = document.firstChildElement(item, d.name, d.prefix);
-                if (!node.isNull()) {
-                    date = dateFormatChange(node.stringValue(), d.type);
-                    break;
-                }
+        QString date = fallbackDate;
+        const ItemParts& p = parts[item];
+        for (qsizetype q = chosen; q >= 0 && q < static_cast<qsizetype>(dateSteps.size()); ++q) {
+            if (!p.dates[q].isNull()) {
+                date = dateFormatChange(p.dates[q].stringValue(), dateSteps[q].second);
+                break;
             }
+            if (!queries->datePerItem)
+                break;
         }
         lists.dates.append(date);
     }
 
-    // Descriptions and links, once per item even when an item holds two titles.
-    lists.descriptions.reserve(titled.size());
-    lists.links.reserve(titled.size());
-    XmlNode previous;
+    // Descriptions and links, once per item even when an item holds two titles. The description
+    // child is a "description" or a "summary", so isExistSummary holds whenever it is found.
+    lists.descriptions.reserve(static_cast<qsizetype>(titled.size()));
+    lists.links.reserve(static_cast<qsizetype>(titled.size()));
+    size_t previous = parts.size();
     QString description, link;
     for (const auto& [item, title] : titled) {
-        if (!(item == previous)) {
+        if (item != previous) {
             previous = item;
-            description.clear();
-            const XmlNode node = document.firstChildElement(item, queries->description);
-            if (!node.isNull() && isExistSummary(document, item))
-                description = pulloutTextString(node.stringValue()).value_or(QString());
-            if (queries->linkAttribute) {
-                const XmlNode chosen = atomLink(document, item, queries->link, queries->linkAttribute);
-                link = chosen.isNull()
-                           ? QString()
-                           : oneLine(
-                                 chosen.attribute(QLatin1String(queries->linkAttribute)).value_or(QString()));
-            } else {
-                const XmlNode node = document.firstChildElement(item, queries->link);
-                link = node.isNull() ? QString() : oneLine(node.stringValue());
-            }
+            const ItemParts& p = parts[item];
+            description = p.description.isNull()
+                              ? QString()
+                              : pulloutTextString(p.description.stringValue()).value_or(QString());
+            if (p.link.isNull())
+                link.clear();
+            else
+                link = oneLine(atom ? p.link.attribute(linkAttribute).value_or(QString())
+                                    : p.link.stringValue());
         }
         lists.descriptions.append(description);
         lists.links.append(link);

@@ -1,6 +1,7 @@
 #include "platform/XmlDocument.h"
 
 #include <iconv.h>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -24,11 +25,12 @@ const char* chars(const xmlChar* text) {
     return reinterpret_cast<const char*>(text);
 }
 
-// The first error libxml2 reports for one parse.
+// The first error libxml2 reports for one parse, and what the parse saw on the way.
 struct ErrorCollector {
     int code = 0;
     QString message;
     bool entityDeclared = false;
+    std::vector<const xmlNs*> declarations;  // every namespace declaration, in document order
 
     void take(const xmlError* error) {
         if (!error || error->level < XML_ERR_ERROR || code != 0)
@@ -59,6 +61,19 @@ void refuseEntity(void* user, const xmlChar*, int, const xmlChar*, const xmlChar
 
 void refuseUnparsedEntity(void* user, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*) {
     refuseEntity(user, nullptr, 0, nullptr, nullptr, nullptr);
+}
+
+// Notes the namespace declarations while the element is fresh in the cache, which saves a walk
+// over the whole tree afterwards.
+void startElement(void* user, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                  int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                  const xmlChar** attributes) {
+    xmlSAX2StartElementNs(user, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
+                          defaultedCount, attributes);
+    xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(user);
+    if (namespaceCount > 0 && ctxt->node)
+        for (xmlNsPtr ns = ctxt->node->nsDef; ns; ns = ns->next)
+            static_cast<ErrorCollector*>(ctxt->_private)->declarations.push_back(ns);
 }
 
 // Routes messages libxml2 raises outside a parser context (encoding set-up, for one) to a
@@ -573,6 +588,7 @@ std::optional<XmlDocument> XmlDocument::parse(const QByteArray& data, const QByt
     ctxt->sax->serror = &collectFromParser;
     ctxt->sax->entityDecl = &refuseEntity;
     ctxt->sax->unparsedEntityDecl = &refuseUnparsedEntity;
+    ctxt->sax->startElementNs = &startElement;
 
     const int options =
         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT | XML_PARSE_IGNORE_ENC;
@@ -589,34 +605,21 @@ std::optional<XmlDocument> XmlDocument::parse(const QByteArray& data, const QByt
     }
 
     // Namespace declarations anywhere in the document; the first binding of a prefix wins.
-    std::vector<const xmlNs*> declarations;
+    const std::vector<const xmlNs*>& declarations = collector.declarations;
     QByteArrayList defaultUris;
     QByteArray rdfUri, dcUri;
-    for (xmlNodePtr node = xmlDocGetRootElement(doc); node;) {
-        if (node->type == XML_ELEMENT_NODE) {
-            for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next) {
-                declarations.push_back(ns);
-                const QByteArray href = ns->href ? QByteArray(chars(ns->href)) : QByteArray();
-                if (!ns->prefix) {
-                    if (!defaultUris.contains(href))
-                        defaultUris.append(href);
-                } else if (std::strcmp(chars(ns->prefix), "rdf") == 0 && !document.m_hasRdf) {
-                    document.m_hasRdf = true;
-                    rdfUri = href;
-                } else if (std::strcmp(chars(ns->prefix), "dc") == 0 && !document.m_hasDc) {
-                    document.m_hasDc = true;
-                    dcUri = href;
-                }
-            }
+    for (const xmlNs* ns : declarations) {
+        const QByteArray href = ns->href ? QByteArray(chars(ns->href)) : QByteArray();
+        if (!ns->prefix) {
+            if (!defaultUris.contains(href))
+                defaultUris.append(href);
+        } else if (std::strcmp(chars(ns->prefix), "rdf") == 0 && !document.m_hasRdf) {
+            document.m_hasRdf = true;
+            rdfUri = href;
+        } else if (std::strcmp(chars(ns->prefix), "dc") == 0 && !document.m_hasDc) {
+            document.m_hasDc = true;
+            dcUri = href;
         }
-        if (node->children && node->type == XML_ELEMENT_NODE) {
-            node = node->children;
-            continue;
-        }
-        while (node && !node->next)
-            node = node->parent && node->parent->type == XML_ELEMENT_NODE ? node->parent : nullptr;
-        if (node)
-            node = node->next;
     }
     // A step compares names by the namespace's URI, so a prefixed declaration of a default
     // namespace's URI counts as well.
@@ -638,10 +641,7 @@ bool XmlDocument::declaresPrefix(const QString& prefix) const {
     return (prefix == QLatin1String("rdf") && m_hasRdf) || (prefix == QLatin1String("dc") && m_hasDc);
 }
 
-bool XmlDocument::matches(const _xmlNode* node, const char* name, StepNamespace ns) const {
-    if (node->type != XML_ELEMENT_NODE || std::strcmp(chars(node->name), name) != 0)
-        return false;
-    const xmlNs* own = node->ns;
+bool XmlDocument::namespaceMatches(const _xmlNs* own, StepNamespace ns) const {
     switch (ns) {
         case StepNamespace::Default:
             return !own || !own->href || !own->href[0] ||
@@ -654,6 +654,19 @@ bool XmlDocument::matches(const _xmlNode* node, const char* name, StepNamespace 
             return false;
     }
     return false;
+}
+
+bool XmlDocument::matches(const _xmlNode* node, const char* name, StepNamespace ns) const {
+    return node->type == XML_ELEMENT_NODE && std::strcmp(chars(node->name), name) == 0 &&
+           namespaceMatches(node->ns, ns);
+}
+
+bool XmlDocument::matches(const _xmlNode* node, const XmlStep& step) const {
+    if (step.m_never || node->type != XML_ELEMENT_NODE)
+        return false;
+    const bool named = step.m_name ? node->name == step.m_name
+                                   : std::strcmp(chars(node->name), step.m_text.constData()) == 0;
+    return named && namespaceMatches(node->ns, static_cast<StepNamespace>(step.m_namespace));
 }
 
 // The reader's paths are plain child steps, so they are walked on the tree directly: no XPath
@@ -748,20 +761,57 @@ XmlDocument::StepNamespace XmlDocument::stepNamespace(const char* prefix) const 
     return StepNamespace::Undeclared;
 }
 
-XmlNode XmlDocument::firstMatch(_xmlNode* from, const char* name, const char* prefix) const {
+XmlStep XmlDocument::step(const char* name, const char* prefix) const {
+    XmlStep step;
     const StepNamespace ns = stepNamespace(prefix);
+    step.m_namespace = static_cast<int>(ns);
     if (ns == StepNamespace::Undeclared)
-        return XmlNode();
+        return step;
+    // The parser interns every element name in the document's dictionary: a name that is not
+    // there names no element.
+    if (m_doc->dict) {
+        step.m_name = xmlDictExists(m_doc->dict, reinterpret_cast<const xmlChar*>(name), -1);
+        step.m_never = !step.m_name;
+    } else {
+        step.m_text = name;
+        step.m_never = false;
+    }
+    return step;
+}
+
+XmlNode XmlDocument::firstMatch(_xmlNode* from, const XmlStep& step) const {
     for (xmlNodePtr node = from; node; node = node->next)
-        if (matches(node, name, ns))
+        if (matches(node, step))
             return XmlNode(node);
     return XmlNode();
 }
 
-XmlNode XmlDocument::firstChildElement(const XmlNode& element, const char* name, const char* prefix) const {
-    return element.isElement() ? firstMatch(element.m_node->children, name, prefix) : XmlNode();
+XmlNode XmlDocument::firstChildElement(const XmlNode& element, const XmlStep& step) const {
+    return element.isElement() ? firstMatch(element.m_node->children, step) : XmlNode();
 }
 
-XmlNode XmlDocument::nextSiblingElement(const XmlNode& node, const char* name, const char* prefix) const {
-    return node.isNull() ? XmlNode() : firstMatch(node.m_node->next, name, prefix);
+XmlNode XmlDocument::firstChildElement(const XmlNode& element) const {
+    if (!element.isElement())
+        return XmlNode();
+    xmlNodePtr child = element.m_node->children;
+    while (child && child->type != XML_ELEMENT_NODE)
+        child = child->next;
+    return XmlNode(child);
+}
+
+XmlNode XmlDocument::nextSiblingElement(const XmlNode& node) const {
+    if (node.isNull())
+        return XmlNode();
+    xmlNodePtr next = node.m_node->next;
+    while (next && next->type != XML_ELEMENT_NODE)
+        next = next->next;
+    return XmlNode(next);
+}
+
+bool XmlDocument::matches(const XmlNode& node, const XmlStep& step) const {
+    return !node.isNull() && matches(node.m_node, step);
+}
+
+XmlNode XmlDocument::nextSiblingElement(const XmlNode& node, const XmlStep& step) const {
+    return node.isNull() ? XmlNode() : firstMatch(node.m_node->next, step);
 }

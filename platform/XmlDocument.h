@@ -16,6 +16,16 @@ struct _xmlNs;
 
 class XmlDocument;
 
+// An element step resolved once against a document, so matching a node is a pointer comparison.
+class XmlStep {
+private:
+    friend class XmlDocument;
+    const unsigned char* m_name = nullptr;  // interned in the document's dictionary
+    QByteArray m_text;                      // the name, when the document keeps no dictionary
+    int m_namespace = 0;
+    bool m_never = true;  // no element of the document can match
+};
+
 // A node of an XmlDocument; valid while the document lives. A default-constructed node is null.
 class XmlNode {
 public:
@@ -72,10 +82,19 @@ public:
 
     // Child elements of element whose local name is name, by the same namespace rule as a step.
     QList<XmlNode> childElements(const XmlNode& element, const QString& name) const;
-    // The first of them, or a null node. name is plain ASCII; prefixed is "rdf" or "dc" or empty.
-    XmlNode firstChildElement(const XmlNode& element, const char* name, const char* prefix = nullptr) const;
-    // The next sibling element after node that the same step matches, or a null node.
-    XmlNode nextSiblingElement(const XmlNode& node, const char* name, const char* prefix = nullptr) const;
+    // A step for a local name with an optional prefix ("rdf", "dc"), for the calls below.
+    XmlStep step(const char* name, const char* prefix = nullptr) const;
+    // The first child element of element that the step matches, or a null node.
+    XmlNode firstChildElement(const XmlNode& element, const XmlStep& step) const;
+    XmlNode firstChildElement(const XmlNode& element, const char* name, const char* prefix = nullptr) const {
+        return firstChildElement(element, step(name, prefix));
+    }
+    // The next sibling element after node that the step matches, or a null node.
+    XmlNode nextSiblingElement(const XmlNode& node, const XmlStep& step) const;
+    // Any child element, for one pass over an element's children that tests several steps.
+    XmlNode firstChildElement(const XmlNode& element) const;
+    XmlNode nextSiblingElement(const XmlNode& node) const;
+    bool matches(const XmlNode& node, const XmlStep& step) const;
 
     // True when the document binds the prefix ("rdf" or "dc") somewhere.
     bool declaresPrefix(const QString& prefix) const;
@@ -89,7 +108,9 @@ private:
     XmlDocument();
     enum class StepNamespace { Default, Rdf, Dc, Undeclared };
     StepNamespace stepNamespace(const char* prefix) const;
-    XmlNode firstMatch(_xmlNode* from, const char* name, const char* prefix) const;
+    bool matches(const _xmlNode* node, const XmlStep& step) const;
+    bool namespaceMatches(const _xmlNs* own, StepNamespace ns) const;
+    XmlNode firstMatch(_xmlNode* from, const XmlStep& step) const;
     bool matches(const _xmlNode* node, const char* name, StepNamespace ns) const;
 
     struct Deleter {
