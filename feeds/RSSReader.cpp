@@ -96,7 +96,7 @@ const FormatQueries* queriesFor(FeedFormat format) {
 }
 
 // Pretty-printed feeds wrap titles and addresses in line breaks, and a feed could forge extra
-// lines in the text output with them: every C0 and C1 control becomes a space.
+// lines in the text output with them: every C0 and C1 control (and DEL) becomes a space.
 QString oneLine(QString text) {
     for (QChar& c : text) {
         const char16_t u = c.unicode();

@@ -578,6 +578,8 @@ std::optional<XmlDocument> XmlDocument::parse(const QByteArray& data, const QByt
     }
     if (size == 0)
         return fail(XML_ERR_DOCUMENT_EMPTY, QStringLiteral("the document is empty"));
+    if (size > std::numeric_limits<int>::max())
+        return fail(XML_ERR_INTERNAL_ERROR, QStringLiteral("the document is too large"));
 
     ErrorCollector collector;
     ThreadErrorGuard guard(&collector);
