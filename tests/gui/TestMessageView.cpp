@@ -325,6 +325,23 @@ TEST_F(MessageViewTest, CopyIsEnabledOnlyForARowOfTheSelectedTab) {
     EXPECT_FALSE(copy->isEnabled());
 }
 
+TEST_F(MessageViewTest, WindowItemsAreEnabledWhileTheirWindowIsHidden) {
+    QAction* openMain = window->menuAction("actOpenMainWindow");
+    QAction* openLED = window->menuAction("actOpenLEDWindow");
+    EXPECT_FALSE(commands->validateMenuItem(openMain));
+    EXPECT_TRUE(commands->validateMenuItem(openLED));
+    ledWindow->show();
+    EXPECT_FALSE(commands->validateMenuItem(openLED));
+    ledWindow->hide();
+
+    // Hidden, the main window comes back through the virtual LED window's own item.
+    window->hide();
+    EXPECT_TRUE(commands->validateMenuItem(openMain));
+    ledWindow->openMainWindowAction()->trigger();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(commands->validateMenuItem(openMain));
+}
+
 TEST_F(MessageViewTest, CopiedTextHasDateHeadlineAndDescription) {
     const MessageList::ListPtr list = h.msgList->msgList();
     window->selectTab(MainWindow::MessageIdentifier);
@@ -340,6 +357,12 @@ TEST_F(MessageViewTest, CopiedTextHasDateHeadlineAndDescription) {
         window->menuAction("actCopyRow")->trigger();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
     }
+
+    // The window's shortcut reaches the command, not the table's own copy of one cell.
+    selectRow(window->msgListView(), rowOf("undated"));
+    window->msgListView()->setFocus();
+    QTest::keyClick(window->msgListView(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "日時不明 undated＊＊＊Text");
 
     SystemLog::Capture log;
     window->msgListView()->clearSelection();
@@ -389,13 +412,9 @@ TEST_F(MessageViewTest, TextSizeCommandsChangeAndStoreTheSelectedTable) {
     EXPECT_EQ(window->msgListView()->verticalHeader()->defaultSectionSize(), 21);
 }
 
+// Double clicks answered through the alert hook.
 class MessageViewClickTest : public MessageViewTest {
 protected:
-    void SetUp() override {
-        MessageViewTest::SetUp();
-        window->selectTab(MainWindow::MessageIdentifier);
-    }
-
     void doubleClickRow(int row, Qt::KeyboardModifiers modifiers) {
         QTableView* table = window->msgListView();
         const QModelIndex index = messageModel->index(row, MessageListModel::StringColumn);
