@@ -376,7 +376,9 @@ void MessageViewController::storeColumnWidths() {
     QList<double> widths;
     for (int column = 0; column < header->count(); ++column)
         widths.append(header->sectionSize(column));
-    m_list.setColumnWidths(widths);
+    // Layout passes resize the stretched last column again and again to the same width.
+    if (widths != m_list.columnWidths())
+        m_list.setColumnWidths(widths);
 }
 
 bool MessageViewController::isLEDWindowVisible() const {
