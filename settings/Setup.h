@@ -67,9 +67,10 @@ inline const QString DesignateBrowser = QStringLiteral("DesignateBrowser");
 // stored port and drops the driver when none answers; every board setting reaches the driver at
 // once, and none is sent while there is no driver. The driver reads the rotation from here.
 //
-// Wiring (AppObjects, once, before awakeFromNibx): setMsgList, setBoardHost and
-// setDisplayControl. The controller gives its BoardHost and DisplayControl; the message list is
-// the driver's log sink.
+// Wiring (AppObjects, once, before awakeFromNibx): setMsgList(&messageList) (the driver's log
+// sink too), setBoardHost(&controller) and setDisplayControl(&controller); MarquoRSS implements
+// DisplayControl with its own dispRSSState, stopDispRSS and startDispRSS. Listen to
+// ledSystemChanged for a board found after start-up.
 class Setup : public QObject, public RotationSource {
     Q_OBJECT
 public:
