@@ -21,6 +21,7 @@
 #include "core/LogbookWriter.h"
 #include "core/MessageRecord.h"
 #include "platform/DefaultsStore.h"
+#include "render/VirtualLEDScroller.h"
 
 class ActivityLog;
 class DocumentBatch;
@@ -31,7 +32,6 @@ class RSSList;
 class RSSReader;
 class Setup;
 class TitleDisplay;
-class VirtualLEDScroller;
 
 // The message list: builds the ordered, filtered list of messages from the feed list, keeps the
 // display options, and writes the logbook lines of every subsystem (through its activity log).
@@ -241,6 +241,8 @@ public:
 
     // ---- the display sequencer (runs on the display thread) ----
 
+    // The display text of message index as the options compose it (empty outside the list).
+    QString dispTextWithIndex(int index);
     // Shows message index on the board or the virtual LED and returns when it has run to its
     // end, or at once when a stop is asked for (the board blanked, the virtual LED emptied).
     // Every wait inside gives up on the controller's isDispBreak.
@@ -252,10 +254,11 @@ public:
     // Documents folder + "OrvantaRSS/Information.txt".
     static QString informationFilePath();
 
-    // The board driver of the preferences, or none. setLedSystem overrides it (tests, a driver
-    // wired without the preferences); null goes back to the preferences'.
-    MarquoSystem* ledSystem() const;
-    void setLedSystem(MarquoSystem* system) { m_ledSystemOverride = system; }
+    // The board driver of the preferences, or none; a snapshot that stays alive while used.
+    // setLedSystem overrides it (tests, a driver wired without the preferences); null goes back
+    // to the preferences'.
+    std::shared_ptr<MarquoSystem> ledSystem() const;
+    void setLedSystem(std::shared_ptr<MarquoSystem> system);
 
     // Virtual LED: waits while a text scrolls, then starts this one and returns. The wait gives up
     // (false, nothing started) as soon as giveUp answers true.
@@ -329,6 +332,9 @@ signals:
     void scrollToRowRequested(int row);
     // The virtual LED has a new frame: ledImage() (emitted on the scrolling thread).
     void ledImageChanged();
+    // A text starts on the board or the virtual LED: a message, an information line or the
+    // title (emitted on the thread that shows it; headless prints it).
+    void showTextStarted(const QString& text);
 
 private:
     void startTitleThread(const QString& text);
@@ -340,6 +346,17 @@ private:
     // Gives every headline of list with an empty date text its no-date entry, in one store write
     // that the read's own flush carries.
     void recordUndatedHeadlines(const List& list);
+    bool isDispBreak() const;
+    // Hands the LED font settings to the driver (a driver found later has the defaults).
+    void applyFontSettings();
+    // Each false when a stop was asked for (the board blanked, the virtual LED emptied).
+    bool waitForBoard(MarquoSystem& driver);
+    bool waitForVirtualLED();
+    bool showOnBoard(MarquoSystem& driver, const QString& text);
+    bool showOnVirtualLED(const QString& text);
+    QStringList readInformationFile();
+    VirtualLEDScroller::Timing virtualLEDTiming() const;
+    std::shared_ptr<MarquoProgress> enabledLEDProgress() const;
     static const Option* option(const QString& key);
     // Brings value into the option's range and puts it into its field; answers what was put.
     QVariant assignOption(const Option& option, const QVariant& value);
@@ -394,10 +411,11 @@ private:
     QString m_presentMsgText;
     QString m_descriptionText;
 
-    std::atomic<MarquoSystem*> m_ledSystemOverride{nullptr};
+    std::shared_ptr<MarquoSystem> m_ledSystemOverride;  // guarded by m_hookMutex
+    std::atomic<bool> m_closing{false};
     std::unique_ptr<VirtualLEDScroller> m_scroller;
     std::atomic<double> m_calendarSeconds{3.0};
-    mutable std::mutex m_hookMutex;  // guards m_soundPlay, m_ledProgress
+    mutable std::mutex m_hookMutex;  // guards m_soundPlay, m_ledProgress, m_ledSystemOverride
     SoundPlay m_soundPlay;
     std::shared_ptr<MarquoProgress> m_ledProgress;
     std::function<void(std::chrono::milliseconds)> m_ledProgressPause;
