@@ -12,6 +12,7 @@
 #include "board/BoardHost.h"
 #include "feeds/RSSList.h"
 #include "messages/MessageList.h"
+#include "settings/DisplayControl.h"
 #include "settings/TimerActions.h"
 
 class ControllerWindows;
@@ -32,7 +33,7 @@ class SleepWatcher;
 // Lives on the main thread; the state queries may be called from any thread. The partners are not
 // owned and must outlive the object. Without windows (setWindows never called, or null) every
 // window step is skipped.
-class MarquoRSS : public QObject, public MessageList::Control, public BoardHost {
+class MarquoRSS : public QObject, public MessageList::Control, public BoardHost, public DisplayControl {
     Q_OBJECT
 
 public:
@@ -59,6 +60,11 @@ public:
     static bool isAltHeld();
     // Tests: how the display thread sleeps one poll step (Clock::steadyNow() is the time).
     void setPollSleep(PollSleep sleep);
+    // Tests: stands in for the keyboard at launch.
+    void setAltHeldQuery(std::function<bool()> query);
+    // Plays the finish sound; never waits. The default is SoundPlayer::play.
+    using SoundPlay = std::function<bool(const QString& name, double volume)>;
+    void setSoundPlay(SoundPlay play);
     // Whether to follow the system's sleep and wake (logind); on by default.
     void setWatchSleep(bool on) { m_watchSleep = on; }
 
@@ -71,7 +77,7 @@ public:
     bool isRunning() const { return dispRSSState() == 1; }
     bool isDispBreak() const { return dispRSSState() == 2; }
     int dispRSSState() const override { return m_dispRSSState.load(); }
-    void setDispRSSState(int state);
+    void setDispRSSState(int state) override;
     bool isOutputLED() const override { return outputLED.load(); }
     void setOutputLED(bool on) { outputLED.store(on); }
     int lastDispLine() const { return m_lastDispLine.load(); }
@@ -91,9 +97,9 @@ public:
     // Reads every enabled feed on the calling thread; returns when the new list is in place.
     void startReadRSS();
     // Starts the display thread; nothing while one runs. A display being stopped is waited for.
-    void startDispRSS();
+    void startDispRSS() override;
     // Asks the display thread to stop and waits for it; nothing when none runs.
-    void stopDispRSS();
+    void stopDispRSS() override;
     void tabSetAndStartDispRSS();
     void renewControls();
 
@@ -120,6 +126,8 @@ public:
     // ---- the board link lost for good ----
     void setDispRSSStateStopped() override;
     void reopenFailed(const QString& message, const QString& text, const QString& button) override;
+    // A board found after start-up takes the messages unless the virtual LED window is open.
+    void ledSystemChanged();
 
 signals:
     // The application is to end with this exit code (after actQuit, or when the board is lost).
@@ -158,8 +166,10 @@ private:
     std::unique_ptr<TimerControl> m_timerControl;
     std::unique_ptr<SleepWatcher> m_sleepWatcher;
 
-    std::mutex m_sleepMutex;  // guards m_pollSleep
+    std::function<bool()> m_altHeld;
+    std::mutex m_sleepMutex;  // guards m_pollSleep and m_soundPlay
     PollSleep m_pollSleep;
+    SoundPlay m_soundPlay;
     std::mutex m_threadMutex;  // one display thread: guards m_dispThread
     std::thread m_dispThread;
 };
