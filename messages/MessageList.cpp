@@ -762,7 +762,8 @@ bool MessageList::isDispBreak() const {
 }
 
 bool MessageList::waitForBoard(MarquoSystem& driver) {
-    while (driver.isRunning()) {
+    // A paused transfer holds the board as a running one does: the driver would wait for it.
+    while (driver.status() != 0) {
         if (isDispBreak()) {
             driver.clear();
             return false;
