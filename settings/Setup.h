@@ -70,7 +70,9 @@ inline const QString DesignateBrowser = QStringLiteral("DesignateBrowser");
 // Wiring (AppObjects, once, before awakeFromNibx): setMsgList(&messageList) (the driver's log
 // sink too), setBoardHost(&controller) and setDisplayControl(&controller); MarquoRSS implements
 // DisplayControl with its own dispRSSState, stopDispRSS and startDispRSS. Listen to
-// ledSystemChanged for a board found after start-up.
+// ledSystemChanged for a board found after start-up. Start-up opens serial port portNumber:
+// tests point ORVANTA_SERIAL_PORTS at a simulated board or a missing path first, so that they
+// never open a port of the machine.
 class Setup : public QObject, public RotationSource {
     Q_OBJECT
 public:
