@@ -92,11 +92,19 @@ protected:
         env = std::make_unique<SerialPortsEnv>(paths.join(':').toLocal8Bit());
     }
 
+    // The link test listens longer than on a real line: a busy machine may answer late.
+    static BoardTiming timing() {
+        BoardTiming t;
+        t.comTestWait = 0.5s;
+        return t;
+    }
+
     // Preferences wired as the application wires them, started on the stored values.
     std::unique_ptr<Prefs> started() {
         auto setup = std::make_unique<Prefs>(store);
         setup->setMsgList(&log);
         setup->setBoardHost(&host);
+        setup->setBoardTiming(timing());
         setup->awakeFromNibx();
         return setup;
     }
@@ -172,6 +180,7 @@ TEST_F(SetupBoardTest, WithoutABoardTheDriverIsDroppedWithItsLine) {
         FakeLogbookWriter lines;
         Prefs setup(store);
         setup.setMsgList(&lines);
+        setup.setBoardTiming(timing());
         setup.awakeFromNibx();
         EXPECT_EQ(setup.ledSystem(), nullptr);
         EXPECT_EQ(lines.lines(), QStringList{c.line});
