@@ -112,12 +112,8 @@ bool DemoRunner::prepare() {
     m_store = std::make_unique<DefaultsStore>(DefaultsStore::standardPath());
     writeSettings(*m_store);
     m_runner = std::make_unique<HeadlessRunner>(*m_store);
-    if (m_board && m_options.boardView) {
-        m_drawing.store(true);
-        m_drawThread = std::thread(&DemoRunner::drawBoardLoop, this);
-    } else {
+    if (!m_board || !m_options.boardView)
         m_runner->setTextOutput(stdout);
-    }
     return true;
 }
 
@@ -133,7 +129,13 @@ void DemoRunner::writeSettings(DefaultsStore& store) const {
 }
 
 int DemoRunner::run() {
-    return m_runner ? m_runner->run() : 1;
+    if (!m_runner)
+        return 1;
+    if (m_board && m_options.boardView && !m_drawThread.joinable()) {
+        m_drawing.store(true);
+        m_drawThread = std::thread(&DemoRunner::drawBoardLoop, this);
+    }
+    return m_runner->run();
 }
 
 void DemoRunner::drawBoardLoop() {
