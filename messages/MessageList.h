@@ -299,7 +299,8 @@ public:
     // Drops any earlier bar and makes one on the board driver (none without a driver).
     void createProgressBar();
     // Information title empty or off, the preferences' dispProgress, output on the board, and a
-    // bar made: otherwise the three calls below do nothing.
+    // bar made: otherwise the three calls below do nothing. readRSSPages calls them itself; a
+    // progress listener need not forward its LED calls here.
     bool isLEDProgressEnabled() const;
     void startLEDProgress(double maximum);
     void moveLEDProgress(double value);

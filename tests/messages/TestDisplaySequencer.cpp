@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "BoardSimulator.h"
+#include "board/BoardFakes.h"
 #include "board/MarquoSystem.h"
 #include "messages/MessageList.h"
 #include "messages/MessageListHarness.h"
@@ -74,26 +75,6 @@ private:
     VirtualLEDScroller::TimePoint m_time;
 };
 
-// Sets ORVANTA_SERIAL_PORTS for the life of the object.
-class SerialPortsEnv {
-public:
-    explicit SerialPortsEnv(const QString& ports)
-        : m_had(qEnvironmentVariableIsSet(name)), m_saved(qgetenv(name)) {
-        qputenv(name, ports.toLocal8Bit());
-    }
-    ~SerialPortsEnv() {
-        if (m_had)
-            qputenv(name, m_saved);
-        else
-            qunsetenv(name);
-    }
-
-private:
-    static constexpr const char* name = "ORVANTA_SERIAL_PORTS";
-    bool m_had;
-    QByteArray m_saved;
-};
-
 BoardSimulator::Options simulatorOptions(const QString& link) {
     BoardSimulator::Options o;
     o.linkPath = link;
@@ -136,9 +117,10 @@ public:
         if (board) {
             sim = std::make_unique<BoardSimulator>(*board);
             ASSERT_TRUE(sim->start()) << sim->errorString().toStdString();
-            ports = std::make_unique<SerialPortsEnv>(board->linkPath);
+            ports = std::make_unique<SerialPortsEnv>(board->linkPath.toLocal8Bit());
         } else {
-            ports = std::make_unique<SerialPortsEnv>(dir.filePath(QStringLiteral("no-such-port")));
+            ports =
+                std::make_unique<SerialPortsEnv>(dir.filePath(QStringLiteral("no-such-port")).toLocal8Bit());
         }
         h.store().setObject(SetupKeys::ScrollSpeed, qint64(1));
         h.store().setObject(SetupKeys::DispProgress, false);
@@ -598,7 +580,7 @@ TEST(NoBoardTest, TheVirtualLEDTimingComesFromTheDriverOrItsDefaults) {
     o.scmodeWait1 = 2;
     BoardSimulator sim(o);
     ASSERT_TRUE(sim.start());
-    SerialPortsEnv ports(o.linkPath);
+    SerialPortsEnv ports(o.linkPath.toLocal8Bit());
     auto driver = std::make_shared<MarquoSystem>();
     ASSERT_TRUE(driver->openSerialPortWithNumber(0));
     list.setLedSystem(driver);
