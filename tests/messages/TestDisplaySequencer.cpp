@@ -640,6 +640,21 @@ TEST_F(DisplaySequencerTest, TheLostLinkStopsTheDisplay) {
     EXPECT_EQ(control.state.load(), 0);
 }
 
+TEST_F(DisplaySequencerTest, BoardOutputWithoutADriverScrollsOnTheVirtualLED) {
+    start(dated({"m1"}), Output::VirtualLED);
+    noOptions();
+    read();
+    std::atomic<int> frames{0};
+    const QMetaObject::Connection counting = QObject::connect(
+        h.msgList, &MessageList::ledImageChanged, h.msgList, [&] { ++frames; }, Qt::DirectConnection);
+    control.outputLED = true;  // the driver went away after the output was chosen
+    ASSERT_FALSE(h.msgList->ledSystem());
+    h.msgList->dispRSSDataWithIndex(0);
+    EXPECT_THAT(texts(), ElementsAre("m1"));
+    EXPECT_GT(frames.load(), 0);
+    QObject::disconnect(counting);
+}
+
 int main(int argc, char** argv) {
     // The virtual LED draws its text with the platform's fonts.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
