@@ -13,6 +13,7 @@
 #include "core/DateText.h"
 #include "core/LogbookWriter.h"
 #include "platform/Clock.h"
+#include "platform/Localization.h"
 #include "platform/SoundPlayer.h"
 #include "platform/SystemLog.h"
 #include "settings/DisplayControl.h"
@@ -193,6 +194,20 @@ QStringList Setup::portNames() const {
 bool Setup::comPortTest() {
     const std::shared_ptr<MarquoSystem> driver = ledSystem();
     return driver && driver->comTest();
+}
+
+Setup::ComTestAlert Setup::comTestAlert() {
+    ComTestAlert alert;
+    alert.succeeded = comPortTest();
+    if (alert.succeeded) {
+        alert.message = Localization::localizedString("Communication test to LED board is succeed.");
+    } else {
+        alert.message = Localization::localizedString("Communication test to LED board is failed.");
+        alert.informativeText = Localization::localizedString(
+            "Confirm LED board power and connection, port setting and farmware version.");
+    }
+    alert.button = Localization::localizedString("Understand");
+    return alert;
 }
 
 QVariant Setup::assign(const Preference& p, const QVariant& given) {

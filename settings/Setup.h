@@ -185,6 +185,15 @@ public:
     // The communication test behind the preferences' alert: the driver's comTest; false
     // without a driver.
     bool comPortTest();
+    // What the alert of the communication test shows, localised; the window shows it modally.
+    struct ComTestAlert {
+        bool succeeded = false;
+        QString message;
+        QString informativeText;  // empty after a success
+        QString button;
+    };
+    // Runs comPortTest.
+    ComTestAlert comTestAlert();
     bool playFinishSound() const { return m_playFinishSound.load(); }
     QString finishSoundName() const;
     bool playArrivalSound() const { return m_playArrivalSound.load(); }

@@ -10,6 +10,7 @@
 #include "board/BoardFakes.h"
 #include "board/MarquoSystem.h"
 #include "platform/DefaultsStore.h"
+#include "platform/Localization.h"
 #include "settings/DisplayControl.h"
 #include "settings/Setup.h"
 #include "support/FakeLogbookWriter.h"
@@ -158,6 +159,11 @@ TEST_F(SetupBoardTest, ABoardThatAnswersIsOpenedTestedAndConfiguredInOrder) {
     EXPECT_EQ(board->status().brightness, 7);
     EXPECT_TRUE(log.lines().isEmpty());
     EXPECT_TRUE(setup->comPortTest());
+    const Prefs::ComTestAlert alert = setup->comTestAlert();
+    EXPECT_TRUE(alert.succeeded);
+    EXPECT_EQ(alert.message, Localization::localizedString("Communication test to LED board is succeed."));
+    EXPECT_EQ(alert.informativeText, "");
+    EXPECT_EQ(alert.button, Localization::localizedString("Understand"));
 }
 
 TEST_F(SetupBoardTest, WithoutABoardTheDriverIsDroppedWithItsLine) {
@@ -184,7 +190,12 @@ TEST_F(SetupBoardTest, WithoutABoardTheDriverIsDroppedWithItsLine) {
         setup.awakeFromNibx();
         EXPECT_EQ(setup.ledSystem(), nullptr);
         EXPECT_EQ(lines.lines(), QStringList{c.line});
-        EXPECT_FALSE(setup.comPortTest());
+        const Prefs::ComTestAlert alert = setup.comTestAlert();
+        EXPECT_FALSE(alert.succeeded);
+        EXPECT_EQ(alert.message, Localization::localizedString("Communication test to LED board is failed."));
+        EXPECT_EQ(alert.informativeText,
+                  Localization::localizedString(
+                      "Confirm LED board power and connection, port setting and farmware version."));
         if (board) {
             // The dropped driver let the port go: it opens again.
             MarquoSystem other;
