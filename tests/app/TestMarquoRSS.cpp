@@ -475,6 +475,8 @@ TEST_F(MarquoRSSTest, ABoardLostForGoodStopsTheDisplayAndEndsNonZeroWithoutAWind
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
