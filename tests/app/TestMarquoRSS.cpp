@@ -434,6 +434,23 @@ TEST_F(MarquoRSSTest, SleepBetweenTwoMessagesOnTheBoardStopsTheThreadToo) {
     h.control().stopDispRSS();
 }
 
+TEST_F(MarquoRSSTest, ABoardFoundAfterStartUpTakesTheMessagesWhileTheDisplayRuns) {
+    h.storeSettings({"/a.xml"});
+    h.build();
+    h.control().applicationDidFinishLaunching();
+    ASSERT_FALSE(h.control().isOutputLED());
+    startShowing();
+
+    h.startBoard();  // plugged in now, on the port the preferences will be told
+    ASSERT_TRUE(h.objects->setup().setPortNumber(0));
+    EXPECT_TRUE(h.control().isOutputLED());
+    EXPECT_TRUE(h.control().isDisplayThreadRunning());
+    EXPECT_TRUE(h.board->waitFor(
+        [&] { return !h.board->receivedLines().filter(QRegularExpression("^sc_data [0-9a-f]")).isEmpty(); },
+        10s));
+    h.control().stopDispRSS();
+}
+
 // ---- quit and the lost board ----
 
 TEST_F(MarquoRSSTest, QuitStopsTheDisplayBlanksTheBoardAndWritesTheClosingLine) {
