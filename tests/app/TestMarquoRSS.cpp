@@ -64,7 +64,8 @@ struct OutputCase {
     bool ledWindowOpen;
     bool virtualLED;
     bool outputLED;
-    const char* windowCall;  // what the virtual LED window was told, or empty
+    const char* windowCall;    // what the virtual LED window was told, or empty
+    bool ledButtonOn = false;  // LEDButtonState: the window was open when the last run ended
 };
 
 class OutputChoiceTest : public MarquoRSSTest, public ::testing::WithParamInterface<OutputCase> {};
@@ -73,7 +74,8 @@ TEST_P(OutputChoiceTest, StepNineChoosesBoardOrVirtualLED) {
     const OutputCase& c = GetParam();
     if (c.board)
         h.startBoard();
-    h.storeSettings({"/a.xml"}, {{SetupKeys::VirtualLED, c.virtualLED}});
+    h.storeSettings({"/a.xml"}, {{SetupKeys::VirtualLED, c.virtualLED},
+                                 {MessageList::LEDButtonStateKey, qint64(c.ledButtonOn ? 1 : 0)}});
     windows.ledWindowVisible = c.ledWindowOpen;
     h.build(&windows);
     h.control().applicationDidFinishLaunching();
@@ -90,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OutputChoiceTest,
     ::testing::Values(OutputCase{"BoardAnswers", true, false, true, true, ""},
                       OutputCase{"BoardAnswersWindowOpen", true, true, true, false, ""},
+                      OutputCase{"BoardAnswersWindowReopened", true, false, true, false, "showLEDWindow",
+                                 true},
                       OutputCase{"NoBoardVirtualLEDOn", false, false, true, false, "showLEDWindow"},
                       OutputCase{"NoBoardVirtualLEDOff", false, false, false, false, "closeLEDWindow"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -133,6 +137,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutoStartTest,
                                            AutoCase{"AltHeld", true, false, false},
                                            AutoCase{"NoAuto", false, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MarquoRSSTest, EveryReadPlaysTheFinishSoundWhenItIsOn) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        AppHarness harness;
+        harness.serve("/a.xml", "Site A", {"One"});
+        harness.storeSettings({"/a.xml"},
+                              {{SetupKeys::PlayFinishSound, on},
+                               {SetupKeys::FinishSoundName, QStringLiteral("freedesktop/stereo/bell")},
+                               {SetupKeys::PlaySoundVolume, 0.25}});
+        harness.build();
+        QStringList played;
+        harness.control().setSoundPlay([&](const QString& name, double volume) {
+            played.append(QStringLiteral("%1@%2").arg(name).arg(volume));
+            return true;
+        });
+        harness.control().applicationDidFinishLaunching();
+        harness.control().startReadRSS();
+        harness.control().startReadRSS();
+        EXPECT_EQ(played, on ? QStringList(2, "freedesktop/stereo/bell@0.25") : QStringList());
+        EXPECT_FALSE(harness.control().isReading());
+        EXPECT_EQ(harness.control().lastDispLine(), 0);
+    }
+}
 
 // ---- the display thread ----
 
