@@ -26,9 +26,10 @@ class SleepWatcher;
 //
 // The display thread walks the message list one message at a time and re-reads the feeds at the
 // end of every pass. At most one display thread exists; stopDispRSS is a handshake (the main
-// thread asks with 2, the thread answers with 0) polled every 0.1 s. A pass that showed nothing
-// waits before the next re-read (30 s, doubling up to 5 min) so an empty list does not flood the
-// network and the logbook; that wait notices a stop at its next poll.
+// thread asks with 2, the thread answers with 0) polled every 0.1 s. A pass over an empty list
+// waits before the next re-read (30 s, doubling up to 5 min; a pass that shows a message starts it
+// over) so an empty list does not flood the network and the logbook; that wait notices a stop at
+// its next poll.
 //
 // Lives on the main thread; the state queries may be called from any thread. The partners are not
 // owned and must outlive the object. Without windows (setWindows never called, or null) every
@@ -75,7 +76,7 @@ public:
     // ---- state ----
     bool isReading() const { return readRSSState.load() == 1; }
     bool isRunning() const { return dispRSSState() == 1; }
-    bool isDispBreak() const { return dispRSSState() == 2; }
+    bool isDispBreak() const override { return dispRSSState() == 2; }
     int dispRSSState() const override { return m_dispRSSState.load(); }
     void setDispRSSState(int state) override;
     bool isOutputLED() const override { return outputLED.load(); }
