@@ -1,6 +1,7 @@
 #include "app/DemoRunner.h"
 
 #include <QDir>
+#include <QTimer>
 #include <QVariantList>
 
 #include "BoardSimulator.h"
@@ -132,8 +133,11 @@ int DemoRunner::run() {
     if (!m_runner)
         return 1;
     if (m_board && m_options.boardView && !m_drawThread.joinable()) {
-        m_drawing.store(true);
-        m_drawThread = std::thread(&DemoRunner::drawBoardLoop, this);
+        // Once start-up is over, so that its diagnostics come above the board and not inside it.
+        QTimer::singleShot(0, [this] {
+            m_drawing.store(true);
+            m_drawThread = std::thread(&DemoRunner::drawBoardLoop, this);
+        });
     }
     return m_runner->run();
 }
