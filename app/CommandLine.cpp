@@ -125,8 +125,8 @@ int CommandLine::run(QTextStream& out, QTextStream& err) const {
             return demo.run();
         }
         case Action::Window:
-            // The window joins this program later; until then a launch runs as a service would.
-            err << "orvanta-rss: this build has no window; running headless (Ctrl-C ends it).\n";
+            // Without a display (or a build without windows) a launch runs as a service would.
+            err << "orvanta-rss: no display for the window; running headless (Ctrl-C ends it).\n";
             err.flush();
             [[fallthrough]];
         case Action::HeadlessRun: {

@@ -112,6 +112,8 @@ bool DemoRunner::prepare() {
 
     m_store = std::make_unique<DefaultsStore>(DefaultsStore::standardPath());
     writeSettings(*m_store);
+    if (m_options.windowed)
+        return true;
     m_runner = std::make_unique<HeadlessRunner>(*m_store);
     if (!m_board || !m_options.boardView)
         m_runner->setTextOutput(stdout);
@@ -132,6 +134,11 @@ void DemoRunner::writeSettings(DefaultsStore& store) const {
 int DemoRunner::run() {
     if (!m_runner)
         return 1;
+    startBoardView();
+    return m_runner->run();
+}
+
+void DemoRunner::startBoardView() {
     if (m_board && m_options.boardView && !m_drawThread.joinable()) {
         // Once start-up is over, so that its diagnostics come above the board and not inside it.
         QTimer::singleShot(0, [this] {
@@ -139,7 +146,6 @@ int DemoRunner::run() {
             m_drawThread = std::thread(&DemoRunner::drawBoardLoop, this);
         });
     }
-    return m_runner->run();
 }
 
 void DemoRunner::drawBoardLoop() {

@@ -32,6 +32,8 @@ public:
         int scmodeDiv = 2;
         // Where the sample feeds are; empty: the bundled ones.
         QString samplesFolder;
+        // The desktop application runs the demo's settings itself: no headless runner is made.
+        bool windowed = false;
     };
 
     DemoRunner();
@@ -54,6 +56,10 @@ public:
     BoardSimulator* board() { return m_board.get(); }
     SampleFeedServer& server() { return m_server; }
     HeadlessRunner* runner() { return m_runner.get(); }
+    // The demo's settings (after prepare()).
+    DefaultsStore* store() { return m_store.get(); }
+    // Draws the board in the terminal once the event loop turns (run() does it itself).
+    void startBoardView();
 
     // The serial link of the demo's board inside its folder.
     QString boardLinkPath() const;

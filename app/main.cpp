@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/DesktopLauncher.h"
 #include "platform/DocumentFetcher.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const CommandLine commandLine = CommandLine::parse(arguments);
+#ifdef ORVANTA_WITH_WINDOWS
+    const bool wantsWindow = commandLine.action() == CommandLine::Action::Window ||
+                             commandLine.action() == CommandLine::Action::Demo;
+    if (wantsWindow && isDisplayAvailable())
+        return runDesktopApplication(argc, argv, commandLine);
+#endif
 
     // Texts are drawn with the system's fonts, which takes a GUI application; a run without a
     // window draws offscreen, also where a display happens to be.

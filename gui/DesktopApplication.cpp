@@ -1,0 +1,427 @@
+#include "gui/DesktopApplication.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextStream>
+#include <QThread>
+#include <cstdio>
+
+#include "app/CommandLine.h"
+#include "app/DemoRunner.h"
+#include "app/DesktopLauncher.h"
+#include "app/SiteAccess.h"
+#include "feeds/RSSListModel.h"
+#include "gui/Dialogs.h"
+#include "gui/LEDWindow.h"
+#include "gui/MainWindow.h"
+#include "gui/MainWindowCommands.h"
+#include "gui/MessageViewController.h"
+#include "gui/RSSView.h"
+#include "gui/StartupWindow.h"
+#include "messages/MessageListModel.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Localization.h"
+#include "platform/SystemLog.h"
+#include "settings/Setup.h"
+
+namespace {
+
+// What a later launch sends to the running one.
+const QByteArray raiseCommand = QByteArrayLiteral("raise\n");
+constexpr int instanceTimeoutMs = 2000;
+
+}  // namespace
+
+DesktopApplication::DesktopApplication(DefaultsStore& store) : DesktopApplication(store, Options{}) {}
+
+DesktopApplication::DesktopApplication(DefaultsStore& store, Options options)
+    : m_store(store),
+      m_options(std::move(options)),
+      m_objects(store),
+      m_startupWindow(std::make_unique<StartupWindow>()),
+      m_mainWindow(std::make_unique<MainWindow>()),
+      m_ledWindow(std::make_unique<LEDWindow>()) {
+    MarquoRSS& control = m_objects.controller();
+    control.setNoAuto(m_options.noAuto);
+    control.setWatchSleep(m_options.watchSleep);
+    if (m_options.altHeld)
+        control.setAltHeldQuery(m_options.altHeld);
+    control.setWindows(this);
+    m_objects.messageList().setProgressListener(this);
+
+    m_messageModel = new MessageListModel(m_objects.messageList(), this);
+    m_feedModel = new RSSListModel(m_objects.rssList(), this);
+    m_mainWindow->setFeedModel(m_feedModel);
+    m_mainWindow->setMessageModel(m_messageModel);
+    createControllers();
+    connectWindows();
+    connectDisplayUpdates();
+    restoreGeometry();
+}
+
+DesktopApplication::~DesktopApplication() {
+    terminate();
+}
+
+void DesktopApplication::createControllers() {
+    MarquoRSS& control = m_objects.controller();
+    m_messageView =
+        new MessageViewController(*m_mainWindow, m_objects.messageList(), m_ledWindow.get(), this);
+    MessageViewController::Hooks viewHooks;
+    viewHooks.restartDisplayAt = [&control](int row) {
+        if (control.isDisplayThreadRunning())
+            control.stopDispRSS();
+        control.setLastDispLine(row < 0 ? 0 : row);
+        control.startDispRSS();
+    };
+    viewHooks.siteAccess = [this](const QString& address) {
+        return SiteAccess::siteAccessWithAddress(address, m_objects.setup().desigBrowser());
+    };
+    m_messageView->setHooks(std::move(viewHooks));
+    m_commands =
+        new MainWindowCommands(*m_mainWindow, m_objects.rssList(), *m_messageView, m_ledWindow.get(), this);
+}
+
+void DesktopApplication::connectWindows() {
+    MarquoRSS& control = m_objects.controller();
+    MainWindow* window = m_mainWindow.get();
+    connect(window, &MainWindow::startDispPressed, &control, [&control] { control.actStartDisp(); });
+    connect(window, &MainWindow::stopDispPressed, &control, [&control] { control.actStopDisp(); });
+    connect(window, &MainWindow::getRSSPressed, &control, [&control] { control.actGetRSS(); });
+    connect(window, &MainWindow::drawerButtonPressed, &control, [&control] { control.actDrawerButton(); });
+    connect(window, &MainWindow::openLEDWindowRequested, &control, [this, &control] {
+        if (!isLEDWindowVisible())
+            control.actDrawerButton();
+    });
+    connect(window, &MainWindow::quitRequested, &control, [&control] { control.actQuit(); });
+    connect(window, &MainWindow::closeRequested, this, &DesktopApplication::mainWindowClosed);
+    connect(window, &MainWindow::preferencesRequested, this, [this] {
+        m_mainWindow->selectTab(MainWindow::SetupIdentifier);
+        showMainWindow();
+    });
+    connect(window, &MainWindow::aboutRequested, this, [this] {
+        Dialogs::runAlert(m_mainWindow.get(), {QStringLiteral("OrvantaRSS"),
+                                               QStringLiteral("バージョン " ORVANTA_VERSION),
+                                               QStringLiteral("OK"),
+                                               {}});
+    });
+    connect(m_ledWindow.get(), &LEDWindow::closeRequested, this, &DesktopApplication::ledWindowClosed);
+    connect(&control, &MarquoRSS::quitRequested, this, [](int code) { QCoreApplication::exit(code); });
+    connect(this, &DesktopApplication::raiseRequested, this, &DesktopApplication::showMainWindow);
+}
+
+void DesktopApplication::connectDisplayUpdates() {
+    MessageList& list = m_objects.messageList();
+    // These come from the display thread; queued, so it never waits for the windows.
+    connect(&list, &MessageList::presentMsgTextChanged, m_mainWindow.get(), &MainWindow::setCounterText,
+            Qt::QueuedConnection);
+    connect(&list, &MessageList::descriptionChanged, m_mainWindow.get(), &MainWindow::showDescription,
+            Qt::QueuedConnection);
+    connect(&list, &MessageList::descriptionChanged, m_ledWindow.get(), &LEDWindow::showDescription,
+            Qt::QueuedConnection);
+    connect(
+        &list, &MessageList::scrollToRowRequested, this,
+        [this](int row) {
+            QTableView* view = m_mainWindow->msgListView();
+            if (view->model() != nullptr && row >= 0 && row < view->model()->rowCount())
+                view->scrollTo(view->model()->index(row, 0));
+        },
+        Qt::QueuedConnection);
+    connect(&m_objects.rssList(), &RSSList::listChanged, m_mainWindow->rssListView()->viewport(),
+            qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    // Emitted on the scrolling thread at every step: only a flag is set there.
+    connect(&list, &MessageList::ledImageChanged, this, &DesktopApplication::ledFrameReady,
+            Qt::DirectConnection);
+    m_objects.messageList().setLEDViewSize(m_ledWindow->scrollView()->minimumSize());
+}
+
+void DesktopApplication::ledFrameReady() {
+    if (m_framePending.exchange(true))
+        return;
+    QMetaObject::invokeMethod(this, &DesktopApplication::paintLEDFrame, Qt::QueuedConnection);
+}
+
+void DesktopApplication::paintLEDFrame() {
+    m_framePending.store(false);
+    m_ledWindow->setImage(m_objects.messageList().ledImage());
+}
+
+void DesktopApplication::onMainThread(std::function<void()> fn) {
+    if (QThread::currentThread() == thread())
+        fn();
+    else
+        QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+// ---- geometry ----
+
+void DesktopApplication::restoreGeometry() {
+    const QByteArray main = QByteArray::fromBase64(m_store.stringForKey(MainWindowGeometryKey).toLatin1());
+    if (!main.isEmpty())
+        m_mainWindow->restoreWindowGeometry(main);
+    const QByteArray led = QByteArray::fromBase64(m_store.stringForKey(LEDWindowGeometryKey).toLatin1());
+    if (!led.isEmpty())
+        m_ledWindow->restoreWindowGeometry(led);
+}
+
+void DesktopApplication::storeGeometry() {
+    m_store.setObject(MainWindowGeometryKey, QString::fromLatin1(m_mainWindow->windowGeometry().toBase64()));
+    m_store.setObject(LEDWindowGeometryKey, QString::fromLatin1(m_ledWindow->windowGeometry().toBase64()));
+    m_store.flush();
+}
+
+// ---- single instance ----
+
+QString DesktopApplication::instanceName() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return QDir(folder).filePath(QStringLiteral("orvanta-rss.instance"));
+}
+
+bool DesktopApplication::raiseRunningInstance(const QString& name) {
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(instanceTimeoutMs))
+        return false;
+    socket.write(raiseCommand);
+    const bool sent = socket.waitForBytesWritten(instanceTimeoutMs);
+    socket.disconnectFromServer();
+    return sent;
+}
+
+bool DesktopApplication::claimInstance() {
+    const QString name = m_options.instanceName.isEmpty() ? instanceName() : m_options.instanceName;
+    if (raiseRunningInstance(name))
+        return false;
+    // Nobody answers: a socket left behind by a run that crashed.
+    QLocalServer::removeServer(name);
+    m_instanceServer = new QLocalServer(this);
+    m_instanceServer->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_instanceServer->listen(name)) {
+        SystemLog::write(QStringLiteral("DesktopApplication: no single-instance socket at %1 (%2)")
+                             .arg(name, m_instanceServer->errorString()));
+        return true;
+    }
+    connect(m_instanceServer, &QLocalServer::newConnection, this,
+            &DesktopApplication::acceptInstanceConnection);
+    return true;
+}
+
+void DesktopApplication::acceptInstanceConnection() {
+    while (QLocalSocket* socket = m_instanceServer->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            const QByteArray command = socket->readAll();
+            if (command.startsWith(raiseCommand.trimmed()))
+                emit raiseRequested();
+        });
+    }
+}
+
+// ---- life cycle ----
+
+void DesktopApplication::launch() {
+    m_launched = true;
+    m_objects.controller().applicationDidFinishLaunching();
+}
+
+int DesktopApplication::run() {
+    launch();
+    const int code = QCoreApplication::exec();
+    terminate();
+    return code;
+}
+
+void DesktopApplication::terminate() {
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    storeGeometry();
+    MessageList& list = m_objects.messageList();
+    if (m_launched)
+        m_objects.controller().applicationWillTerminate();
+    else
+        m_objects.controller().stopDispRSS();
+    list.stopShowString();
+    disconnect(&list, nullptr, this, nullptr);
+    list.setProgressListener(nullptr);
+    m_objects.controller().setWindows(nullptr);
+}
+
+void DesktopApplication::mainWindowClosed() {
+    // The virtual LED window stays open on its own; its menu brings the main window back.
+    if (!isLEDWindowVisible())
+        m_objects.controller().actQuit();
+}
+
+void DesktopApplication::ledWindowClosed() {
+    // The window has hidden itself: the button and the output follow as if it had been pressed.
+    m_ledWindow->show();
+    m_objects.controller().actDrawerButton();
+    if (!isMainWindowVisible())
+        m_objects.controller().actQuit();
+}
+
+// ---- ControllerWindows ----
+
+void DesktopApplication::showStartupWindow() {
+    m_startupWindow->showCentered();
+    m_startupWindow->startIndicator();
+}
+
+void DesktopApplication::closeStartupWindow() {
+    m_startupWindow->stopIndicator();
+    m_startupWindow->close();
+    showMainWindow();
+}
+
+void DesktopApplication::selectTab(const QString& identifier) {
+    m_mainWindow->selectTab(identifier);
+    m_mainWindow->mainTab()->repaint();
+}
+
+void DesktopApplication::createFontMenu() {
+    m_messageView->createFontMenu();
+}
+
+void DesktopApplication::createBoarderMenu() {
+    m_messageView->createBoarderMenu();
+}
+
+void DesktopApplication::setStatusText(const QString& text) {
+    m_mainWindow->setStatusText(text);
+}
+
+void DesktopApplication::setDisplayButtonsEnabled(bool startEnabled, bool stopEnabled) {
+    m_mainWindow->setDisplayButtonsEnabled(startEnabled, stopEnabled);
+}
+
+void DesktopApplication::setCounterText(const QString& text) {
+    m_mainWindow->setCounterText(text);
+}
+
+bool DesktopApplication::isLEDWindowVisible() const {
+    return m_ledWindow->isVisible();
+}
+
+void DesktopApplication::showLEDWindow() {
+    m_ledWindow->show();
+    m_ledWindow->raise();
+    m_ledWindow->activateWindow();
+    paintLEDFrame();
+}
+
+void DesktopApplication::closeLEDWindow() {
+    m_ledWindow->hide();
+}
+
+void DesktopApplication::setDrawerButtonState(bool on) {
+    m_mainWindow->setDrawerButtonState(on);
+}
+
+bool DesktopApplication::descriptionButtonState() const {
+    return m_mainWindow->descriptionButton()->isChecked();
+}
+
+void DesktopApplication::setDescriptionButtonState(bool on) {
+    m_mainWindow->setDescriptionButtonState(on);
+}
+
+void DesktopApplication::setDescriptionDrawerOpen(bool open) {
+    m_mainWindow->setDescriptionDrawerOpen(open);
+}
+
+void DesktopApplication::setLEDDrawerOpen(bool open) {
+    m_ledWindow->setLedDrawerOpen(open);
+}
+
+void DesktopApplication::deselectMessages() {
+    m_mainWindow->msgListView()->clearSelection();
+}
+
+void DesktopApplication::scrollMessagesToTop() {
+    m_mainWindow->msgListView()->scrollToTop();
+}
+
+bool DesktopApplication::isMainWindowVisible() const {
+    return m_mainWindow->isVisible();
+}
+
+void DesktopApplication::showMainWindow() {
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+void DesktopApplication::hideMainWindow() {
+    m_mainWindow->hide();
+}
+
+void DesktopApplication::alert(const QString& message, const QString& text, const QString& button) {
+    Dialogs::runAlert(m_mainWindow.get(), {message, text, button, {}});
+}
+
+// ---- ReadProgressListener ----
+
+void DesktopApplication::showStatus(const QString& text) {
+    onMainThread([this, text] { m_mainWindow->setStatusText(text); });
+}
+
+void DesktopApplication::startProgress(int maximum) {
+    onMainThread([this, maximum] { m_mainWindow->startReadProgress(maximum); });
+}
+
+void DesktopApplication::setProgressValue(int value) {
+    onMainThread([this, value] { m_mainWindow->setReadProgressValue(value); });
+}
+
+void DesktopApplication::stopProgress() {
+    onMainThread([this] { m_mainWindow->stopReadProgress(); });
+}
+
+// ---- the program's entry with windows ----
+
+int runDesktopApplication(int& argc, char** argv, const CommandLine& commandLine) {
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("OrvantaRSS"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+    // The windows decide when the program ends: closing one of two is not quitting.
+    QApplication::setQuitOnLastWindowClosed(false);
+    Localization::loadForApplication();
+
+    QTextStream err(stderr);
+    if (commandLine.action() == CommandLine::Action::Demo) {
+        DemoRunner::Options demoOptions;
+        demoOptions.windowed = true;
+        DemoRunner demo(demoOptions);
+        if (!demo.prepare()) {
+            err << "orvanta-rss: the demo cannot start: " << demo.errorString() << "\n";
+            return 1;
+        }
+        err << "orvanta-rss: demo feeds on http://127.0.0.1:" << demo.server().port()
+            << (demo.hasBoard() ? ", shown on the simulated board" : ", shown on the virtual LED")
+            << "; settings in " << demo.folder() << "\n";
+        err.flush();
+        DesktopApplication desktop(*demo.store());
+        demo.startBoardView();
+        return desktop.run();
+    }
+
+    DesktopApplication::Options options;
+    options.noAuto = commandLine.noAuto();
+    DesktopApplication desktop(DefaultsStore::standard(), options);
+    if (!desktop.claimInstance()) {
+        err << "orvanta-rss: already running; its window was brought forward.\n";
+        return 0;
+    }
+    return desktop.run();
+}
