@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+
+class MainWindow;
+class QCheckBox;
+class QMimeData;
+class QPushButton;
+class QTableView;
+class RSSTimer;
+class RSSTimerModel;
+class TimerDragModel;
+class TimerPanel;
+
+// The timer tab of the main window over the schedule: the table with its check boxes, the
+// schedule switch, add, edit and delete, the timer dialog, reordering by drag and the stored
+// column widths. The window and the schedule must outlive it.
+class TimerTabController : public QObject {
+    Q_OBJECT
+
+public:
+    enum DialogMode : int { CreateMode = 0, EditMode = 1 };
+
+    TimerTabController(MainWindow& window, RSSTimer& timer, QObject* parent = nullptr);
+    ~TimerTabController() override;
+
+    // The table's start-up, after the schedule's own: stored column widths, then the controls.
+    void awakeFromNibx();
+
+    TimerPanel* timerPanel() const { return m_panel; }
+    int dialogMode() const { return m_dialogMode; }
+    int selectedRow() const;  // -1 when no row is selected
+
+    void renewControls();
+    void timerDialog();
+    bool deleteTimerAlert();
+
+    // Drags. A drag is a move only when it comes from this table and its payload is a row index
+    // in range; anything else comes from outside and is refused.
+    int dragSourceRow(const QObject* source, const QMimeData* data) const;  // -1: not a move
+    bool validateDrop(const QObject* source, const QMimeData* data, int row) const;
+    // Moves the dragged timer in front of `row` (the row count: to the end).
+    bool acceptDrop(const QObject* source, const QMimeData* data, int row);
+
+public slots:
+    void actUseTimerCheck();
+    void actCreateTimer();
+    void actEditTimer();
+    void actDoubleClickTimerView();
+    void actEditExecute();
+    void actEditCancel();
+    void actDeleteTimer();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applyColumnWidths();
+    void storeColumnWidths();
+    void selectRow(int row);
+
+    RSSTimer& m_timer;
+    QTableView* m_view;
+    QCheckBox* m_useTimerCheck;
+    QPushButton* m_createButton;
+    QPushButton* m_editButton;
+    QPushButton* m_deleteButton;
+    RSSTimerModel* m_model;
+    TimerDragModel* m_dragModel;
+    TimerPanel* m_panel;
+    int m_dialogMode = CreateMode;
+    // The row the dialog edits, valid while the list is as it was when the dialog opened: the
+    // dialog is not modal, so the selection may have moved on meanwhile.
+    int m_editRow = -1;
+    quint64 m_editListVersion = 0;
+    quint64 m_listVersion = 0;
+    bool m_restoringWidths = false;
+    const QObject* m_dragSource = nullptr;  // of the drag over the table now
+};
