@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
+#include <algorithm>
 
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
@@ -272,10 +274,37 @@ bool TimerTabController::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
+void TimerTabController::fitColumnsToTexts() {
+    // The list may be empty now: fit the widest texts a timer can show, not today's rows.
+    TMRData sample;
+    sample.setFireDay(TMRData::everyDay);
+    QStringList operations;
+    for (int operation : {TMRData::Nothing, TMRData::StartDisplay, TMRData::StopDisplay}) {
+        sample.setOperation(operation);
+        operations.append(sample.operationString());
+    }
+    const std::pair<int, QStringList> widest[] = {
+        {RSSTimerModel::FireDayColumn, {sample.fireDayString()}},
+        {RSSTimerModel::FireTimeColumn, {sample.fireTimeString()}},
+        {RSSTimerModel::OperationColumn, operations},
+    };
+    const QFontMetrics metrics(m_view->font());
+    const int padding = (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) * 2;
+    QHeaderView* header = m_view->horizontalHeader();
+    for (const auto& [column, texts] : widest) {
+        int width = header->sectionSizeHint(column);
+        for (const QString& text : texts)
+            width = std::max(width, metrics.horizontalAdvance(text) + 2 * padding);
+        header->resizeSection(column, width);
+    }
+}
+
 void TimerTabController::applyColumnWidths() {
     const QList<double> widths = m_timer.columnWidths();
-    if (widths.isEmpty())
+    if (widths.isEmpty()) {
+        fitColumnsToTexts();
         return;
+    }
     m_restoringWidths = true;
     QHeaderView* header = m_view->horizontalHeader();
     for (int column = 0; column < header->count(); ++column) {

@@ -55,7 +55,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void applyColumnWidths();
+    void applyColumnWidths();  // the stored ones, else widths that fit any timer's texts
+    void fitColumnsToTexts();
     void storeColumnWidths();
     void selectRow(int row);
 

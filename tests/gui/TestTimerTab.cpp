@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
@@ -392,6 +393,41 @@ TEST_F(TimerTabTest, FewerStoredWidthsThanColumnsAreLoggedAndTheRestKept) {
     EXPECT_EQ(view()->horizontalHeader()->sectionSize(0), 44);
     EXPECT_EQ(view()->horizontalHeader()->sectionSize(1), 155);
     EXPECT_GT(view()->horizontalHeader()->sectionSize(2), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What a user sees: a few timers of every kind, each column wide enough for its texts.
+TEST_F(TimerTabTest, ScreenshotShowsWholeTexts) {
+    Localization::loadForApplication();  // the headers as a user reads them
+    close();
+    open();
+    TMRData weekdays = makeTimer(7 * 60 + 30);
+    weekdays.setFireDay(0x3e);
+    timer->insertTimer(weekdays, -1);
+    timer->insertTimer(makeTimer(23 * 60, TMRData::StopDisplay), -1);
+    timer->insertTimer(makeTimer(12 * 60 + 5, TMRData::StartDisplay, "https://example.org/news/rss.xml"), -1);
+    TMRData off = makeTimer(0, TMRData::Nothing);
+    off.setValidate(false);
+    timer->insertTimer(off, -1);
+    view()->selectRow(2);
+    QCoreApplication::processEvents();
+
+    QHeaderView* header = view()->horizontalHeader();
+    QStyleOptionViewItem option;
+    option.initFrom(view());
+    for (int row = 0; row < timer->count(); ++row) {
+        for (int column = 0; column < RSSTimerModel::ColumnCount; ++column) {
+            const QModelIndex index = view()->model()->index(row, column);
+            EXPECT_GE(header->sectionSize(column), view()->itemDelegate()->sizeHint(option, index).width())
+                << "row " << row << ", column " << column;
+        }
+    }
+    const QString dir = QStringLiteral(ORVANTA_BINARY_DIR) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/timer-tab-with-timers.png")));
 }
 
 }  // namespace
