@@ -189,19 +189,30 @@ void TimerTabController::actEditExecute() {
     timer.setAddress(m_panel->urlText()->text());
 
     if (m_dialogMode == EditMode) {
-        // The timer that was opened, not whatever row is selected now; when the list has changed
-        // since, that row may hold another timer, which must not be overwritten.
-        if (m_editListVersion != m_listVersion) {
-            SystemLog::write(
-                QStringLiteral("actEditExecute: the timer list changed while editing, nothing replaced"));
+        // The timer that was opened, not whatever row is selected now; when it is gone, or the
+        // list changed in a way this tab did not follow, no other timer is overwritten.
+        if (m_editRow < 0 || m_editListVersion != m_listVersion) {
+            SystemLog::write(QStringLiteral("actEditExecute: the edited timer is gone, nothing replaced"));
         } else if (m_timer.replaceTimerAtIndex(m_editRow, timer)) {
             selectRow(m_editRow);
         }
     } else {
-        m_timer.insertTimer(timer, selected);
+        const int at = selected >= 0 && selected < m_timer.count() ? selected : m_timer.count();
+        changeList([&] { m_timer.insertTimer(timer, selected); },
+                   [at](int row) { return row >= at ? row + 1 : row; });
         selectRow(selected >= 0 && selected < m_timer.count() - 1 ? selected : m_timer.count() - 1);
     }
     m_panel->hide();
+}
+
+void TimerTabController::changeList(const std::function<void()>& change,
+                                    const std::function<int(int)>& remap) {
+    const bool following = m_editRow >= 0 && m_editListVersion == m_listVersion;
+    change();
+    if (following) {
+        m_editRow = remap(m_editRow);
+        m_editListVersion = m_listVersion;
+    }
 }
 
 void TimerTabController::actEditCancel() {
@@ -220,7 +231,10 @@ void TimerTabController::actDeleteTimer() {
     if (row < 0)
         return;
     if (deleteTimerAlert()) {
-        m_timer.removeTimerAtIndex(row);
+        changeList([&] { m_timer.removeTimerAtIndex(row); },
+                   [row](int edited) { return edited == row  ? -1
+                                              : edited > row ? edited - 1
+                                                             : edited; });
         selectRow(-1);
     } else {
         actEditCancel();
@@ -244,8 +258,15 @@ bool TimerTabController::acceptDrop(const QObject* source, const QMimeData* data
     if (!validateDrop(source, data, row))
         return false;
     const int from = dragSourceRow(source, data);
-    m_timer.moveTimerFromIndex(from, row);
-    selectRow(from < row ? row - 1 : row);
+    const int landed = from < row ? row - 1 : row;
+    changeList([&] { m_timer.moveTimerFromIndex(from, row); },
+               [from, landed](int edited) {
+                   if (edited == from)
+                       return landed;
+                   const int rest = edited > from ? edited - 1 : edited;
+                   return rest >= landed ? rest + 1 : rest;
+               });
+    selectRow(landed);
     return true;
 }
 

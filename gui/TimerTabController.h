@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 class MainWindow;
 class QCheckBox;
@@ -59,6 +60,8 @@ private:
     void fitColumnsToTexts();
     void storeColumnWidths();
     void selectRow(int row);
+    // A change of the list by this tab; `remap` follows the edited timer to its new row (-1: gone).
+    void changeList(const std::function<void()>& change, const std::function<int(int)>& remap);
 
     RSSTimer& m_timer;
     QTableView* m_view;
@@ -70,8 +73,8 @@ private:
     TimerDragModel* m_dragModel;
     TimerPanel* m_panel;
     int m_dialogMode = CreateMode;
-    // The row the dialog edits, valid while the list is as it was when the dialog opened: the
-    // dialog is not modal, so the selection may have moved on meanwhile.
+    // The row of the timer the dialog edits: the dialog is not modal, so the selection may have
+    // moved on and the list changed meanwhile. Valid while m_editListVersion is current.
     int m_editRow = -1;
     quint64 m_editListVersion = 0;
     quint64 m_listVersion = 0;

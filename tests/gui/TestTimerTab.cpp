@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "WidgetsEnvironment.h"
@@ -196,26 +197,54 @@ TEST_F(TimerTabTest, EditWithoutASelectedRowIsLoggedAndOpensNothing) {
     EXPECT_FALSE(panel()->isVisible());
 }
 
-// The dialog is not modal: the user may click another row, or change the list, before OK.
+// The dialog is not modal: before OK the user may click another row, delete one or drag one.
 TEST_F(TimerTabTest, EditReplacesTheTimerItOpenedNeverAnotherOne) {
-    addTimers({10, 20, 30});
-    view()->selectRow(0);
-    button("editButton")->click();
-    view()->selectRow(2);
-    panel()->fireMinuteText()->setText("11");
-    pressOk();
-    EXPECT_EQ(fireTimes(), (QList<int>{11, 20, 30}));
-
-    view()->selectRow(0);
-    button("editButton")->click();
-    timer->removeTimerAtIndex(0);  // the edited timer is gone; row 0 now holds another one
-    view()->selectRow(0);
-    panel()->fireMinuteText()->setText("12");
-    SystemLog::Capture log;
-    pressOk();
-    EXPECT_EQ(fireTimes(), (QList<int>{20, 30}));
-    EXPECT_TRUE(log.contains("actEditExecute:"));
-    EXPECT_FALSE(panel()->isVisible());
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        QList<int> after;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"another row selected", [&] { view()->selectRow(2); }, {10, 11, 30}, true},
+        {"a row above deleted",
+         [&] {
+             view()->selectRow(0);
+             dialogs.answerNextAlert(true);
+             tab->actDeleteTimer();
+         },
+         {11, 30},
+         true},
+        {"the edited timer dragged to the end",
+         [&] { tab->acceptDrop(view(), payload("1").get(), 3); },
+         {10, 30, 11},
+         true},
+        {"the edited timer deleted",
+         [&] {
+             view()->selectRow(1);
+             dialogs.answerNextAlert(true);
+             tab->actDeleteTimer();
+         },
+         {10, 30},
+         false},
+        {"the list changed elsewhere", [&] { timer->insertTimer(makeTimer(5), 0); }, {5, 10, 20, 30}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (timer->count() > 0)
+            timer->removeTimerAtIndex(0);
+        addTimers({10, 20, 30});
+        view()->selectRow(1);
+        button("editButton")->click();
+        ASSERT_TRUE(panel()->isVisible());
+        c.meanwhile();
+        panel()->fireMinuteText()->setText("11");
+        SystemLog::Capture log;
+        pressOk();
+        EXPECT_EQ(fireTimes(), c.after);
+        EXPECT_EQ(log.contains("actEditExecute: the edited timer is gone"), !c.replaced);
+        EXPECT_FALSE(panel()->isVisible());
+    }
 }
 
 TEST_F(TimerTabTest, DeleteAsksAndRemovesOnlyWhenConfirmed) {
