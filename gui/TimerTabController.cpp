@@ -88,17 +88,26 @@ TimerTabController::TimerTabController(MainWindow& window, RSSTimer& timer, QObj
         [this](const QMimeData* data, int row) { return validateDrop(m_dragSource, data, row); },
         [this](const QMimeData* data, int row) { return acceptDrop(m_dragSource, data, row); });
     m_view->viewport()->installEventFilter(this);
+
+    m_storeWidthsTimer.setSingleShot(true);
+    m_storeWidthsTimer.setInterval(300);
+    connect(&m_storeWidthsTimer, &QTimer::timeout, this, &TimerTabController::storeColumnWidths);
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (m_awake && !m_restoringWidths)
+            m_storeWidthsTimer.start();
+    });
 }
 
 TimerTabController::~TimerTabController() {
+    if (m_storeWidthsTimer.isActive() && m_view)
+        storeColumnWidths();
     delete m_panel;
 }
 
 void TimerTabController::awakeFromNibx() {
     applyColumnWidths();
-    // Only now: fitting the columns to a fresh model would otherwise overwrite the stored widths.
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this,
-            &TimerTabController::storeColumnWidths, Qt::UniqueConnection);
+    // Only from now on: showing the window before would store its widths over the stored ones.
+    m_awake = true;
     renewControls();
 }
 
@@ -338,8 +347,7 @@ void TimerTabController::applyColumnWidths() {
 }
 
 void TimerTabController::storeColumnWidths() {
-    if (m_restoringWidths)
-        return;
+    m_storeWidthsTimer.stop();
     QHeaderView* header = m_view->horizontalHeader();
     QList<double> widths;
     for (int column = 0; column < header->count(); ++column)

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
 #include <functional>
 
 class MainWindow;
 class QCheckBox;
 class QMimeData;
 class QPushButton;
-class QTableView;
 class RSSTimer;
 class RSSTimerModel;
 class TimerDragModel;
@@ -15,7 +17,7 @@ class TimerPanel;
 
 // The timer tab of the main window over the schedule: the table with its check boxes, the
 // schedule switch, add, edit and delete, the timer dialog, reordering by drag and the stored
-// column widths. The window and the schedule must outlive it.
+// column widths. The schedule must outlive it; so should the window, else nothing more is shown.
 class TimerTabController : public QObject {
     Q_OBJECT
 
@@ -64,20 +66,23 @@ private:
     void changeList(const std::function<void()>& change, const std::function<int(int)>& remap);
 
     RSSTimer& m_timer;
-    QTableView* m_view;
+    QPointer<QTableView> m_view;
     QCheckBox* m_useTimerCheck;
     QPushButton* m_createButton;
     QPushButton* m_editButton;
     QPushButton* m_deleteButton;
     RSSTimerModel* m_model;
     TimerDragModel* m_dragModel;
-    TimerPanel* m_panel;
+    QPointer<TimerPanel> m_panel;  // a window of its own, but a child of the main window
     int m_dialogMode = CreateMode;
     // The row of the timer the dialog edits: the dialog is not modal, so the selection may have
     // moved on and the list changed meanwhile. Valid while m_editListVersion is current.
     int m_editRow = -1;
     quint64 m_editListVersion = 0;
     quint64 m_listVersion = 0;
+    bool m_awake = false;
     bool m_restoringWidths = false;
+    // A drag of a column edge resizes it pixel by pixel; the store is written once it rests.
+    QTimer m_storeWidthsTimer;
     const QObject* m_dragSource = nullptr;  // of the drag over the table now
 };
