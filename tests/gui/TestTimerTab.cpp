@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -62,10 +63,14 @@ protected:
         window->resize(800, 500);
         tab = std::make_unique<TimerTabController>(*window, *timer);
         tab->awakeFromNibx();
+        // Every reset, move and check-box change of a test goes past the model checker too.
+        modelTester = std::make_unique<QAbstractItemModelTester>(
+            view()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         window->selectTab(MainWindow::TimerIdentifier);
         window->show();
     }
     void close() {
+        modelTester.reset();
         tab.reset();
         window.reset();
         timer.reset();
@@ -105,6 +110,7 @@ protected:
     std::unique_ptr<RSSTimer> timer;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<TimerTabController> tab;
+    std::unique_ptr<QAbstractItemModelTester> modelTester;
 };
 
 TEST_F(TimerTabTest, AddOpensANewTimerWithItsDefaultsAndStoresWhatWasTyped) {
