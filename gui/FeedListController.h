@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class AddressPanel;
+class MainWindow;
+class QFrame;
+class QMimeData;
+class QPoint;
+class QPushButton;
+class QTableView;
+class RSSList;
+
+// The "list" tab: the address dialog, delete, the check-box header, drag and drop, export and
+// import of the feed list, double click and copy, all over the window's feed table and the
+// RSSList. The table's model must be set before this is built. Export and import answer the
+// window's File menu; copy is left to whoever forwards the Edit menu by tab.
+class FeedListController : public QObject {
+    Q_OBJECT
+
+public:
+    // Opens an address in a browser and answers whether it did; the alert for when it did not.
+    using SiteAccessHook = std::function<bool(const QString& address)>;
+    using SiteErrorHook = std::function<void()>;
+
+    // Where a drop lands: above row `row` (row == count: below the last one), or onto it.
+    struct DropTarget {
+        int row = -1;
+        bool onRow = false;
+    };
+
+    FeedListController(MainWindow& window, RSSList& list, QObject* parent = nullptr);
+    ~FeedListController() override;
+
+    // Until set: the desktop's default browser and the site error alert through Dialogs.
+    void setSiteAccess(SiteAccessHook open) { m_siteAccess = std::move(open); }
+    void setSiteAccessErrorAlert(SiteErrorHook alert) { m_siteError = std::move(alert); }
+
+    AddressPanel* addressPanel() const { return m_addressPanel; }
+    int addressMode() const { return m_addressMode; }
+    // The selected row of the feed table, -1 when none.
+    int selectedRow() const;
+
+    // The drop as the table sees it. The source is the drag's source widget: only a drag from
+    // this very table whose text is one of its row numbers is a move; anything else is a drop
+    // from outside, which must carry a web address or a link file that holds one.
+    Qt::DropAction validateDrop(const QMimeData* data, const QObject* source, DropTarget target) const;
+    bool acceptDrop(const QMimeData* data, const QObject* source, DropTarget target);
+    // Where a drop at pos (viewport coordinates) lands.
+    DropTarget dropTargetAt(const QPoint& pos) const;
+
+    // "date name address" of a feed, "未読込" standing for a date never read.
+    static QString copyText(const std::optional<QString>& date, const std::optional<QString>& name,
+                            const QString& address);
+
+public slots:
+    void actCreateRSSURL();
+    void actEditRSSURL();
+    void addressDialog(const QString& address);
+    void actAddressExec();
+    void actAddressCancel();
+    void actDeleteRSSURL();
+    bool deleteRSSURLAlert();
+    void actDoubleClickListView();
+    void actCopyRow();
+    void actSaveURL();
+    void actLoadURL();
+    // Inverts every feed's switch, each on its own.
+    void toggleAllValidate();
+    void renewControls();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // What a drag offers: a row to move, or an address from outside (empty: nothing usable).
+    struct DragContent {
+        int moveFrom = -1;
+        QString address;
+    };
+    DragContent readDrag(const QMimeData* data, const QObject* source) const;
+    Qt::DropAction actionFor(const DragContent& content, DropTarget target) const;
+    bool dropContent(const DragContent& content, DropTarget target);
+    void showDropIndicator(std::optional<DropTarget> target);
+    void headerClicked(int section);
+    void selectRow(int row);
+
+    MainWindow& m_window;
+    RSSList& m_list;
+    QTableView* m_view;
+    QPushButton* m_createButton;
+    QPushButton* m_editButton;
+    QPushButton* m_deleteButton;
+    QPushButton* m_accessButton;
+    QPointer<AddressPanel> m_addressPanel;
+    QFrame* m_dropIndicator;
+    int m_addressMode = 1;
+    SiteAccessHook m_siteAccess;
+    SiteErrorHook m_siteError;
+    // Read once when a drag enters: a link file is not read again on every mouse move.
+    const QMimeData* m_dragData = nullptr;
+    DragContent m_dragContent;
+};
