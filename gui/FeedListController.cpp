@@ -80,6 +80,7 @@ FeedListController::FeedListController(MainWindow& window, RSSList& list, QObjec
 
     connect(m_addressPanel, &AddressPanel::executePressed, this, &FeedListController::actAddressExec);
     QPushButton* ok = m_addressPanel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    // Return means OK also when the dialog first showed with OK disabled.
     // An empty address would only make a feed that can never be read.
     connect(m_addressPanel->addressText(), &QLineEdit::textChanged, ok,
             [ok](const QString& text) { ok->setEnabled(!text.trimmed().isEmpty()); });
@@ -143,12 +144,13 @@ void FeedListController::addressDialog(const QString& address) {
                                        ? Localization::localizedString("Add URL")
                                        : Localization::localizedString("Edit URL"));
     m_addressPanel->addressText()->setText(address);
-    m_addressPanel->findChild<QDialogButtonBox*>()
-        ->button(QDialogButtonBox::Ok)
-        ->setEnabled(!address.trimmed().isEmpty());
+    QPushButton* ok = m_addressPanel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    ok->setEnabled(!address.trimmed().isEmpty());
     m_addressPanel->show();
     m_addressPanel->raise();
     m_addressPanel->activateWindow();
+    // Return means OK, also when the dialog last showed with OK disabled and Cancel took over.
+    ok->setDefault(true);
     m_addressPanel->addressText()->setFocus();
 }
 

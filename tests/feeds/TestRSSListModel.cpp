@@ -2,8 +2,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QFont>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <memory>
 
 #include "feeds/FeedListFixture.h"
 #include "feeds/RSSListModel.h"
@@ -164,4 +166,18 @@ TEST_F(RSSListModelTest, CellsUseTheListFont) {
     list.setFont(font);
     EXPECT_DOUBLE_EQ(
         model.data(model.index(0, RSSListModel::NameColumn), Qt::FontRole).value<QFont>().pointSizeF(), 18.0);
+}
+
+TEST_F(RSSListModelTest, DragCarriesTheFirstDraggedRowAsText) {
+    EXPECT_EQ(model.mimeTypes(), QStringList{QStringLiteral("text/plain")});
+    EXPECT_TRUE(model.flags(model.index(1, RSSListModel::NameColumn)) & Qt::ItemIsDragEnabled);
+    EXPECT_TRUE(model.supportedDragActions() & Qt::MoveAction);
+    // The view hands over every cell of the selected row, in no particular order.
+    const QModelIndexList cells = {model.index(2, RSSListModel::AddressColumn),
+                                   model.index(1, RSSListModel::NameColumn),
+                                   model.index(1, RSSListModel::ValidateColumn)};
+    std::unique_ptr<QMimeData> data(model.mimeData(cells));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text(), QStringLiteral("1"));
+    EXPECT_EQ(model.mimeData({}), nullptr);
 }
