@@ -91,6 +91,7 @@ FeedListController::FeedListController(MainWindow& window, RSSList& list, QObjec
     // A move must never make the view clear the cells of the dragged row.
     m_view->setDragDropOverwriteMode(false);
     m_view->viewport()->installEventFilter(this);
+    m_dropIndicator->setObjectName(QStringLiteral("dropIndicator"));
     m_dropIndicator->setFrameShape(QFrame::NoFrame);
     m_dropIndicator->setAutoFillBackground(true);
     m_dropIndicator->setBackgroundRole(QPalette::Highlight);

@@ -2,7 +2,9 @@
 
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QUrl>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -484,6 +487,39 @@ TEST_F(FeedListEditingTest, DragEventsFromOutsideAddBetweenRowsOnly) {
     QDragEnterEvent enter(below, Qt::CopyAction, refused.get(), Qt::LeftButton, {});
     QCoreApplication::sendEvent(viewport, &enter);
     EXPECT_FALSE(enter.isAccepted());
+}
+
+// The line that shows where a drop lands; the picture is kept with the other screenshots.
+TEST_F(FeedListEditingTest, DropIndicatorMarksTheGapBetweenRows) {
+    QWidget* viewport = view()->viewport();
+    auto* indicator = viewport->findChild<QFrame*>(QStringLiteral("dropIndicator"));
+    ASSERT_NE(indicator, nullptr);
+    const std::unique_ptr<QMimeData> data = textData(dead + QStringLiteral("/dragged.xml"));
+    const QRect rowOne = view()->visualRect(model->index(1, 1));
+    const auto move = [&](QPoint at) {
+        QDragMoveEvent event(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    QDragEnterEvent enter(rowOne.center(), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &enter);
+    EXPECT_FALSE(indicator->isVisible());
+    move(QPoint(rowOne.center().x(), rowOne.top() + 1));
+    ASSERT_TRUE(indicator->isVisible());
+    EXPECT_LE(std::abs(indicator->geometry().center().y() - rowOne.top()), 2);
+    EXPECT_EQ(indicator->width(), viewport->width());
+
+    const QString dir = QStringLiteral(ORVANTA_BINARY_DIR) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/main-list-drop.png")));
+
+    move(rowOne.center());
+    EXPECT_FALSE(indicator->isVisible());
+    move(QPoint(rowOne.center().x(), rowOne.bottom() - 1));
+    EXPECT_TRUE(indicator->isVisible());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(viewport, &leave);
+    EXPECT_FALSE(indicator->isVisible());
+    EXPECT_EQ(feeds().size(), 3);
 }
 
 // ---- export and import ----
