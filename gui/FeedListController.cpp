@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
@@ -51,7 +53,8 @@ FeedListController::FeedListController(MainWindow& window, RSSList& list, QObjec
       m_deleteButton(listButton(window, "deleteButton")),
       m_accessButton(listButton(window, "accessButton")),
       m_addressPanel(new AddressPanel(&window)),
-      m_dropIndicator(new QFrame(window.rssListView()->viewport())) {
+      m_dropIndicator(new QFrame(window.rssListView()->viewport())),
+      m_edgeScroll(new QTimer(this)) {
     m_siteAccess = [](const QString& address) {
         return SiteAccess::siteAccessWithAddress(address, QString());
     };
@@ -95,7 +98,10 @@ FeedListController::FeedListController(MainWindow& window, RSSList& list, QObjec
     m_dropIndicator->setFrameShape(QFrame::NoFrame);
     m_dropIndicator->setAutoFillBackground(true);
     m_dropIndicator->setBackgroundRole(QPalette::Highlight);
+    m_dropIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_dropIndicator->hide();
+    m_edgeScroll->setInterval(50);
+    connect(m_edgeScroll, &QTimer::timeout, this, &FeedListController::scrollDragEdge);
 
     renewControls();
 }
@@ -310,6 +316,22 @@ void FeedListController::showDropIndicator(std::optional<DropTarget> target) {
     m_dropIndicator->raise();
 }
 
+void FeedListController::followDragEdge(const QPoint& pos) {
+    const int edge = std::max(8, m_view->verticalHeader()->defaultSectionSize() / 2);
+    m_edgeDirection = pos.y() < edge ? -1 : pos.y() >= m_view->viewport()->height() - edge ? 1 : 0;
+    if (m_edgeDirection == 0)
+        m_edgeScroll->stop();
+    else if (!m_edgeScroll->isActive())
+        m_edgeScroll->start();
+}
+
+void FeedListController::scrollDragEdge() {
+    QScrollBar* bar = m_view->verticalScrollBar();
+    bar->setValue(bar->value() + m_edgeDirection * bar->singleStep());
+    // The line would stay where the rows were.
+    m_dropIndicator->hide();
+}
+
 bool FeedListController::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_view->viewport())
         return QObject::eventFilter(watched, event);
@@ -321,6 +343,7 @@ bool FeedListController::eventFilter(QObject* watched, QEvent* event) {
                 m_dragData = drag->mimeData();
                 m_dragContent = readDrag(drag->mimeData(), drag->source());
             }
+            followDragEdge(drag->position().toPoint());
             const DropTarget target = dropTargetAt(drag->position().toPoint());
             const Qt::DropAction action = actionFor(m_dragContent, target);
             if (action != Qt::IgnoreAction && (drag->possibleActions() & action)) {
@@ -341,6 +364,7 @@ bool FeedListController::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::DragLeave:
             m_dragData = nullptr;
+            m_edgeScroll->stop();
             showDropIndicator(std::nullopt);
             return true;
         case QEvent::Drop: {
@@ -348,6 +372,7 @@ bool FeedListController::eventFilter(QObject* watched, QEvent* event) {
             const DragContent content =
                 drop->mimeData() == m_dragData ? m_dragContent : readDrag(drop->mimeData(), drop->source());
             m_dragData = nullptr;
+            m_edgeScroll->stop();
             showDropIndicator(std::nullopt);
             const DropTarget target = dropTargetAt(drop->position().toPoint());
             const Qt::DropAction action = actionFor(content, target);

@@ -12,6 +12,7 @@ class QFrame;
 class QMimeData;
 class QPoint;
 class QPushButton;
+class QTimer;
 class QTableView;
 class RSSList;
 
@@ -86,6 +87,9 @@ private:
     Qt::DropAction actionFor(const DragContent& content, DropTarget target) const;
     bool dropContent(const DragContent& content, DropTarget target);
     void showDropIndicator(std::optional<DropTarget> target);
+    // Scrolls while a drag waits near the top or bottom edge, so rows out of sight can be reached.
+    void followDragEdge(const QPoint& pos);
+    void scrollDragEdge();
     void headerClicked(int section);
     void selectRow(int row);
 
@@ -98,6 +102,8 @@ private:
     QPushButton* m_accessButton;
     QPointer<AddressPanel> m_addressPanel;
     QFrame* m_dropIndicator;
+    QTimer* m_edgeScroll;
+    int m_edgeDirection = 0;  // -1 up, 1 down, 0 not at an edge
     int m_addressMode = 1;
     SiteAccessHook m_siteAccess;
     SiteErrorHook m_siteError;

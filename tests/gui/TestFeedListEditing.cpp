@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -520,6 +521,34 @@ TEST_F(FeedListEditingTest, DropIndicatorMarksTheGapBetweenRows) {
     QCoreApplication::sendEvent(viewport, &leave);
     EXPECT_FALSE(indicator->isVisible());
     EXPECT_EQ(feeds().size(), 3);
+}
+
+// A drag held at the bottom edge brings the rows below into sight; leaving stops it.
+TEST_F(FeedListEditingTest, DragAtTheBottomEdgeScrollsTheTable) {
+    QList<MessageListHarness::Feed> many;
+    for (int i = 0; i < 60; ++i)
+        many.append({QStringLiteral("/feed%1.xml").arg(i)});
+    h.storeFeeds(many);
+    h.rssList->createReaders();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = view()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), 0);
+
+    QWidget* viewport = view()->viewport();
+    const std::unique_ptr<QMimeData> data = textData(dead + QStringLiteral("/dragged.xml"));
+    const QPoint bottom(viewport->width() / 2, viewport->height() - 2);
+    QDragEnterEvent enter(bottom, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(bottom, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &move);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 5000));
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(viewport, &leave);
+    const int stoppedAt = bar->value();
+    QTest::qWait(200);
+    EXPECT_EQ(bar->value(), stoppedAt);
 }
 
 // ---- export and import ----
