@@ -103,10 +103,38 @@ FeedListController::FeedListController(MainWindow& window, RSSList& list, QObjec
     m_edgeScroll->setInterval(50);
     connect(m_edgeScroll, &QTimer::timeout, this, &FeedListController::scrollDragEdge);
 
+    applyTableSettings();
+    m_view->horizontalHeader()->viewport()->installEventFilter(this);
     renewControls();
 }
 
-FeedListController::~FeedListController() = default;
+// The dialog and the drop line belong to the window's widgets but serve only this.
+FeedListController::~FeedListController() {
+    delete m_addressPanel;
+    delete m_dropIndicator;
+}
+
+void FeedListController::applyTableSettings() {
+    // Stored in points, as the font size is, so the rows grow with the screen's resolution as the
+    // text does.
+    const double height = m_list.rowHeight();
+    if (height > 0.0)
+        m_view->verticalHeader()->setDefaultSectionSize(qRound(height * m_view->logicalDpiY() / 72.0));
+    const QList<double> widths = m_list.columnWidths();
+    QHeaderView* header = m_view->horizontalHeader();
+    for (int column = 0; column < widths.size() && column < header->count(); ++column) {
+        if (widths[column] > 0.0)
+            header->resizeSection(column, qRound(widths[column]));
+    }
+}
+
+QList<double> FeedListController::columnWidths() const {
+    QList<double> widths;
+    const QHeaderView* header = m_view->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column)
+        widths.append(header->sectionSize(column));
+    return widths;
+}
 
 int FeedListController::selectedRow() const {
     QItemSelectionModel* selection = m_view->selectionModel();
@@ -333,6 +361,18 @@ void FeedListController::scrollDragEdge() {
 }
 
 bool FeedListController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view->horizontalHeader()->viewport()) {
+        // Only a drag of a column's edge is stored, not the stretch of a resized window.
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_widthsAtPress = columnWidths();
+        } else if (event->type() == QEvent::MouseButtonRelease && !m_widthsAtPress.isEmpty()) {
+            const QList<double> widths = columnWidths();
+            if (widths != m_widthsAtPress)
+                m_list.setColumnWidths(widths);
+            m_widthsAtPress.clear();
+        }
+        return QObject::eventFilter(watched, event);
+    }
     if (watched != m_view->viewport())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {

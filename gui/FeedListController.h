@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFrame>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -8,7 +10,6 @@
 
 class AddressPanel;
 class MainWindow;
-class QFrame;
 class QMimeData;
 class QPoint;
 class QPushButton;
@@ -91,6 +92,9 @@ private:
     void followDragEdge(const QPoint& pos);
     void scrollDragEdge();
     void headerClicked(int section);
+    // RSSRowHeight and RSSListColumnWidths onto the table; widths the user drags are stored.
+    void applyTableSettings();
+    QList<double> columnWidths() const;
     void selectRow(int row);
 
     MainWindow& m_window;
@@ -101,9 +105,10 @@ private:
     QPushButton* m_deleteButton;
     QPushButton* m_accessButton;
     QPointer<AddressPanel> m_addressPanel;
-    QFrame* m_dropIndicator;
+    QPointer<QFrame> m_dropIndicator;
     QTimer* m_edgeScroll;
     int m_edgeDirection = 0;  // -1 up, 1 down, 0 not at an edge
+    QList<double> m_widthsAtPress;
     int m_addressMode = 1;
     SiteAccessHook m_siteAccess;
     SiteErrorHook m_siteError;

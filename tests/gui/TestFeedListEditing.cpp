@@ -551,6 +551,35 @@ TEST_F(FeedListEditingTest, DragAtTheBottomEdgeScrollsTheTable) {
     EXPECT_EQ(bar->value(), stoppedAt);
 }
 
+TEST_F(FeedListEditingTest, StoredRowHeightAndWidthsApplyAndADraggedEdgeIsStored) {
+    h.rssList->setRowHeight(24.0);
+    h.rssList->setColumnWidths({30.0, 90.0, 80.0, 150.0, 300.0});
+    controller.reset();
+    controller = std::make_unique<FeedListController>(*window, *h.rssList);
+    QHeaderView* header = view()->horizontalHeader();
+    EXPECT_EQ(view()->verticalHeader()->defaultSectionSize(), qRound(24.0 * view()->logicalDpiY() / 72.0));
+    EXPECT_EQ(header->sectionSize(1), 90);
+    EXPECT_EQ(header->sectionSize(3), 150);
+
+    // The user drags the right edge of the status column 40 pixels on.
+    const int edge = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 20, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 40, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 40, y));
+    EXPECT_EQ(header->sectionSize(1), 130);
+    const QList<double> stored = h.rssList->columnWidths();
+    ASSERT_EQ(stored.size(), RSSListModel::ColumnCount);
+    EXPECT_EQ(stored[0], 30.0);
+    EXPECT_EQ(stored[1], 130.0);
+
+    // A window that grows stretches the last column and stores nothing.
+    window->resize(window->width() + 100, window->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.rssList->columnWidths(), stored);
+}
+
 // ---- export and import ----
 
 TEST_F(FeedListEditingTest, ExportThenImportTwiceAppendsTwice) {
