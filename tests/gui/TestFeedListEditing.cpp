@@ -266,6 +266,10 @@ struct DropCase {
     QStringList expected;  // the feed list afterwards; "a", "b", "c" the stored feeds, else an address
 };
 
+void PrintTo(const DropCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class FeedListDropTest : public FeedListEditingTest, public ::testing::WithParamInterface<DropCase> {};
 
 TEST_P(FeedListDropTest, DropIsRefusedOrDoneAsTheTableShows) {
