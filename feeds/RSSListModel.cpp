@@ -6,6 +6,7 @@
 
 #include "feeds/RSSList.h"
 #include "feeds/RSSReader.h"
+#include "platform/SystemLog.h"
 
 namespace {
 
@@ -130,6 +131,10 @@ Qt::ItemFlags RSSListModel::flags(const QModelIndex& index) const {
 
 bool RSSListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     RSSReader* reader = readerFor(index);
+    if (role == Qt::CheckStateRole && reader == nullptr) {
+        SystemLog::write(QStringLiteral("RSSList:index error4"));
+        return false;
+    }
     if (role != Qt::CheckStateRole || index.column() != ValidateColumn || reader == nullptr)
         return false;
     reader->setValidate(value.toInt() == Qt::Checked);

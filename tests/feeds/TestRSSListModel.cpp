@@ -9,6 +9,7 @@
 
 #include "feeds/FeedListFixture.h"
 #include "feeds/RSSListModel.h"
+#include "platform/SystemLog.h"
 
 namespace {
 
@@ -158,6 +159,14 @@ TEST_F(RSSListModelTest, CheckBoxSwitchesTheFeedAndSaves) {
     EXPECT_FALSE(model.setData(model.index(0, RSSListModel::NameColumn), QStringLiteral("x"), Qt::EditRole));
     EXPECT_FALSE(model.setData(box, Qt::Unchecked, Qt::EditRole));
     EXPECT_TRUE(list.readerAtIndex(1)->validate());
+
+    // A box of a row that is gone (an index kept across a reset) says so and changes nothing.
+    const QPersistentModelIndex kept(model.index(2, RSSListModel::ValidateColumn));
+    list.createReaders();
+    SystemLog::Capture log;
+    EXPECT_FALSE(model.setData(kept, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_TRUE(log.contains(QStringLiteral("RSSList:index error4")));
+    EXPECT_TRUE(list.readerAtIndex(2)->validate());
 }
 
 TEST_F(RSSListModelTest, CellsUseTheListFont) {
