@@ -2,8 +2,8 @@
 """Reads the benchmark feed with Python's feedparser and prints items per second.
 
 Usage:
-    ORVANTA_BENCH_FEED=/tmp/bench-feed.xml build/bench/bench_read_headlines
-    python3 bench/feedparser_compare.py /tmp/bench-feed.xml
+    ORVANTA_BENCH_DIR=/tmp build/bench/bench_read_headlines
+    python3 bench/feedparser_compare.py /tmp/bench-2.xml
 
 Needs feedparser (Debian: python3-feedparser); nothing else depends on this script.
 """

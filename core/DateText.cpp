@@ -48,13 +48,28 @@ QString DateText::stringWithDate(const QDateTime& instant) {
     return stringWithSecondsSinceEpoch(instant.toSecsSinceEpoch());
 }
 
+namespace {
+// "%02d/%02d %02d:%02d" without the format parser: a feed read builds one per item.
+QString dateText(int month, int day, int hour, int minute) {
+    const int fields[4] = {month, day, hour, minute};
+    QChar text[11];
+    for (int i = 0; i < 4; ++i) {
+        const int value = fields[i] < 0 ? 0 : fields[i] % 100;
+        text[i * 3] = QLatin1Char(static_cast<char>('0' + value / 10));
+        text[i * 3 + 1] = QLatin1Char(static_cast<char>('0' + value % 10));
+        if (i < 3)
+            text[i * 3 + 2] = QLatin1Char(i == 0 ? '/' : i == 1 ? ' ' : ':');
+    }
+    return QString(text, 11);
+}
+}  // namespace
+
 QString DateText::stringWithSecondsSinceEpoch(qint64 seconds) {
     const time_t shifted = static_cast<time_t>(seconds + utc9Secs);
     struct tm fields = {};
     if (!gmtime_r(&shifted, &fields))
         return QStringLiteral("00/00 00:00");
-    return QString::asprintf("%02d/%02d %02d:%02d", fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
-                             fields.tm_min);
+    return dateText(fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min);
 }
 
 QString DateText::stringWithLocalDate(const QDateTime& dateTime) {

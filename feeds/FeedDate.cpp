@@ -25,12 +25,14 @@ public:
         ++m_pos;
         return true;
     }
-    // Between min and max decimal digits.
+    // Between min and max decimal digits. Only the first nine count towards the value, so a
+    // long run (a fraction of seconds) cannot overflow it.
     std::optional<int> digits(int min, int max) {
         int value = 0;
         int count = 0;
         while (count < max && !atEnd() && peek().isDigit() && peek().unicode() < 128) {
-            value = value * 10 + (peek().unicode() - '0');
+            if (count < 9)
+                value = value * 10 + (peek().unicode() - '0');
             ++m_pos;
             ++count;
         }
@@ -38,11 +40,11 @@ public:
             return std::nullopt;
         return value;
     }
-    QString letters() {
+    QStringView letters() {
         const qsizetype start = m_pos;
         while (!atEnd() && peek().unicode() < 128 && peek().isLetter())
             ++m_pos;
-        return m_text.mid(start, m_pos - start);
+        return QStringView(m_text).sliced(start, m_pos - start);
     }
     int count() const { return static_cast<int>(m_pos); }
 
@@ -127,37 +129,34 @@ std::optional<int> numericZone(Cursor& in) {
     return sign * (*hours * 3600 + minutes * 60);
 }
 
-std::optional<int> namedZone(const QString& name) {
+std::optional<int> namedZone(QStringView name) {
     static const struct {
         const char* name;
         int hours;
     } zones[] = {{"UT", 0},   {"UTC", 0},  {"GMT", 0},  {"Z", 0},    {"EST", -5}, {"EDT", -4}, {"CST", -6},
                  {"CDT", -5}, {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}, {"JST", 9}};
-    const QString upper = name.toUpper();
     for (const auto& zone : zones)
-        if (upper == QLatin1String(zone.name))
+        if (name.compare(QLatin1String(zone.name), Qt::CaseInsensitive) == 0)
             return zone.hours * 3600;
     // Military letters carry no reliable meaning and count as UTC, as RFC 2822 advises.
-    if (upper.size() == 1 && upper.at(0) != QLatin1Char('J'))
+    if (name.size() == 1 && name.at(0).toUpper() != QLatin1Char('J'))
         return 0;
     return std::nullopt;
 }
 
-int monthNumber(const QString& name) {
+int monthNumber(QStringView name) {
     static const char* const months[12] = {"jan", "feb", "mar", "apr", "may", "jun",
                                            "jul", "aug", "sep", "oct", "nov", "dec"};
-    const QString lower = name.toLower();
     for (int i = 0; i < 12; ++i)
-        if (lower == QLatin1String(months[i]))
+        if (name.compare(QLatin1String(months[i]), Qt::CaseInsensitive) == 0)
             return i + 1;
     return 0;
 }
 
-bool isWeekday(const QString& name) {
+bool isWeekday(QStringView name) {
     static const char* const days[7] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
-    const QString lower = name.toLower();
     for (const char* day : days)
-        if (lower == QLatin1String(day))
+        if (name.compare(QLatin1String(day), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }

@@ -1,6 +1,7 @@
 #include "feeds/RSSReader.h"
 
-#include <QHash>
+#include <algorithm>
+#include <array>
 
 #include "core/DateText.h"
 #include "core/LogbookWriter.h"
@@ -33,33 +34,58 @@ struct RSSReader::Lists {
 
 namespace {
 
-struct DateQuery {
+// A child of each item that carries its date, and how the date is written.
+struct ItemDate {
+    const char* name;
+    const char* prefix;
+    int type;
+};
+
+struct ChannelDate {
     const char* path;
     int type;
 };
 
+// The reader's fixed paths, split at the item: items are found once and everything else is a
+// child of an item, looked up on the tree.
 struct FormatQueries {
-    const char* titles;
-    std::initializer_list<DateQuery> itemDates;
-    std::initializer_list<DateQuery> channelDates;
     const char* items;
-    const char* descriptions;
-    const char* links;
+    const char* title;
+    std::initializer_list<ItemDate> itemDates;
+    // Atom: an entry without its first date child takes its next one (<updated> is required,
+    // <published> optional). Otherwise the first child name any item has decides for all.
+    bool datePerItem;
+    std::initializer_list<ChannelDate> channelDates;
+    const char* description;
+    const char* link;
+    const char* linkAttribute;  // none: the link element's text
 };
 
 const FormatQueries* queriesFor(FeedFormat format) {
-    static const FormatQueries rss10{
-        "/rdf:RDF/item/title", {{"/rdf:RDF/item/dc:date", 1}}, {{"/rdf:RDF/channel/dc:date", 1}},
-        "rdf:RDF/item",        "/rdf:RDF/item/description",    "/rdf:RDF/item/link"};
-    static const FormatQueries rss20{"/rss/channel/item/title",
-                                     {{"/rss/channel/item/pubDate", 2}, {"/rss/channel/item/dc:date", 1}},
+    static const FormatQueries rss10{"/rdf:RDF/item",
+                                     "title",
+                                     {{"date", "dc", 1}},
+                                     false,
+                                     {{"/rdf:RDF/channel/dc:date", 1}},
+                                     "description",
+                                     "link",
+                                     nullptr};
+    static const FormatQueries rss20{"/rss/channel/item",
+                                     "title",
+                                     {{"pubDate", nullptr, 2}, {"date", "dc", 1}},
+                                     false,
                                      {{"/rss/channel/lastBuildDate", 2}, {"/rss/channel/pubDate", 2}},
-                                     "/rss/channel/item",
-                                     "/rss/channel/item/description",
-                                     "/rss/channel/item/link"};
-    static const FormatQueries atom{"/feed/entry/title",    {{"/feed/entry/published", 3}},
-                                    {{"/feed/updated", 3}}, "feed/entry",
-                                    "feed/entry/summary",   "/feed/entry/link/@href"};
+                                     "description",
+                                     "link",
+                                     nullptr};
+    static const FormatQueries atom{"/feed/entry",
+                                    "title",
+                                    {{"published", nullptr, 3}, {"updated", nullptr, 3}},
+                                    true,
+                                    {{"/feed/updated", 3}},
+                                    "summary",
+                                    "link",
+                                    "href"};
     switch (format) {
         case FormatRSS10:
             return &rss10;
@@ -76,45 +102,28 @@ std::optional<FetchedDocument> fetchItself(const FetchRequest& request, Document
     return DocumentFetcher::fetch(request, error);
 }
 
-std::optional<XmlDocument> parseFetched(const FetchedDocument& fetched, DocumentError* error) {
-    return XmlDocument::parse(fetched.body, fetched.charset, error);
+std::optional<XmlDocument> parseFetched(const FetchedDocument& fetched, const QString& address,
+                                        DocumentError* error) {
+    std::optional<XmlDocument> document = XmlDocument::parse(fetched.body, fetched.charset, error);
+    if (document && document->wasNotUtf8())
+        SystemLog::write(
+            QStringLiteral("RSSReader: %1 is not UTF-8 as labelled; read as windows-1252").arg(address));
+    return document;
+}
+
+// Pretty-printed feeds wrap titles and addresses in line breaks, and a feed could forge extra
+// lines in the text output with them: every C0 and C1 control (and DEL) becomes a space.
+QString oneLine(QString text) {
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            c = QLatin1Char(' ');
+    }
+    return text.trimmed();
 }
 
 QString describe(const DocumentError& error) {
     return QStringLiteral("%1 error %2: %3").arg(error.domain).arg(error.code).arg(error.message);
-}
-
-// The first node of each parent element, keyed by that parent.
-QHash<const void*, XmlNode> firstByParent(const QList<XmlNode>& nodes) {
-    QHash<const void*, XmlNode> byParent;
-    byParent.reserve(nodes.size());
-    for (const XmlNode& node : nodes) {
-        const XmlNode parent = node.parent();
-        if (!parent.isNull() && !byParent.contains(parent.key()))
-            byParent.insert(parent.key(), node);
-    }
-    return byParent;
-}
-
-// An Atom entry's link: its rel="alternate" link (no rel means alternate), else its first one.
-// The nodes are href attributes; their parents are link elements inside the entries.
-QHash<const void*, XmlNode> atomLinksByEntry(const QList<XmlNode>& hrefs) {
-    QHash<const void*, XmlNode> chosen;
-    QHash<const void*, bool> isAlternate;
-    for (const XmlNode& href : hrefs) {
-        const XmlNode link = href.parent();
-        const XmlNode entry = link.parent();
-        if (entry.isNull())
-            continue;
-        const std::optional<QString> rel = link.attribute(QStringLiteral("rel"));
-        const bool alternate =
-            !rel || rel->trimmed().isEmpty() || rel->trimmed() == QLatin1String("alternate");
-        if (!chosen.contains(entry.key()) || (alternate && !isAlternate.value(entry.key()))) {
-            chosen.insert(entry.key(), href);
-            isAlternate.insert(entry.key(), alternate);
-        }
-    }
-    return chosen;
 }
 
 }  // namespace
@@ -235,7 +244,7 @@ std::optional<QString> RSSReader::readName(const DocumentSource& source) {
         error =
             DocumentError{304, QStringLiteral("http"), QStringLiteral("the server answered HTTP status 304")};
     else if (fetched)
-        document = parseFetched(*fetched, &error);
+        document = parseFetched(*fetched, address, &error);
     if (!document) {
         SystemLog::write(
             QStringLiteral("RSSReader::readName: cannot read %1: %2").arg(address, describe(error)));
@@ -265,7 +274,7 @@ std::optional<QString> RSSReader::readName(const DocumentSource& source) {
                 std::lock_guard lock(m_mutex);
                 m_state->format = candidate.format;
             }
-            return nodes->first().stringValue();
+            return oneLine(nodes->first().stringValue());
         }
     }
     {
@@ -284,14 +293,12 @@ ReadResult RSSReader::readHeadlines() {
 
 ReadResult RSSReader::readHeadlines(const DocumentSource& source) {
     FetchRequest request;
-    FeedFormat format = FormatNone;
     {
         std::lock_guard lock(m_mutex);
         if (!m_state->validate)
             return ReadDisabled;
         m_state->status = -1;
         request = FetchRequest{m_state->address, m_state->etag, m_state->lastModified};
-        format = m_state->format;
     }
     const QString& address = request.address;
 
@@ -309,15 +316,29 @@ ReadResult RSSReader::readHeadlines(const DocumentSource& source) {
         return ReadOK;
     }
     const std::optional<XmlDocument> document =
-        fetched ? parseFetched(*fetched, &error) : std::optional<XmlDocument>();
+        fetched ? parseFetched(*fetched, address, &error) : std::optional<XmlDocument>();
     if (!document) {
         SystemLog::write(QStringLiteral("RSS read error.(%1)").arg(address));
         SystemLog::write(QStringLiteral("RSSReader::readHeadlines: %1").arg(describe(error)));
         return ReadFetchError;
     }
+    return finishRead(*document, address, &*fetched);
+}
 
+ReadResult RSSReader::readHeadlinesFromDocument(const XmlDocument& document) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_state->validate)
+            return ReadDisabled;
+        m_state->status = -1;
+    }
+    return finishRead(document, QString(), nullptr);
+}
+
+ReadResult RSSReader::finishRead(const XmlDocument& document, const QString& address,
+                                 const FetchedDocument* fetched) {
     Lists lists;
-    const ReadResult result = extract(*document, format, lists);
+    const ReadResult result = extract(document, format(), lists);
     if (result != ReadOK)
         return result;
 
@@ -330,7 +351,7 @@ ReadResult RSSReader::readHeadlines(const DocumentSource& source) {
     m_state->descriptions = std::move(lists.descriptions);
     m_state->links = std::move(lists.links);
     // A feed edited meanwhile keeps no validators of its old address.
-    if (m_state->address == address) {
+    if (fetched && m_state->address == address) {
         m_state->etag = fetched->etag;
         m_state->lastModified = fetched->lastModified;
     }
@@ -338,99 +359,139 @@ ReadResult RSSReader::readHeadlines(const DocumentSource& source) {
 }
 
 // Every list is built per title, from the item element that holds the title, so an item that
-// lacks a date, description or link never takes a neighbour's.
+// lacks a date, description or link never takes a neighbour's. The child steps are resolved once
+// and each item's children are visited once: on a large feed the walk over the tree, not the
+// comparisons, is what costs.
 ReadResult RSSReader::extract(const XmlDocument& document, FeedFormat format, Lists& lists) const {
     const FormatQueries* queries = queriesFor(format);
-    const std::optional<QList<XmlNode>> titleNodes =
-        queries ? document.query(QString::fromLatin1(queries->titles)) : std::nullopt;
-    if (!titleNodes || titleNodes->isEmpty()) {
+    const std::optional<QList<XmlNode>> items =
+        queries ? document.query(QString::fromLatin1(queries->items)) : std::nullopt;
+    if (!items || items->isEmpty()) {
         SystemLog::write(QStringLiteral("Headline get error."));
         return ReadHeadlineError;
     }
-    QList<XmlNode> itemOfTitle;
-    itemOfTitle.reserve(titleNodes->size());
-    for (const XmlNode& title : *titleNodes) {
-        lists.titles.append(title.stringValue());
-        itemOfTitle.append(title.parent());
-    }
+    const XmlStep titleStep = document.step(queries->title);
+    const XmlStep descriptionStep = document.step(queries->description);
+    const XmlStep linkStep = document.step(queries->link);
+    std::vector<std::pair<XmlStep, int>> dateSteps;
+    for (const ItemDate& d : queries->itemDates)
+        dateSteps.emplace_back(document.step(d.name, d.prefix), d.type);
+    const bool atom = queries->linkAttribute != nullptr;
+    const QString linkAttribute = atom ? QLatin1String(queries->linkAttribute) : QString();
 
-    // Dates: the first per-item query that finds nodes fixes the type; with none, one channel
-    // date stands for every item.
-    bool lastFailed = false;
-    QList<XmlNode> itemDates;
-    int itemDateType = 0;
-    for (const DateQuery& q : queries->itemDates) {
-        const auto nodes = document.query(QString::fromLatin1(q.path));
-        lastFailed = !nodes;
-        if (nodes && !nodes->isEmpty()) {
-            itemDates = *nodes;
-            itemDateType = q.type;
-            break;
+    struct ItemParts {
+        std::array<XmlNode, 2> dates;  // the first child of each per-item date step
+        XmlNode description;
+        XmlNode link;
+    };
+    std::vector<ItemParts> parts(static_cast<size_t>(items->size()));
+    std::vector<std::pair<size_t, XmlNode>> titled;  // (item, title) in document order
+    titled.reserve(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        ItemParts& p = parts[i];
+        XmlNode firstLink;
+        for (XmlNode child = document.firstChildElement(items->at(static_cast<qsizetype>(i)));
+             !child.isNull(); child = document.nextSiblingElement(child)) {
+            if (document.matches(child, titleStep)) {
+                titled.emplace_back(i, child);
+                continue;
+            }
+            bool isDate = false;
+            for (size_t q = 0; q < dateSteps.size() && !isDate; ++q)
+                if (p.dates[q].isNull() && document.matches(child, dateSteps[q].first)) {
+                    p.dates[q] = child;
+                    isDate = true;
+                }
+            if (isDate)
+                continue;
+            if (p.description.isNull() && document.matches(child, descriptionStep)) {
+                p.description = child;
+            } else if (document.matches(child, linkStep)) {
+                if (!atom) {
+                    if (p.link.isNull())
+                        p.link = child;
+                } else if (p.link.isNull() && child.attribute(linkAttribute)) {
+                    // An Atom entry's link: its rel="alternate" one (no rel means alternate),
+                    // else its first one.
+                    const std::optional<QString> rel = child.attribute(QStringLiteral("rel"));
+                    if (!rel || rel->trimmed().isEmpty() || rel->trimmed() == QLatin1String("alternate"))
+                        p.link = child;
+                    else if (firstLink.isNull())
+                        firstLink = child;
+                }
+            }
         }
+        if (p.link.isNull())
+            p.link = firstLink;
     }
+    if (titled.empty()) {
+        SystemLog::write(QStringLiteral("Headline get error."));
+        return ReadHeadlineError;
+    }
+    lists.titles.reserve(static_cast<qsizetype>(titled.size()));
+    for (const auto& [item, title] : titled)
+        lists.titles.append(oneLine(title.stringValue()));
+
+    // Dates: the first per-item step that any item has decides for all (Atom: per entry, its
+    // first of published and updated). A prefix the document never declares (an RSS 1.0 feed
+    // without dc) finds nothing. With no item dates, one channel date stands for every item.
+    qsizetype chosen = -1;
+    for (qsizetype q = 0; q < static_cast<qsizetype>(dateSteps.size()) && chosen < 0; ++q)
+        if (std::any_of(parts.begin(), parts.end(), [q](const ItemParts& p) { return !p.dates[q].isNull(); }))
+            chosen = q;
     QString fallbackDate;
-    if (itemDates.isEmpty()) {
-        for (const DateQuery& q : queries->channelDates) {
-            const auto nodes = document.query(QString::fromLatin1(q.path));
-            lastFailed = !nodes;
+    if (chosen < 0) {
+        for (const ChannelDate& d : queries->channelDates) {
+            const auto nodes = document.query(QString::fromLatin1(d.path));
             if (nodes && !nodes->isEmpty()) {
-                fallbackDate = dateFormatChange(nodes->first().stringValue(), q.type);
+                fallbackDate = dateFormatChange(nodes->first().stringValue(), d.type);
                 break;
             }
         }
     }
-    if (lastFailed) {
-        SystemLog::write(QStringLiteral("Date get error."));
-        return ReadDateError;
-    }
-    const QHash<const void*, XmlNode> dateOfItem = firstByParent(itemDates);
-    for (const XmlNode& item : itemOfTitle) {
-        const auto it = dateOfItem.constFind(item.key());
-        lists.dates.append(it != dateOfItem.cend() ? dateFormatChange(it->stringValue(), itemDateType)
-                                                   : fallbackDate);
+    lists.dates.reserve(static_cast<qsizetype>(titled.size()));
+    for (const auto& [item, title] : titled) {
+        QString date = fallbackDate;
+        const ItemParts& p = parts[item];
+        for (qsizetype q = chosen; q >= 0 && q < static_cast<qsizetype>(dateSteps.size()); ++q) {
+            if (!p.dates[q].isNull()) {
+                date = dateFormatChange(p.dates[q].stringValue(), dateSteps[q].second);
+                break;
+            }
+            if (!queries->datePerItem)
+                break;
+        }
+        lists.dates.append(date);
     }
 
-    // Descriptions.
-    const auto itemNodes = document.query(QString::fromLatin1(queries->items));
-    const auto descriptionNodes =
-        itemNodes ? document.query(QString::fromLatin1(queries->descriptions)) : std::nullopt;
-    if (!itemNodes || !descriptionNodes) {
-        SystemLog::write(QStringLiteral("Description get error."));
-        return ReadDescriptionError;
-    }
-    const QHash<const void*, XmlNode> descriptionOfItem = firstByParent(*descriptionNodes);
-    QHash<const void*, QString> cleaned;
-    for (const XmlNode& item : *itemNodes) {
-        QString text;
-        const auto it = descriptionOfItem.constFind(item.key());
-        if (isExistSummary(document, item) && it != descriptionOfItem.cend())
-            text = pulloutTextString(it->stringValue()).value_or(QString());
-        cleaned.insert(item.key(), text);
-    }
-    for (const XmlNode& item : itemOfTitle)
-        lists.descriptions.append(cleaned.value(item.key()));
-
-    // Links.
-    int code = 0;
-    const auto linkNodes = document.query(QString::fromLatin1(queries->links), &code);
-    if (!linkNodes) {
-        SystemLog::write(QStringLiteral("Link get error %1").arg(code));
-        return ReadLinkError;
-    }
-    const QHash<const void*, XmlNode> linkOfItem =
-        format == FormatAtom ? atomLinksByEntry(*linkNodes) : firstByParent(*linkNodes);
-    for (const XmlNode& item : itemOfTitle) {
-        const auto it = linkOfItem.constFind(item.key());
-        // Pretty-printed feeds wrap the address in line breaks, which no address holds and which
-        // would keep a browser from opening it.
-        lists.links.append(it != linkOfItem.cend() ? it->stringValue().trimmed() : QString());
+    // Descriptions and links, once per item even when an item holds two titles. The description
+    // child is a "description" or a "summary", so isExistSummary holds whenever it is found.
+    lists.descriptions.reserve(static_cast<qsizetype>(titled.size()));
+    lists.links.reserve(static_cast<qsizetype>(titled.size()));
+    size_t previous = parts.size();
+    QString description, link;
+    for (const auto& [item, title] : titled) {
+        if (item != previous) {
+            previous = item;
+            const ItemParts& p = parts[item];
+            description = p.description.isNull()
+                              ? QString()
+                              : pulloutTextString(p.description.stringValue()).value_or(QString());
+            if (p.link.isNull())
+                link.clear();
+            else
+                link = oneLine(atom ? p.link.attribute(linkAttribute).value_or(QString())
+                                    : p.link.stringValue());
+        }
+        lists.descriptions.append(description);
+        lists.links.append(link);
     }
     return ReadOK;
 }
 
 bool RSSReader::isExistSummary(const XmlDocument& document, const XmlNode& item) {
-    return !document.childElements(item, QStringLiteral("description")).isEmpty() ||
-           !document.childElements(item, QStringLiteral("summary")).isEmpty();
+    return !document.firstChildElement(item, "description").isNull() ||
+           !document.firstChildElement(item, "summary").isNull();
 }
 
 std::optional<MessageRecord> RSSReader::recordAt(const State& state, unsigned index,

@@ -62,6 +62,8 @@ public:
     ReadResult readHeadlines();
     // A 304 answer counts as a successful read of the lists already held.
     ReadResult readHeadlines(const DocumentSource& source);
+    // The steps of readHeadlines after the fetch, on a document already parsed.
+    ReadResult readHeadlinesFromDocument(const XmlDocument& document);
 
     std::optional<MessageRecord> headlineAtIndex(unsigned index) const;
     QList<MessageRecord> headlines() const;
@@ -85,6 +87,9 @@ private:
     struct Lists;
 
     std::optional<MessageRecord> recordAt(const State& state, unsigned index, QString* indexError) const;
+    // The steps after the fetch; with the fetched document, the validators it brought are kept.
+    ReadResult finishRead(const XmlDocument& document, const QString& address,
+                          const FetchedDocument* fetched);
     ReadResult extract(const XmlDocument& document, FeedFormat format, Lists& lists) const;
 
     // Guards the state: accessors copy under it and a read swaps its new lists and stamp in

@@ -92,7 +92,7 @@ size_t CurlTransfer::readHeader(char* data, size_t size, size_t count, void* use
 void CurlTransfer::setUp(void* handle) {
     CURL* curl = handle;
     m_curl = curl;
-    m_url = m_request.address.trimmed().toUtf8();
+    m_url = DocumentFetcher::encodedAddress(m_request.address);
     m_agent = DocumentFetcher::userAgent();
 
     curl_easy_setopt(curl, CURLOPT_URL, m_url.constData());

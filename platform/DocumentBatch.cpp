@@ -125,6 +125,10 @@ void DocumentBatch::run() {
     }
 
     auto start = [&](qsizetype index) {
+        if (std::optional<DocumentError> refused = DocumentFetcher::refusal(m_requests.at(index).address)) {
+            finishSlot(index, std::nullopt, *refused);
+            return;
+        }
         CURL* easy = curl_easy_init();
         if (!easy) {
             finishSlot(index, std::nullopt,

@@ -1,7 +1,11 @@
 #include "platform/DocumentFetcher.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
+#include <QFile>
+#include <QUrl>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -23,6 +27,14 @@ CURL* threadHandle() {
     return handle.get();
 }
 
+// A FIFO or a device behind a file address would block the read for ever.
+bool isLocalNonRegularFile(const QByteArray& encoded) {
+    const QUrl url = QUrl::fromEncoded(encoded);
+    if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
+        return false;
+    struct stat info {};
+    return ::stat(QFile::encodeName(url.toLocalFile()).constData(), &info) == 0 && !S_ISREG(info.st_mode);
+}
 }  // namespace
 
 void DocumentFetcher::initialize() {
@@ -48,6 +60,23 @@ QByteArray DocumentFetcher::userAgent() {
     return QByteArrayLiteral("OrvantaRSS/" ORVANTA_VERSION);
 }
 
+std::optional<DocumentError> DocumentFetcher::refusal(const QString& address) {
+    if (!isLocalNonRegularFile(encodedAddress(address)))
+        return std::nullopt;
+    return DocumentError{CURLE_READ_ERROR, QStringLiteral("libcurl"),
+                         QStringLiteral("%1 is not a regular file").arg(address.trimmed())};
+}
+
+QByteArray DocumentFetcher::encodedAddress(const QString& address) {
+    const QString trimmed = address.trimmed();
+    const bool ascii =
+        std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return trimmed.toUtf8();
+    const QUrl url(trimmed);
+    return url.isValid() && !url.scheme().isEmpty() ? url.toEncoded() : trimmed.toUtf8();
+}
+
 std::optional<FetchedDocument> DocumentFetcher::fetch(const QString& address, DocumentError* error) {
     return fetch(FetchRequest{address, {}, {}}, error);
 }
@@ -58,6 +87,11 @@ std::optional<FetchedDocument> DocumentFetcher::fetch(const FetchRequest& reques
         if (error)
             *error = DocumentError{CURLE_FAILED_INIT, QStringLiteral("libcurl"),
                                    QStringLiteral("cannot create a curl handle")};
+        return std::nullopt;
+    }
+    if (const std::optional<DocumentError> refused = refusal(request.address)) {
+        if (error)
+            *error = *refused;
         return std::nullopt;
     }
     curl_easy_reset(curl);

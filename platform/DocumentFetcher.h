@@ -60,4 +60,11 @@ public:
     static void resetLimits();
 
     static QByteArray userAgent();
+
+    // The address as libcurl gets it: a non-ASCII address in its encoded form (punycode host,
+    // percent-encoded path and query); an ASCII one as written.
+    static QByteArray encodedAddress(const QString& address);
+    // Why an address is refused before any transfer starts (a file address that names a FIFO or
+    // a device would block for ever); none when it may be fetched.
+    static std::optional<DocumentError> refusal(const QString& address);
 };

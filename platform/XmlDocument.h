@@ -6,13 +6,25 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/DocumentError.h"
 
 struct _xmlDoc;
 struct _xmlNode;
+struct _xmlNs;
 
 class XmlDocument;
+
+// An element step resolved once against a document, so matching a node is a pointer comparison.
+class XmlStep {
+private:
+    friend class XmlDocument;
+    const unsigned char* m_name = nullptr;  // interned in the document's dictionary
+    QByteArray m_text;                      // the name, when the document keeps no dictionary
+    int m_namespace = 0;
+    bool m_never = true;  // no element of the document can match
+};
 
 // A node of an XmlDocument; valid while the document lives. A default-constructed node is null.
 class XmlNode {
@@ -38,19 +50,25 @@ private:
     _xmlNode* m_node = nullptr;
 };
 
-// A parsed XML document with the feed reader's XPath rules:
+// A parsed XML document with the feed reader's path rules:
+// - a path is a list of child steps ("rss/channel/item/title"), the last one may name an
+//   attribute ("@href"); it is evaluated from the document node, so "feed/entry" means
+//   "/feed/entry";
 // - the prefixes "rdf" and "dc" mean whatever namespaces the document binds them to (anywhere in
 //   it); a path using one the document never declares fails;
 // - an unprefixed element step matches elements of that local name in no namespace or in a
 //   default namespace the document declares, never an element of another namespace (so an
-//   "itunes:title" is not a "title");
-// - a path is evaluated from the document node, so "feed/entry" means "/feed/entry".
+//   "itunes:title" is not a "title").
 //
-// Parsing never substitutes entities, loads a DTD or touches the network, and a document that
-// declares any entity is refused. Parser and XPath messages are collected, not printed.
+// Parsing reads what real feeds send: leading blank lines, a byte-order mark that contradicts the
+// declaration (the mark wins), Shift_JIS and EUC-JP labels on text with vendor characters (read
+// as CP932 and eucJP-ms), bytes labelled UTF-8 that are not (read as windows-1252), HTML named
+// entities and bare ampersands. It never substitutes declared entities, loads a DTD or touches
+// the network, and a document that declares any entity is refused. Parser messages are
+// collected, not printed.
 class XmlDocument {
 public:
-    // The document's own encoding (byte-order mark or declaration) wins; charset (from the
+    // The document's own encoding (byte-order mark, else declaration) wins; charset (from the
     // transport) is used only when the document declares none.
     static std::optional<XmlDocument> parse(const QByteArray& data, const QByteArray& charset = {},
                                             DocumentError* error = nullptr);
@@ -64,19 +82,45 @@ public:
 
     // Child elements of element whose local name is name, by the same namespace rule as a step.
     QList<XmlNode> childElements(const XmlNode& element, const QString& name) const;
+    // A step for a local name with an optional prefix ("rdf", "dc"), for the calls below.
+    XmlStep step(const char* name, const char* prefix = nullptr) const;
+    // The first child element of element that the step matches, or a null node.
+    XmlNode firstChildElement(const XmlNode& element, const XmlStep& step) const;
+    XmlNode firstChildElement(const XmlNode& element, const char* name, const char* prefix = nullptr) const {
+        return firstChildElement(element, step(name, prefix));
+    }
+    // The next sibling element after node that the step matches, or a null node.
+    XmlNode nextSiblingElement(const XmlNode& node, const XmlStep& step) const;
+    // Any child element, for one pass over an element's children that tests several steps.
+    XmlNode firstChildElement(const XmlNode& element) const;
+    XmlNode nextSiblingElement(const XmlNode& node) const;
+    bool matches(const XmlNode& node, const XmlStep& step) const;
 
-    // The path as it is handed to libxml2 (for diagnostics and tests).
-    QString rewrittenPath(const QString& path) const;
+    // True when the document binds the prefix ("rdf" or "dc") somewhere.
+    bool declaresPrefix(const QString& prefix) const;
+
+    // The encoding the bytes were read in ("UTF-8", "CP932", "EUC-JP-MS", "windows-1252", ...).
+    QByteArray encoding() const { return m_encoding; }
+    // True when bytes labelled UTF-8 (or not labelled) were not UTF-8 and were read as windows-1252.
+    bool wasNotUtf8() const { return m_notUtf8; }
 
 private:
     XmlDocument();
-    bool matchesStepNamespace(const _xmlNode* element) const;
+    enum class StepNamespace { Default, Rdf, Dc, Undeclared };
+    StepNamespace stepNamespace(const char* prefix) const;
+    bool matches(const _xmlNode* node, const XmlStep& step) const;
+    bool namespaceMatches(const _xmlNs* own, StepNamespace ns) const;
+    XmlNode firstMatch(_xmlNode* from, const XmlStep& step) const;
+    bool matches(const _xmlNode* node, const char* name, StepNamespace ns) const;
 
     struct Deleter {
         void operator()(_xmlDoc* doc) const;
     };
     std::unique_ptr<_xmlDoc, Deleter> m_doc;
-    QByteArrayList m_defaultNamespaces;        // URIs declared with xmlns="..." anywhere
-    QByteArray m_rdfNamespace, m_dcNamespace;  // empty when the document never declares them
+    // Every namespace declaration of the document that an unprefixed step, "rdf:" or "dc:"
+    // accepts, sorted by address: an element points at the declaration it lives in.
+    std::vector<const _xmlNs*> m_defaultNs, m_rdfNs, m_dcNs;
     bool m_hasRdf = false, m_hasDc = false;
+    QByteArray m_encoding;
+    bool m_notUtf8 = false;
 };

@@ -14,6 +14,7 @@
 #include "platform/DocumentFetcher.h"
 #include "platform/ShiftJis.h"
 #include "platform/SystemLog.h"
+#include "platform/XmlDocument.h"
 #include "support/FakeLogbookWriter.h"
 #include "support/HttpTestServer.h"
 #include "support/TempHome.h"
@@ -295,12 +296,10 @@ TEST_F(RSSReaderTest, ChannelDatesStandInForUndatedItemsInEveryDialect) {
               xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns="http://purl.org/rss/1.0/">
             <channel><title>S</title><dc:date>2008-03-07T12:05:00Z</dc:date></channel>
             <item><title>a</title></item><item><title>b</title></item></rdf:RDF>)"},
-        // An entry's own updated is not its date; the feed's updated stands in.
         {"Atom feed updated", FormatAtom,
          R"(<feed xmlns="http://www.w3.org/2005/Atom"><title>S</title>
             <updated>2008-03-07T12:05:00Z</updated>
-            <entry><title>a</title><updated>2009-01-01T00:00:00Z</updated></entry>
-            <entry><title>b</title></entry></feed>)"},
+            <entry><title>a</title></entry><entry><title>b</title></entry></feed>)"},
     };
     for (const auto& c : cases) {
         auto reader = servedReader(c.body, c.format);
@@ -327,14 +326,115 @@ TEST_F(RSSReaderTest, Rss20ItemsMayCarryDcDates) {
     EXPECT_EQ(dates(*reader), (Strings{"03/07 21:05", ""}));
 }
 
-TEST_F(RSSReaderTest, Rss10WithoutADcNamespaceFailsTheDateStep) {
-    const QByteArray body = R"(<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
-        <channel><title>S</title></channel><item><title>a</title></item></rdf:RDF>)";
-    auto reader = servedReader(body, FormatRSS10);
-    SystemLog::Capture log;
-    EXPECT_EQ(reader->readHeadlines(), ReadDateError);
-    EXPECT_TRUE(log.contains(QStringLiteral("Date get error.")));
-    EXPECT_EQ(reader->status(), -1);
+// One fixture per way real feeds differ from the letter of their formats; the titles are the
+// ones feedparser reads (bench/feedparser_titles.py prints both).
+TEST_F(RSSReaderTest, ReadsWhatRealFeedsSend) {
+    const struct {
+        const char* file;
+        FeedFormat format;
+        Strings titles;
+        Strings dates;
+        Strings links;
+    } cases[] = {
+        {"leading-blank-lines.xml",
+         FormatRSS20,
+         {"Blank lines come first"},
+         {"03/07 21:05"},
+         {"http://example.org/1"}},
+        {"bom-then-blank-lines.xml",
+         FormatRSS20,
+         {"A mark, then blank lines"},
+         {""},
+         {"http://example.org/1"}},
+        {"shift-jis-vendor.xml",
+         FormatRSS20,
+         {"会議室①の予定", "㈱港町 第Ⅲ期", "髙橋さんのⅲ章"},
+         {"", "", ""},
+         {"http://example.jp/1", "http://example.jp/2", "http://example.jp/3"}},
+        {"euc-jp-vendor.xml",
+         FormatRSS20,
+         {"会議室①の予定", "㈱港町 第Ⅲ期"},
+         {"", ""},
+         {"http://example.jp/1", "http://example.jp/2"}},
+        {"bom-contradicts-declaration.xml",
+         FormatRSS20,
+         {"港町ニュース：マークが勝つ"},
+         {""},
+         {"http://example.jp/1"}},
+        {"utf8-label-windows-1252.xml", FormatRSS20, {"Café “Nord” – €5"}, {""}, {"http://example.org/1"}},
+        {"html-entities.xml",
+         FormatRSS20,
+         {"Café\u00a0Nord — open…", "«Fish» & chips → ½\u00a0price"},
+         {"", ""},
+         {"http://example.org/1", "http://example.org/2"}},
+        {"html-entities-external-doctype.xml",
+         FormatRSS20,
+         {"Olé — the harbour’s news"},
+         {""},
+         {"http://example.org/1"}},
+        {"bare-ampersand.xml",
+         FormatRSS20,
+         {"Tom & Jerry", "Fish & chips: 5 < 6 &"},
+         {"", ""},
+         {"http://example.org/show?a=1&b=2", "http://example.org/?q=&x"}},
+        // No dc namespace: no dates, and no channel date to stand in.
+        {"rss10-no-dc.xml",
+         FormatRSS10,
+         {"No dates here", "Nor here"},
+         {"", ""},
+         {"http://example.org/1", "http://example.org/2"}},
+        // Each entry takes its own updated when it has no published; one with neither gets nothing.
+        {"atom-updated-only.xml",
+         FormatAtom,
+         {"Updated only", "Published wins", "Updated with an offset", "Neither"},
+         {"03/07 21:05", "03/06 12:00", "03/08 02:05", ""},
+         {"http://example.org/1", "http://example.org/2", "http://example.org/3", "http://example.org/4"}},
+        {"control-characters.xml",
+         FormatRSS20,
+         {"Wrapped over     lines", "Forged line and more end"},
+         {"", ""},
+         {"http://example.org/1", "http://example.org/2"}},
+        // Ten fraction digits once overflowed the date reader.
+        {"atom-long-fraction.xml",
+         FormatAtom,
+         {"Ten digits", "No zone"},
+         {"03/07 21:02", "00/00 00:00"},
+         {"http://example.org/1", "http://example.org/2"}},
+    };
+    for (const auto& c : cases) {
+        RSSReader reader(fixtureUrl(c.file), true, QStringLiteral("Site"), c.format);
+        SystemLog::Capture log;
+        ASSERT_EQ(reader.readHeadlines(), ReadOK) << c.file;
+        EXPECT_EQ(titles(reader), c.titles) << c.file;
+        EXPECT_EQ(dates(reader), c.dates) << c.file;
+        EXPECT_EQ(links(reader), c.links) << c.file;
+        // One line names a feed whose bytes are not the UTF-8 they claim.
+        const bool notUtf8 = c.file == std::string("utf8-label-windows-1252.xml");
+        EXPECT_EQ(log.contains(QStringLiteral("RSSReader: %1 is not UTF-8 as labelled; read as windows-1252")
+                                   .arg(fixtureUrl(c.file))),
+                  notUtf8)
+            << c.file;
+    }
+}
+
+TEST_F(RSSReaderTest, TheSiteNameIsOneLine) {
+    server.setBody(
+        QStringLiteral("/feed"),
+        "<rss><channel><title>\n  Harbour\tNews\n</title><item><title>a</title></item></channel></rss>");
+    RSSReader reader(server.url(QStringLiteral("/feed")));
+    EXPECT_EQ(reader.name(), QStringLiteral("Harbour News"));
+}
+
+TEST_F(RSSReaderTest, AParsedDocumentIsReadWithoutAFetch) {
+    const std::optional<XmlDocument> document = XmlDocument::parse(fixture("atom-default-ns.xml"));
+    ASSERT_TRUE(document);
+    RSSReader reader(QStringLiteral("http://127.0.0.1:1/never-fetched"), true, QStringLiteral("Site"),
+                     FormatAtom);
+    EXPECT_EQ(reader.readHeadlinesFromDocument(*document), ReadOK);
+    EXPECT_EQ(reader.status(), 1);
+    EXPECT_GT(reader.count(), 0);
+    reader.setValidate(false);
+    EXPECT_EQ(reader.readHeadlinesFromDocument(*document), ReadDisabled);
 }
 
 TEST_F(RSSReaderTest, DescriptionsAndLinksBelongToTheirItems) {

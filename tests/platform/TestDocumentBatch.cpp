@@ -1,6 +1,8 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -75,6 +77,8 @@ TEST_F(DocumentBatchTest, EveryOutcomeEqualsTheSingleFetchOfTheSameAddress) {
     limits.lowSpeedTime = std::chrono::seconds(1);
     limits.maxBodyBytes = 1000;
     DocumentFetcher::setLimits(limits);
+    const QString fifo = dir.filePath(QStringLiteral("fifo.xml"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
     const QList<FetchRequest> requests = {
         {server.url(QStringLiteral("/feed.xml")), {}, {}},
@@ -93,6 +97,8 @@ TEST_F(DocumentBatchTest, EveryOutcomeEqualsTheSingleFetchOfTheSameAddress) {
         {QUrl::fromLocalFile(writeTestFile(dir, QStringLiteral("local.xml"), "<feed/>")).toString(), {}, {}},
         {QUrl::fromLocalFile(dir.filePath(QStringLiteral("absent.xml"))).toString(), {}, {}},
         {QStringLiteral("gopher://127.0.0.1/"), {}, {}},
+        // A FIFO would block the transfer for ever: refused before it starts.
+        {QUrl::fromLocalFile(fifo).toString(), {}, {}},
     };
     QStringList single;
     for (const FetchRequest& request : requests) {
@@ -111,6 +117,7 @@ TEST_F(DocumentBatchTest, EveryOutcomeEqualsTheSingleFetchOfTheSameAddress) {
     EXPECT_TRUE(single[2].endsWith(QStringLiteral("\"v7\" Sun, 01 Jun 2025 00:00:00 GMT 1")))
         << single[2].toStdString();
     EXPECT_TRUE(single[4].startsWith(QStringLiteral("document <rss>c</rss>"))) << single[4].toStdString();
+    EXPECT_TRUE(single[16].contains(QStringLiteral("not a regular file"))) << single[16].toStdString();
     EXPECT_TRUE(single[5].startsWith(QStringLiteral("error http 304")))
         << "a 304 nobody asked for is a failure";
 }

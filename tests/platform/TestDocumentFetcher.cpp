@@ -1,11 +1,15 @@
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "platform/DocumentFetcher.h"
@@ -183,4 +187,52 @@ TEST_F(DocumentFetcherTest, ThreadsFetchAtTheSameTime) {
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(good.load(), 90);
+}
+
+TEST_F(DocumentFetcherTest, NonAsciiAddressesAreSentEncoded) {
+    EXPECT_EQ(DocumentFetcher::encodedAddress(QStringLiteral(" http://bücher.example/ä/b c?q=é ")),
+              QByteArray("http://xn--bcher-kva.example/%C3%A4/b%20c?q=%C3%A9"));
+    // An ASCII address goes as written, escapes and all.
+    EXPECT_EQ(DocumentFetcher::encodedAddress(QStringLiteral("http://example.org/a%2Fb?x=[1]|2")),
+              QByteArray("http://example.org/a%2Fb?x=[1]|2"));
+
+    HttpTestServer::Request seen;
+    server.setHandler(QStringLiteral("/フィード"), [&seen](const auto& request) {
+        seen = request;
+        return HttpTestServer::Reply{200, "application/rss+xml", "<rss/>", {}};
+    });
+    const auto document = DocumentFetcher::fetch(server.url(QStringLiteral("/フィード?q=港")));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->body, QByteArray("<rss/>"));
+    // The query arrives as sent: percent-encoded, not raw UTF-8.
+    EXPECT_EQ(seen.query, QByteArray("q=%E6%B8%AF"));
+}
+
+TEST_F(DocumentFetcherTest, AFileAddressThatIsNotARegularFileIsRefusedAtOnce) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("feed.xml"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), dir.path()}) {
+        std::promise<std::optional<DocumentError>> done;
+        std::future<std::optional<DocumentError>> result = done.get_future();
+        std::thread reader([&done, path] {
+            DocumentError error;
+            const bool fetched =
+                DocumentFetcher::fetch(QUrl::fromLocalFile(path).toString(), &error).has_value();
+            done.set_value(fetched ? std::nullopt : std::optional(error));
+        });
+        const bool answered = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!answered) {
+            // Let a reader blocked on the FIFO go before failing.
+            const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+            ::close(writer);
+        }
+        reader.join();
+        ASSERT_TRUE(answered) << path.toStdString();
+        const std::optional<DocumentError> error = result.get();
+        ASSERT_TRUE(error) << path.toStdString();
+        EXPECT_EQ(error->code, CURLE_READ_ERROR);
+        EXPECT_TRUE(error->message.contains(QStringLiteral("not a regular file")))
+            << error->message.toStdString();
+    }
 }

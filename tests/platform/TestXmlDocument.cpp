@@ -128,9 +128,11 @@ TEST(XmlDocument, DocumentsThatDeclareEntitiesAreRefused) {
 <!ENTITY lol3 "&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;">]>
 <rss><channel><title>&lol3;</title></channel></rss>)";
     const QByteArray parameter = R"(<!DOCTYPE r [<!ENTITY % p "x">]><r/>)";
+    // A declared entity named like an HTML one is not read as HTML's.
+    const QByteArray htmlName = R"(<!DOCTYPE r [<!ENTITY eacute "x">]><r>&eacute;</r>)";
     const QByteArray unparsed =
         R"(<!DOCTYPE r [<!NOTATION n SYSTEM "n"><!ENTITY u SYSTEM "u" NDATA n>]><r/>)";
-    for (const QByteArray& data : {external, bomb, parameter, unparsed}) {
+    for (const QByteArray& data : {external, bomb, parameter, unparsed, htmlName}) {
         DocumentError error;
         EXPECT_FALSE(XmlDocument::parse(data, {}, &error)) << data.constData();
         EXPECT_EQ(error.code, XML_ERR_USER_STOP);
@@ -164,7 +166,8 @@ TEST(XmlDocument, MalformedDocumentsFailWithLibxml2sCode) {
         {"just text", XML_ERR_DOCUMENT_EMPTY},
         {"<!DOCTYPE html><html><head><meta charset=utf-8><title>x</title></head><body><br></body></html>",
          XML_ERR_ATTRIBUTE_NOT_STARTED},
-        {"<rss>&nbsp;</rss>", XML_ERR_UNDECLARED_ENTITY},
+        // Neither XML's nor HTML's: still an error.
+        {"<rss>&nosuchentity;</rss>", XML_ERR_UNDECLARED_ENTITY},
     };
     for (const auto& c : cases) {
         DocumentError error;
@@ -218,4 +221,91 @@ TEST(XmlDocument, TheDocumentsOwnEncodingWinsOverTheTransportCharset) {
 
     // An unknown transport charset is ignored rather than failing the document.
     EXPECT_EQ(values(parsed("<t>abc</t>", "x-no-such-charset"), QStringLiteral("/t")), Strings{"abc"});
+}
+
+TEST(XmlDocument, ReadsWhatRealFeedsSend) {
+    const QString vendor = QStringLiteral("①㈱Ⅲ");
+    const QByteArray sjis = *ShiftJis::encode(vendor);
+    const QByteArray eucjp = "\xAD\xA1\xAD\xEA\xAD\xB7";  // the same three in eucJP-ms
+    auto declared = [](const char* encoding, const QByteArray& body) {
+        return "<?xml version=\"1.0\" encoding=\"" + QByteArray(encoding) + "\"?><t>" + body + "</t>";
+    };
+    const struct {
+        const char* what;
+        QByteArray data;
+        QByteArray charset;
+        std::string text;
+        const char* encoding;
+    } cases[] = {
+        {"blank lines first", "\n \r\n\t<?xml version=\"1.0\"?><t>a</t>", {}, "a", "UTF-8"},
+        {"a mark, then blank lines", "\xEF\xBB\xBF\n\n<?xml version=\"1.0\"?><t>a</t>", {}, "a", "UTF-8"},
+        {"Shift_JIS", declared("Shift_JIS", sjis), {}, vendor.toStdString(), "CP932"},
+        {"shift-jis", declared("shift-jis", sjis), {}, vendor.toStdString(), "CP932"},
+        {"x-sjis", declared("x-sjis", sjis), {}, vendor.toStdString(), "CP932"},
+        {"MS_Kanji", declared("MS_Kanji", sjis), {}, vendor.toStdString(), "CP932"},
+        {"SJIS", declared("SJIS", sjis), {}, vendor.toStdString(), "CP932"},
+        {"transport Shift_JIS", "<t>" + sjis + "</t>", "Shift_JIS", vendor.toStdString(), "CP932"},
+        {"EUC-JP", declared("EUC-JP", eucjp), {}, vendor.toStdString(), "EUC-JP-MS"},
+        {"the mark wins",
+         "\xEF\xBB\xBF" + declared("Shift_JIS", vendor.toUtf8()),
+         {},
+         vendor.toStdString(),
+         "UTF-8"},
+        {"labelled UTF-8, is windows-1252",
+         declared("UTF-8", "Caf\xE9 \x93x\x94 \x80 \x81"),
+         {},
+         "Caf\xC3\xA9 \xE2\x80\x9Cx\xE2\x80\x9D \xE2\x82\xAC \xC2\x81",
+         "windows-1252"},
+        {"unlabelled, is windows-1252", "<t>\xE9</t>", {}, "\xC3\xA9", "windows-1252"},
+        {"UTF-16 claimed by ASCII bytes", declared("UTF-16", "a\xC3\xA9"), {}, "a\xC3\xA9", "UTF-8"},
+        {"HTML entities",
+         "<t>&eacute;&nbsp;&mdash;&check;&hellip;&NotEqualTilde;</t>",
+         {},
+         "\xC3\xA9\xC2\xA0\xE2\x80\x94\xE2\x9C\x93\xE2\x80\xA6\xE2\x89\x82\xCC\xB8",
+         "UTF-8"},
+        {"HTML entities in an attribute", "<t a=\"&eacute;&amp;&LT;\"/>", {}, "", "UTF-8"},
+        {"HTML entities under an external DOCTYPE",
+         "<!DOCTYPE t PUBLIC \"-//Netscape Communications//DTD RSS 0.91//EN\" "
+         "\"http://my.netscape.com/publish/formats/rss-0.91.dtd\"><t>Ol&eacute;</t>",
+         {},
+         "Ol\xC3\xA9",
+         "UTF-8"},
+        {"bare ampersands",
+         "<t>Tom & Jerry &amp; &#38; &#x26; &;x &#; &</t>",
+         {},
+         "Tom & Jerry & & & &;x &#; &",
+         "UTF-8"},
+        {"entities stay text in CDATA and comments",
+         "<t><!-- & &eacute; --><![CDATA[&eacute; & <]]></t>",
+         {},
+         "&eacute; & <",
+         "UTF-8"},
+        {"forbidden controls",
+         "<t>a\x01"
+         "b&#1;c&#x1F;d\te</t>",
+         {},
+         "a b c d\te",
+         "UTF-8"},
+    };
+    for (const auto& c : cases) {
+        DocumentError error;
+        const std::optional<XmlDocument> doc = XmlDocument::parse(c.data, c.charset, &error);
+        ASSERT_TRUE(doc) << c.what << ": " << error.message.toStdString();
+        EXPECT_EQ(values(*doc, QStringLiteral("/t")), Strings{c.text}) << c.what;
+        EXPECT_EQ(doc->encoding(), QByteArray(c.encoding)) << c.what;
+        // Every windows-1252 case here is a fallback from UTF-8.
+        EXPECT_EQ(doc->wasNotUtf8(), doc->encoding() == "windows-1252") << c.what;
+    }
+    const auto attribute = XmlDocument::parse("<t a=\"&eacute;&amp;&LT;\"/>");
+    ASSERT_TRUE(attribute);
+    EXPECT_EQ(values(*attribute, QStringLiteral("/t/@a")), Strings{"\xC3\xA9&<"});
+}
+
+TEST(XmlDocument, PathsOutsideTheReadersFormFail) {
+    const XmlDocument doc = parsed("<r><a>1</a></r>");
+    for (const char* path : {"/r//a", "/r/a[1]", "", "/", "/r/@", "/r/@x/y", "/r/1a", "/r/:a"}) {
+        int code = 0;
+        EXPECT_FALSE(doc.query(QLatin1String(path), &code)) << path;
+        EXPECT_EQ(code, XML_XPATH_EXPR_ERROR) << path;
+    }
 }
