@@ -27,8 +27,10 @@
 #include "gui/AddressPanel.h"
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
+#include "gui/MainWindowCommands.h"
 #include "platform/Localization.h"
 #include "platform/SystemLog.h"
+#include "settings/Setup.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ QPushButton* listButton(const MainWindow& window, const char* name) {
 
 }  // namespace
 
-FeedListController::FeedListController(MainWindow& window, RSSList& list, QObject* parent)
+FeedListController::FeedListController(MainWindow& window, RSSList& list, const Setup* setup, QObject* parent)
     : QObject(parent),
       m_window(window),
       m_list(list),
@@ -54,17 +56,8 @@ FeedListController::FeedListController(MainWindow& window, RSSList& list, QObjec
       m_accessButton(listButton(window, "accessButton")),
       m_addressPanel(new AddressPanel(&window)),
       m_dropIndicator(new QFrame(window.rssListView()->viewport())),
-      m_edgeScroll(new QTimer(this)) {
-    m_siteAccess = [](const QString& address) {
-        return SiteAccess::siteAccessWithAddress(address, QString());
-    };
-    m_siteError = [this] {
-        Dialogs::runAlert(&m_window, {Localization::localizedString("OpenURLError"),
-                                      Localization::localizedString("OpenURLErrInfo"),
-                                      Localization::localizedString("Understand"),
-                                      {}});
-    };
-
+      m_edgeScroll(new QTimer(this)),
+      m_setup(setup) {
     connect(m_createButton, &QPushButton::clicked, this, &FeedListController::actCreateRSSURL);
     connect(m_editButton, &QPushButton::clicked, this, &FeedListController::actEditRSSURL);
     connect(m_deleteButton, &QPushButton::clicked, this, &FeedListController::actDeleteRSSURL);
@@ -115,11 +108,10 @@ FeedListController::~FeedListController() {
 }
 
 void FeedListController::applyTableSettings() {
-    // Stored in points, as the font size is, so the rows grow with the screen's resolution as the
-    // text does.
+    // In pixels, as the text size commands set it.
     const double height = m_list.rowHeight();
     if (height > 0.0)
-        m_view->verticalHeader()->setDefaultSectionSize(qRound(height * m_view->logicalDpiY() / 72.0));
+        m_view->verticalHeader()->setDefaultSectionSize(qRound(height));
     const QList<double> widths = m_list.columnWidths();
     QHeaderView* header = m_view->horizontalHeader();
     for (int column = 0; column < widths.size() && column < header->count(); ++column) {
@@ -439,8 +431,12 @@ void FeedListController::actDoubleClickListView() {
         return;
     }
     // The browser is asked for the web page, not for the feed reader a "feed://" would call.
-    if (!m_siteAccess(WebAddress::feedToHttpString(reader->address())))
-        m_siteError();
+    const QString address = WebAddress::feedToHttpString(reader->address());
+    const bool opened = m_siteAccess ? m_siteAccess(address)
+                                     : SiteAccess::siteAccessWithAddress(
+                                           address, m_setup == nullptr ? QString() : m_setup->desigBrowser());
+    if (!opened)
+        MainWindowCommands::siteAccessErrorAlert(&m_window);
 }
 
 QString FeedListController::copyText(const std::optional<QString>& date, const std::optional<QString>& name,

@@ -16,6 +16,7 @@ class QPushButton;
 class QTimer;
 class QTableView;
 class RSSList;
+class Setup;
 
 // The "list" tab: the address dialog, delete, the check-box header, drag and drop, export and
 // import of the feed list, double click and copy, all over the window's feed table and the
@@ -25,9 +26,8 @@ class FeedListController : public QObject {
     Q_OBJECT
 
 public:
-    // Opens an address in a browser and answers whether it did; the alert for when it did not.
+    // Opens an address in a browser and answers whether it did.
     using SiteAccessHook = std::function<bool(const QString& address)>;
-    using SiteErrorHook = std::function<void()>;
 
     // Where a drop lands: above row `row` (row == count: below the last one), or onto it.
     struct DropTarget {
@@ -35,12 +35,14 @@ public:
         bool onRow = false;
     };
 
-    FeedListController(MainWindow& window, RSSList& list, QObject* parent = nullptr);
+    // setup, when given, names the browser the preferences chose; it must outlive this object.
+    FeedListController(MainWindow& window, RSSList& list, const Setup* setup = nullptr,
+                       QObject* parent = nullptr);
     ~FeedListController() override;
 
-    // Until set: the desktop's default browser and the site error alert through Dialogs.
+    // Until set: the preferences' browser, else the desktop's default one. When it answers
+    // false the site error alert shows.
     void setSiteAccess(SiteAccessHook open) { m_siteAccess = std::move(open); }
-    void setSiteAccessErrorAlert(SiteErrorHook alert) { m_siteError = std::move(alert); }
 
     AddressPanel* addressPanel() const { return m_addressPanel; }
     int addressMode() const { return m_addressMode; }
@@ -110,8 +112,8 @@ private:
     int m_edgeDirection = 0;  // -1 up, 1 down, 0 not at an edge
     QList<double> m_widthsAtPress;
     int m_addressMode = 1;
+    const Setup* m_setup;
     SiteAccessHook m_siteAccess;
-    SiteErrorHook m_siteError;
     // Read once when a drag enters: a link file is not read again on every mouse move.
     const QMimeData* m_dragData = nullptr;
     DragContent m_dragContent;

@@ -84,7 +84,7 @@ protected:
         window->setFeedModel(model.get());
         window->selectTab(MainWindow::ListIdentifier);
         window->show();
-        controller = std::make_unique<FeedListController>(*window, *h.rssList);
+        controller = std::make_unique<FeedListController>(*window, *h.rssList, h.setup);
     }
     void TearDown() override {
         controller.reset();
@@ -559,9 +559,9 @@ TEST_F(FeedListEditingTest, StoredRowHeightAndWidthsApplyAndADraggedEdgeIsStored
     h.rssList->setRowHeight(24.0);
     h.rssList->setColumnWidths({30.0, 90.0, 80.0, 150.0, 300.0});
     controller.reset();
-    controller = std::make_unique<FeedListController>(*window, *h.rssList);
+    controller = std::make_unique<FeedListController>(*window, *h.rssList, h.setup);
     QHeaderView* header = view()->horizontalHeader();
-    EXPECT_EQ(view()->verticalHeader()->defaultSectionSize(), qRound(24.0 * view()->logicalDpiY() / 72.0));
+    EXPECT_EQ(view()->verticalHeader()->defaultSectionSize(), 24);
     EXPECT_EQ(header->sectionSize(1), 90);
     EXPECT_EQ(header->sectionSize(3), 150);
 
@@ -665,25 +665,25 @@ TEST_F(FeedListEditingTest, DoubleClickOpensTheSiteAndAlertsWhenItCannot) {
     h.rssList->createReaders();
     QStringList opened;
     bool answer = true;
-    int alerts = 0;
     controller->setSiteAccess([&](const QString& address) {
         opened.append(address);
         return answer;
     });
-    controller->setSiteAccessErrorAlert([&] { ++alerts; });
+    const auto alerts = [&] { return dialogs.alerts.size(); };
 
     // What a user's double click sends: a click, then the second press as a double click.
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(0));
     QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(0));
     QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, rowCenter(0));
     EXPECT_EQ(opened, QStringList{dead + QStringLiteral("/site.xml")});
-    EXPECT_EQ(alerts, 0);
+    EXPECT_EQ(alerts(), 0);
 
     answer = false;
     view()->selectRow(1);
     QTest::mouseClick(button("accessButton"), Qt::LeftButton);
     EXPECT_EQ(opened.last(), url("/b.xml"));
-    EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(alerts(), 1);
+    EXPECT_EQ(dialogs.alerts.last().messageText, Localization::localizedString("OpenURLError"));
 
     view()->clearSelection();
     SystemLog::Capture log;
