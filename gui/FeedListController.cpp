@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -76,7 +77,6 @@ FeedListController::FeedListController(MainWindow& window, RSSList& list, const 
 
     connect(m_addressPanel, &AddressPanel::executePressed, this, &FeedListController::actAddressExec);
     QPushButton* ok = m_addressPanel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-    // Return means OK also when the dialog first showed with OK disabled.
     // An empty address would only make a feed that can never be read.
     connect(m_addressPanel->addressText(), &QLineEdit::textChanged, ok,
             [ok](const QString& text) { ok->setEnabled(!text.trimmed().isEmpty()); });
@@ -108,10 +108,13 @@ FeedListController::~FeedListController() {
 }
 
 void FeedListController::applyTableSettings() {
-    // In pixels, as the text size commands set it.
+    // In pixels, as the text size commands set it, but never lower than the list's font needs:
+    // the stored default was made for a screen where 12 points are 12 pixels.
     const double height = m_list.rowHeight();
-    if (height > 0.0)
-        m_view->verticalHeader()->setDefaultSectionSize(qRound(height));
+    if (height > 0.0) {
+        const int needed = QFontMetrics(m_list.font()).height() + 4;
+        m_view->verticalHeader()->setDefaultSectionSize(std::max(qRound(height), needed));
+    }
     const QList<double> widths = m_list.columnWidths();
     QHeaderView* header = m_view->horizontalHeader();
     for (int column = 0; column < widths.size() && column < header->count(); ++column) {

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -561,7 +563,17 @@ TEST_F(FeedListEditingTest, StoredRowHeightAndWidthsApplyAndADraggedEdgeIsStored
     controller.reset();
     controller = std::make_unique<FeedListController>(*window, *h.rssList, h.setup);
     QHeaderView* header = view()->horizontalHeader();
-    EXPECT_EQ(view()->verticalHeader()->defaultSectionSize(), 24);
+    const int needed = QFontMetrics(h.rssList->font()).height() + 4;
+    EXPECT_EQ(view()->verticalHeader()->defaultSectionSize(), std::max(24, needed));
+    // A stored height too small for the font's text gives way to it.
+    h.rssList->setRowHeight(4.0);
+    controller.reset();
+    controller = std::make_unique<FeedListController>(*window, *h.rssList, h.setup);
+    EXPECT_EQ(view()->verticalHeader()->defaultSectionSize(), needed);
+    h.rssList->setRowHeight(60.0);
+    controller.reset();
+    controller = std::make_unique<FeedListController>(*window, *h.rssList, h.setup);
+    EXPECT_EQ(view()->verticalHeader()->defaultSectionSize(), 60);
     EXPECT_EQ(header->sectionSize(1), 90);
     EXPECT_EQ(header->sectionSize(3), 150);
 
