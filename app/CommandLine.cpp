@@ -1,9 +1,13 @@
 #include "app/CommandLine.h"
 
+#include <unistd.h>
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QTextStream>
+#include <cstdio>
 
+#include "app/DemoRunner.h"
 #include "app/HeadlessRunner.h"
 #include "platform/DefaultsStore.h"
 
@@ -15,6 +19,12 @@ const QCommandLineOption readOnceOption(QStringLiteral("read-once"),
                                                        "the message list and quit."));
 const QCommandLineOption jsonOption(QStringLiteral("json"),
                                     QStringLiteral("With --read-once: print one JSON object per message."));
+const QCommandLineOption noAutoOption(QStringLiteral("no-auto"),
+                                      QStringLiteral("Do not read the feeds and start the display at launch "
+                                                     "(as holding Alt does); the timers still run."));
+const QCommandLineOption demoOption(QStringLiteral("demo"),
+                                    QStringLiteral("Show the bundled sample feeds on a simulated board, "
+                                                   "with settings of its own that leave yours alone."));
 const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                     QStringLiteral("Show this help and quit."));
 const QCommandLineOption versionOption(QStringList{QStringLiteral("v"), QStringLiteral("version")},
@@ -25,6 +35,8 @@ void addOptions(QCommandLineParser& parser) {
     parser.addOption(headlessOption);
     parser.addOption(readOnceOption);
     parser.addOption(jsonOption);
+    parser.addOption(noAutoOption);
+    parser.addOption(demoOption);
     parser.addOption(helpOption);
     parser.addOption(versionOption);
 }
@@ -46,6 +58,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
         return line;
     }
     line.m_json = parser.isSet(jsonOption);
+    line.m_noAuto = parser.isSet(noAutoOption);
     if (parser.isSet(helpOption)) {
         line.m_action = Action::Help;
     } else if (parser.isSet(versionOption)) {
@@ -56,10 +69,25 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     } else if (line.m_json && !parser.isSet(readOnceOption)) {
         line.m_action = Action::Error;
         line.m_error = QStringLiteral("--json works only with --headless --read-once.");
+    } else if (parser.isSet(demoOption)) {
+        if (parser.isSet(readOnceOption) || line.m_noAuto) {
+            line.m_action = Action::Error;
+            line.m_error = QStringLiteral("--demo takes neither --read-once nor --no-auto.");
+        } else {
+            line.m_action = Action::Demo;
+        }
+    } else if (line.m_noAuto && parser.isSet(readOnceOption)) {
+        line.m_action = Action::Error;
+        line.m_error = QStringLiteral("--no-auto does not go with --read-once.");
     } else if (parser.isSet(headlessOption)) {
         line.m_action = parser.isSet(readOnceOption) ? Action::HeadlessRead : Action::HeadlessRun;
     }
     return line;
+}
+
+bool CommandLine::isOffscreen() const {
+    return m_action == Action::HeadlessRun || m_action == Action::HeadlessRead || m_action == Action::Demo ||
+           m_action == Action::Window;
 }
 
 QString CommandLine::helpText() {
@@ -84,20 +112,48 @@ int CommandLine::run(QTextStream& out, QTextStream& err) const {
             err << "orvanta-rss: " << m_error << "\n"
                 << "Try 'orvanta-rss --help'.\n";
             return 2;
-        case Action::HeadlessRun:
-            err << "orvanta-rss: the display loop without a window is not available yet; "
-                   "use --headless --read-once to read the feeds once.\n";
-            return 3;
+        case Action::Demo: {
+            DemoRunner demo;
+            if (!demo.prepare()) {
+                err << "orvanta-rss: the demo cannot start: " << demo.errorString() << "\n";
+                return 1;
+            }
+            err << "orvanta-rss: demo feeds on http://127.0.0.1:" << demo.server().port()
+                << (demo.hasBoard() ? ", shown on the simulated board" : ", shown on the virtual LED")
+                << "; settings in " << demo.folder() << "; Ctrl-C ends it.\n";
+            err.flush();
+            return demo.run();
+        }
         case Action::Window:
-            err << "orvanta-rss: the window is not available yet; "
-                   "use --headless --read-once to read the feeds once.\n";
-            return 3;
+            // The window joins this program later; until then a launch runs as a service would.
+            err << "orvanta-rss: this build has no window; running headless (Ctrl-C ends it).\n";
+            err.flush();
+            [[fallthrough]];
+        case Action::HeadlessRun: {
+            HeadlessRunner runner(DefaultsStore::standard());
+            runner.setNoAuto(m_noAuto);
+            runner.setTextOutput(stdout);
+            return runner.run();
+        }
         case Action::HeadlessRead:
             break;
     }
 
     HeadlessRunner runner(DefaultsStore::standard());
-    runner.start();
+    {
+        // Standard output carries the list alone: what start-up prints (the board's port) goes
+        // to standard error.
+        std::fflush(stdout);
+        const int savedOut = ::dup(STDOUT_FILENO);
+        if (savedOut >= 0)
+            ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        runner.start();
+        std::fflush(stdout);
+        if (savedOut >= 0) {
+            ::dup2(savedOut, STDOUT_FILENO);
+            ::close(savedOut);
+        }
+    }
     const MessageList::ListPtr list = runner.readOnce();
     // QTextStream writes UTF-8.
     out << (m_json ? QString::fromUtf8(HeadlessRunner::jsonLines(*list)) : HeadlessRunner::textLines(*list));

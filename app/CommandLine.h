@@ -7,6 +7,9 @@ class QTextStream;
 
 // The one place that reads the command line. Later stages add their options and actions here.
 //
+//     orvanta-rss [--no-auto]                       the window when a display is there, else headless
+//     orvanta-rss --headless [--no-auto]            the display loop without a window, until SIGTERM
+//     orvanta-rss --demo                            sample feeds on a simulated board, own settings
 //     orvanta-rss --headless --read-once [--json]   read every enabled feed once and print the list
 //     orvanta-rss --help | --version
 class CommandLine {
@@ -17,6 +20,7 @@ public:
         Version,
         HeadlessRead,  // --headless --read-once
         HeadlessRun,   // --headless alone: the display loop without a window
+        Demo,          // --demo
         Error,         // error() says why
     };
 
@@ -25,6 +29,9 @@ public:
 
     Action action() const { return m_action; }
     bool json() const { return m_json; }
+    bool noAuto() const { return m_noAuto; }
+    // The action draws nothing on a screen: the offscreen platform serves it.
+    bool isOffscreen() const;
     QString error() const { return m_error; }
 
     static QString helpText();
@@ -37,5 +44,6 @@ public:
 private:
     Action m_action = Action::Window;
     bool m_json = false;
+    bool m_noAuto = false;
     QString m_error;
 };

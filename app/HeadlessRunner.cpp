@@ -1,12 +1,17 @@
 #include "app/HeadlessRunner.h"
 
+#include <QCoreApplication>
 #include <chrono>
 
+#include "app/QuitSignals.h"
 #include "platform/DefaultsStore.h"
 
 HeadlessRunner::HeadlessRunner(DefaultsStore& store) : m_objects(store) {
     // No status line to keep the closing text readable in.
     m_objects.messageList().setReadCompletePause(std::chrono::milliseconds(0));
+    // Texts are announced on the thread that shows them; printed there, under a lock.
+    QObject::connect(&m_objects.messageList(), &MessageList::showTextStarted,
+                     [this](const QString& text) { printText(text); });
 }
 
 HeadlessRunner::~HeadlessRunner() {
@@ -27,6 +32,38 @@ MessageList::ListPtr HeadlessRunner::readOnce() {
     msgList.readRSSPages();
     msgList.joinTitleThread();
     return msgList.msgList();
+}
+
+void HeadlessRunner::printText(const QString& text) {
+    if (m_textOutput == nullptr || m_objects.controller().isOutputLED())
+        return;
+    const QByteArray line = text.toUtf8() + '\n';
+    std::lock_guard lock(m_outputMutex);
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), m_textOutput);
+    std::fflush(m_textOutput);
+}
+
+void HeadlessRunner::launch() {
+    MarquoRSS& control = m_objects.controller();
+    control.setNoAuto(m_noAuto);
+    control.applicationDidFinishLaunching();
+    // Without a window nobody presses start: the display runs whatever DisplayAuto says.
+    if (!m_noAuto && !control.isDisplayThreadRunning()) {
+        control.startReadRSS();
+        control.startDispRSS();
+    }
+}
+
+int HeadlessRunner::run() {
+    MarquoRSS& control = m_objects.controller();
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &control, [&control] { control.actQuit(); });
+    QObject::connect(&control, &MarquoRSS::quitRequested, QCoreApplication::instance(),
+                     [](int code) { QCoreApplication::exit(code); });
+    launch();
+    const int code = QCoreApplication::exec();
+    control.applicationWillTerminate();
+    return code;
 }
 
 QByteArray HeadlessRunner::jsonLines(const MessageList::List& list) {

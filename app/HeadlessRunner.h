@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <cstdio>
+#include <mutex>
 
 #include "app/AppObjects.h"
 #include "messages/MessageList.h"
@@ -11,17 +14,33 @@ class DefaultsStore;
 class HeadlessRunner {
 public:
     explicit HeadlessRunner(DefaultsStore& store);
-    // Writes the quit line and closes the logbook.
+    // After start(): writes the quit line and closes the logbook.
     ~HeadlessRunner();
     HeadlessRunner(const HeadlessRunner&) = delete;
     HeadlessRunner& operator=(const HeadlessRunner&) = delete;
 
-    // The start-up steps, then the start line of the logbook.
+    // ---- reading once ----
+    // The start-up steps of a read, then the start line of the logbook.
     void start();
     // One readRSSPages; returns the new list.
     MessageList::ListPtr readOnce();
 
+    // ---- the display ----
+    // Every text that starts on the virtual LED is also written to this stream, one per line
+    // (null: nowhere). On the board the board shows them.
+    void setTextOutput(FILE* stream) { m_textOutput = stream; }
+    // Skips the read and the display at start-up; the timers still run.
+    void setNoAuto(bool noAuto) { m_noAuto = noAuto; }
+    // The controller's start-up without windows, then the read and the display at once. Returns
+    // after that; the event loop runs them.
+    void launch();
+    // launch(), then the event loop until SIGINT or SIGTERM (exit code 0) or a board lost for good
+    // (non-zero); then the quit sequence. A QCoreApplication must exist.
+    int run();
+
+    AppObjects& objects() { return m_objects; }
     MessageList& messageList() { return m_objects.messageList(); }
+    MarquoRSS& controller() { return m_objects.controller(); }
 
     // One compact JSON object per message and line, keys in record order.
     static QByteArray jsonLines(const MessageList::List& list);
@@ -29,6 +48,11 @@ public:
     static QString textLines(const MessageList::List& list);
 
 private:
+    void printText(const QString& text);
+
     AppObjects m_objects;
     bool m_started = false;
+    bool m_noAuto = false;
+    FILE* m_textOutput = nullptr;
+    std::mutex m_outputMutex;
 };

@@ -1,6 +1,9 @@
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QStringList>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
 
 #include "app/CommandLine.h"
 #include "platform/DocumentFetcher.h"
@@ -8,11 +11,24 @@
 int main(int argc, char** argv) {
     // Before any thread starts: libcurl's global set-up is not thread-safe.
     DocumentFetcher::initialize();
-    QCoreApplication app(argc, argv);
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine commandLine = CommandLine::parse(arguments);
+
+    // Texts are drawn with the system's fonts, which takes a GUI application; a run without a
+    // window draws offscreen, also where a display happens to be.
+    std::unique_ptr<QCoreApplication> app;
+    if (commandLine.isOffscreen()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("OrvantaRSS"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
 
-    const CommandLine commandLine = CommandLine::parse(QCoreApplication::arguments());
     QTextStream out(stdout);
     QTextStream err(stderr);
     const int code = commandLine.run(out, err);

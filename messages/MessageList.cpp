@@ -1,12 +1,17 @@
 #include "messages/MessageList.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 
+#include "board/MarquoSystem.h"
 #include "core/DateText.h"
 #include "feeds/RSSList.h"
 #include "feeds/RSSReader.h"
@@ -17,7 +22,15 @@
 #include "platform/Clock.h"
 #include "platform/DocumentBatch.h"
 #include "platform/Localization.h"
+#include "platform/ResourceLocator.h"
+#include "platform/ShiftJis.h"
+#include "platform/SmallFile.h"
+#include "platform/SoundPlayer.h"
 #include "platform/SystemLog.h"
+#include "render/LEDOutput.h"
+#include "render/MarquoProgress.h"
+#include "render/VirtualLEDPicture.h"
+#include "render/VirtualLEDScroller.h"
 #include "settings/Setup.h"
 
 namespace {
@@ -57,15 +70,75 @@ QList<DefaultsRecord> recordsOf(const QVariant& value, const QString& key) {
     return out;
 }
 
+const QSize defaultLEDViewSize(512, 64);
+constexpr auto pollStep = std::chrono::milliseconds(100);
+constexpr qint64 maxInformationBytes = 1 << 20;
+
+// The LED progress bar's view of the board: the preferences' driver looked up at every call, so
+// a driver dropped or replaced since the bar was made is never used.
+class DriverLEDOutput : public LEDOutput {
+public:
+    explicit DriverLEDOutput(const MessageList& list) : m_list(list) {}
+
+    const MarquoBitmap& bitmapWithString(const QString& string) override {
+        // The bitmap lives in the driver: keep that driver until the next call.
+        m_rendering = m_list.ledSystem();
+        return m_rendering ? m_rendering->bitmapWithString(string) : m_empty;
+    }
+    int cmodule() override {
+        const std::shared_ptr<MarquoSystem> driver = m_list.ledSystem();
+        return driver ? driver->cmodule() : -1;
+    }
+    bool cmodule(int count) override {
+        const std::shared_ptr<MarquoSystem> driver = m_list.ledSystem();
+        if (driver)
+            driver->cmodule(count);
+        return bool(driver);
+    }
+    bool sendBufferBitmap(const MarquoBitmap& bitmap) override {
+        const std::shared_ptr<MarquoSystem> driver = m_list.ledSystem();
+        if (driver)
+            driver->sendBufferBitmap(bitmap);
+        return bool(driver);
+    }
+    bool sc_show() override {
+        const std::shared_ptr<MarquoSystem> driver = m_list.ledSystem();
+        if (driver)
+            driver->sc_show();
+        return bool(driver);
+    }
+    bool sc_clear() override {
+        const std::shared_ptr<MarquoSystem> driver = m_list.ledSystem();
+        if (driver)
+            driver->sc_clear();
+        return bool(driver);
+    }
+
+private:
+    const MessageList& m_list;
+    std::shared_ptr<MarquoSystem> m_rendering;
+    MarquoBitmap m_empty;
+};
+
 }  // namespace
 
 MessageList::MessageList(DefaultsStore& store, QObject* parent)
-    : QObject(parent), m_store(store), m_msgList(std::make_shared<const List>()) {
+    : QObject(parent),
+      m_store(store),
+      m_msgList(std::make_shared<const List>()),
+      m_scroller(std::make_unique<VirtualLEDScroller>(defaultLEDViewSize)),
+      m_soundPlay(&SoundPlayer::play) {
     registerDefaults(store);
+    m_scroller->setFrameReady([this] { emit ledImageChanged(); });
 }
 
 MessageList::~MessageList() {
+    // A title waiting for the virtual LED gives up, and no frame is announced by a dying object.
+    m_closing = true;
+    m_scroller->setFrameReady({});
+    m_scroller->stopShowString();
     joinTitleThread();
+    m_scroller.reset();
 }
 
 const QList<MessageList::Option>& MessageList::options() {
@@ -165,6 +238,7 @@ void MessageList::setSetup(Setup* setup) {
     m_activityLog = std::make_unique<ActivityLog>(setup->logbook());
     connect(setup, &Setup::expansionChanged, this,
             [this](double expansion) { setExpansion(static_cast<float>(expansion)); });
+    connect(setup, &Setup::ledSystemChanged, this, [this] { applyFontSettings(); });
 }
 
 void MessageList::awakeFromNibx() {
@@ -188,6 +262,8 @@ void MessageList::awakeFromNibx() {
         m_lastMSG = std::move(previous);
     }
 
+    prepareInfoMessages(m_dispInfo);
+    drawDiodeBoard();
     renewTableView();
 }
 
@@ -231,6 +307,7 @@ void MessageList::readRSSPages() {
         m_progress->startProgress(siteCount);
         m_progress->startLEDProgress(siteCount);
     }
+    startLEDProgress(siteCount);
 
     const int limit = (m_useMaxMsg && m_maxMessages > 0) ? int(m_maxMessages) : unlimitedMessages;
     const int order = m_dispOrder;
@@ -267,6 +344,7 @@ void MessageList::readRSSPages() {
             m_progress->setProgressValue(valid);
             m_progress->moveLEDProgress(valid);
         }
+        moveLEDProgress(valid);
     }
     batch.reset();
     placeRandomlyAdded();
@@ -298,6 +376,7 @@ void MessageList::readRSSPages() {
         m_progress->stopProgress();
         m_progress->stopLEDProgress();
     }
+    stopLEDProgress();
 }
 
 ReadResult MessageList::readFeed(RSSReader& reader, DocumentBatch* batch,
@@ -507,8 +586,15 @@ void MessageList::startTitleThread(const QString& text) {
 
 void MessageList::dispTitleThread(const QString& text) {
     try {
-        if (m_titleDisplay)
+        if (m_titleDisplay) {
             m_titleDisplay->showTitle(text);
+        } else if (const std::shared_ptr<MarquoSystem> driver =
+                       (m_control && m_control->isOutputLED()) ? ledSystem() : nullptr) {
+            emit showTextStarted(text);
+            driver->showString(text);
+        } else {
+            showString(text, [this] { return isDispBreak(); });
+        }
     } catch (...) {
         SystemLog::write(QStringLiteral("MessageList::dispTitleThread: the title could not be shown"));
     }
@@ -568,10 +654,14 @@ void MessageList::setUseMaxMsg(bool on) {
 
 void MessageList::setFontName(const QString& name) {
     setOption(LEDViewFontNameKey, name);
+    if (const std::shared_ptr<MarquoSystem> driver = ledSystem())
+        driver->setFontName(name);
 }
 
 void MessageList::setFontBoarder(int value) {
     setOption(FontBoarderValueKey, qint64(value));
+    if (const std::shared_ptr<MarquoSystem> driver = ledSystem())
+        driver->setBoarder(value);
 }
 
 void MessageList::setDispOrder(int order) {
@@ -592,6 +682,7 @@ void MessageList::setShowCalendar(bool on) {
 
 void MessageList::setDispInfo(bool on) {
     setOption(DispInfoMessagesKey, on);
+    prepareInfoMessages(on);
 }
 
 void MessageList::setRowHeight(double height) {
@@ -621,6 +712,8 @@ void MessageList::setColumnWidths(const QList<double>& widths) {
 
 void MessageList::setExpansion(float expansion) {
     m_expansion = expansion;
+    if (const std::shared_ptr<MarquoSystem> driver = ledSystem())
+        driver->setExpansion(expansion);
 }
 
 QStringList MessageList::infoMessages() const {
@@ -635,6 +728,339 @@ void MessageList::setInfoMessages(const QStringList& lines) {
 
 void MessageList::renewTableView() {
     emit tableRenewRequested();
+}
+
+// ---- the display sequencer ----
+
+QString MessageList::dispTextWithIndex(int index) {
+    const ListPtr list = msgList();
+    if (index < 0 || index >= list->size())
+        return QString();
+    const MessageRecord& record = list->at(index);
+    QString text = record.value(MessageKeys::Headline).toString();
+    const QString description = record.value(MessageKeys::Description).toString();
+    if (m_isDispDesc && !description.isEmpty())
+        text += QStringLiteral("＊＊＊") + description;
+    if (m_isDispLine)
+        text += QStringLiteral(" #%1/%2").arg(index + 1).arg(list->size());
+    if (m_isDispDate) {
+        const QString date = record.contains(MessageKeys::Date)
+                                 ? record.value(MessageKeys::Date).toString()
+                                 : dateStringWithMessage(record.value(MessageKeys::Headline).toString());
+        if (!date.isEmpty())
+            text += QLatin1Char(' ') + date;
+    }
+    const QString name = record.value(MessageKeys::RSSName).toString();
+    if (m_isDispName && !name.isEmpty())
+        text += QStringLiteral("【") + name + QStringLiteral("】");
+    return text;
+}
+
+bool MessageList::isDispBreak() const {
+    const Control* control = m_control;
+    return control && control->isDispBreak();
+}
+
+bool MessageList::waitForBoard(MarquoSystem& driver) {
+    // A paused transfer holds the board as a running one does: the driver would wait for it.
+    while (driver.status() != 0) {
+        if (isDispBreak()) {
+            driver.clear();
+            return false;
+        }
+        std::this_thread::sleep_for(pollStep);
+    }
+    return true;
+}
+
+bool MessageList::waitForVirtualLED() {
+    while (m_scroller->execShowString() == 1) {
+        if (isDispBreak()) {
+            stopShowString();
+            return false;
+        }
+        std::this_thread::sleep_for(pollStep);
+    }
+    return true;
+}
+
+bool MessageList::showOnBoard(MarquoSystem& driver, const QString& text) {
+    if (!waitForBoard(driver))
+        return false;
+    emit showTextStarted(text);
+    driver.showString(text);
+    return waitForBoard(driver);
+}
+
+bool MessageList::showOnVirtualLED(const QString& text) {
+    if (!showString(text, [this] { return isDispBreak(); })) {
+        stopShowString();  // whatever was scrolling, the stop asked for the empty board
+        return false;
+    }
+    return waitForVirtualLED();
+}
+
+void MessageList::dispRSSDataWithIndex(int index) {
+    const ListPtr list = msgList();
+    const int count = int(list->size());
+    if (index < 0 || index >= count) {
+        SystemLog::write(QStringLiteral("dispRSSDataWithIndex: index error1"));
+        return;
+    }
+    const MessageRecord& record = list->at(index);
+
+    if (record.value(MessageKeys::New).toBool() && m_setup && m_setup->playArrivalSound()) {
+        SoundPlay play;
+        {
+            std::lock_guard lock(m_hookMutex);
+            play = m_soundPlay;
+        }
+        if (play)
+            play(m_setup->arrivalSoundName(), m_setup->playSoundVolume());
+    }
+    m_messageIndex = index;
+    const QString text = dispTextWithIndex(index);
+
+    const QString counter = QStringLiteral("%1/%2").arg(index + 1).arg(count);
+    const QString description = record.value(MessageKeys::Description).toString();
+    {
+        std::lock_guard lock(m_textMutex);
+        m_presentMsgText = counter;
+        m_descriptionText = description;
+    }
+    emit presentMsgTextChanged(counter);
+    if (m_setup && m_setup->isScroll())
+        emit scrollToRowRequested(index);
+    emit descriptionChanged(description);
+    renewTableView();
+    writeDispMessageLog(text);
+    if (text.isEmpty())
+        return;
+
+    // Without a driver (none answered, or it was dropped) the board output falls back to the
+    // virtual LED rather than running through the list without showing anything.
+    const std::shared_ptr<MarquoSystem> driver =
+        (m_control && m_control->isOutputLED()) ? ledSystem() : nullptr;
+    const auto show = [&](const QString& shown) {
+        return driver ? showOnBoard(*driver, shown) : showOnVirtualLED(shown);
+    };
+
+    const QStringList info = infoMessages();
+    if (m_dispInfo && info.size() > 1) {
+        const int present = m_presentInfo;
+        if (present < 1 || present >= info.size()) {
+            SystemLog::write(driver ? QStringLiteral("dispRSSDataWithIndex: index error2")
+                                    : QStringLiteral("dispRSSDataWithIndex: index error3"));
+            return;
+        }
+        const QString& line = info.at(present);
+        if (!line.isEmpty() && !show(QStringLiteral("【お知らせ】") + line))
+            return;
+        m_presentInfo = present + 1 >= info.size() ? 1 : present + 1;
+    }
+    if (!show(text))
+        return;
+    if (driver && m_showCalendar && !isDispBreak())
+        driver->showPresentDate(m_calendarSeconds);
+}
+
+QString MessageList::informationFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+           QStringLiteral("/OrvantaRSS/Information.txt");
+}
+
+QStringList MessageList::readInformationFile() {
+    const QString path = informationFilePath();
+    const QFileInfo file(path);
+    if (!QDir().mkpath(file.absolutePath())) {
+        SystemLog::write(QStringLiteral("prepareInfoMessages: cannot create %1").arg(file.absolutePath()));
+        return {};
+    }
+    if (!file.exists() && !file.isSymLink()) {
+        const QString shipped = ResourceLocator::path(QStringLiteral("Information.txt"));
+        if (!QFile::copy(shipped, path)) {
+            SystemLog::write(QStringLiteral("prepareInfoMessages: cannot copy %1 to %2").arg(shipped, path));
+            return {};
+        }
+        // The copy is the user's to edit, whatever the shipped file's mode.
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QString error;
+    const std::optional<QByteArray> bytes = SmallFile::read(path, maxInformationBytes, &error);
+    if (!bytes) {
+        SystemLog::write(QStringLiteral("prepareInfoMessages: cannot read %1: %2").arg(path, error));
+        return {};
+    }
+    const QString text = ShiftJis::decode(*bytes);
+    // CP932 has no form of U+FFFD, so finding one means bytes that did not decode.
+    if (text.contains(QChar::ReplacementCharacter)) {
+        SystemLog::write(QStringLiteral("prepareInfoMessages: %1 is not Shift-JIS text").arg(path));
+        return {};
+    }
+    return text.split(QLatin1Char('\n'));
+}
+
+void MessageList::prepareInfoMessages(bool on) {
+    setInfoMessages(on ? readInformationFile() : QStringList{QString()});
+    m_presentInfo = 1;
+}
+
+std::shared_ptr<MarquoSystem> MessageList::ledSystem() const {
+    {
+        std::lock_guard lock(m_hookMutex);
+        if (m_ledSystemOverride)
+            return m_ledSystemOverride;
+    }
+    return m_setup ? m_setup->ledSystem() : nullptr;
+}
+
+void MessageList::setLedSystem(std::shared_ptr<MarquoSystem> system) {
+    {
+        std::lock_guard lock(m_hookMutex);
+        m_ledSystemOverride = std::move(system);
+    }
+    applyFontSettings();
+}
+
+void MessageList::applyFontSettings() {
+    if (const std::shared_ptr<MarquoSystem> driver = ledSystem()) {
+        driver->setFontName(fontName());
+        driver->setBoarder(m_fontBoarder);
+        driver->setExpansion(m_expansion);
+    }
+}
+
+VirtualLEDScroller::Timing MessageList::virtualLEDTiming() const {
+    std::optional<VirtualLEDScroller::BoardTiming> board;
+    if (const std::shared_ptr<MarquoSystem> driver = ledSystem())
+        board = VirtualLEDScroller::BoardTiming{driver->speed(), driver->waitBefore(), driver->waitAfter()};
+    return VirtualLEDScroller::timingFor(board);
+}
+
+int MessageList::scrollSpeed() const {
+    using Units = std::chrono::duration<std::int64_t, std::ratio<8, 1000>>;
+    return int(std::chrono::duration_cast<Units>(virtualLEDTiming().stepPeriod).count());
+}
+
+double MessageList::waitBeforeInterval() const {
+    return std::chrono::duration<double>(virtualLEDTiming().beforeScroll).count();
+}
+
+double MessageList::waitAfterInterval() const {
+    return std::chrono::duration<double>(virtualLEDTiming().afterScroll).count();
+}
+
+bool MessageList::showString(const QString& text, const std::function<bool()>& giveUp) {
+    const QColor light = m_setup ? m_setup->lightLEDColor() : QColor(Qt::red);
+    const QImage picture = VirtualLEDPicture::textPicture(text, fontName(), light, m_expansion);
+    const VirtualLEDScroller::Timing timing = virtualLEDTiming();
+    const bool started =
+        m_scroller->showString(picture, timing, [&] { return m_closing.load() || (giveUp && giveUp()); });
+    if (started)
+        emit showTextStarted(text);
+    return started;
+}
+
+void MessageList::stopShowString() {
+    m_scroller->stopShowString();
+}
+
+int MessageList::execShowString() const {
+    return m_scroller->execShowString();
+}
+
+void MessageList::setLEDViewSize(QSize size) {
+    m_scroller->setViewSize(size);
+}
+
+QImage MessageList::ledImage() const {
+    return m_scroller->frame();
+}
+
+void MessageList::drawDiodeBoard() {
+    m_scroller->drawDiodeBoard();
+}
+
+void MessageList::setDispRSSStateStopped() {
+    if (m_control)
+        m_control->setDispRSSState(0);
+}
+
+void MessageList::eraseDispNumber() {
+    {
+        std::lock_guard lock(m_textMutex);
+        m_presentMsgText.clear();
+    }
+    emit presentMsgTextChanged(QString());
+}
+
+QString MessageList::presentMsgText() const {
+    std::lock_guard lock(m_textMutex);
+    return m_presentMsgText;
+}
+
+QString MessageList::descriptionText() const {
+    std::lock_guard lock(m_textMutex);
+    return m_descriptionText;
+}
+
+void MessageList::setSoundPlay(SoundPlay play) {
+    std::lock_guard lock(m_hookMutex);
+    m_soundPlay = std::move(play);
+}
+
+// ---- the LED progress bar ----
+
+void MessageList::createProgressBar() {
+    std::shared_ptr<MarquoProgress> bar =
+        ledSystem() ? std::make_shared<MarquoProgress>(std::make_shared<DriverLEDOutput>(*this))
+                    : std::make_shared<MarquoProgress>();
+    std::lock_guard lock(m_hookMutex);
+    if (m_ledProgressPause)
+        bar->setPause(m_ledProgressPause);
+    m_ledProgress = std::move(bar);
+}
+
+std::shared_ptr<MarquoProgress> MessageList::enabledLEDProgress() const {
+    if (m_dispInfo) {
+        const QStringList info = infoMessages();
+        if (!info.isEmpty() && !info.first().isEmpty())
+            return nullptr;
+    }
+    if (!m_setup || !m_setup->dispProgress() || !m_control || !m_control->isOutputLED())
+        return nullptr;
+    // No bar (it is made only when the board is the output at start-up) is a bar switched off.
+    std::lock_guard lock(m_hookMutex);
+    return m_ledProgress;
+}
+
+bool MessageList::isLEDProgressEnabled() const {
+    return enabledLEDProgress() != nullptr;
+}
+
+void MessageList::startLEDProgress(double maximum) {
+    if (const std::shared_ptr<MarquoProgress> bar = enabledLEDProgress()) {
+        bar->setTitle(QStringLiteral("Loading"));
+        bar->setMaxValue(maximum);
+        bar->startAnimation();
+    }
+}
+
+void MessageList::moveLEDProgress(double value) {
+    if (const std::shared_ptr<MarquoProgress> bar = enabledLEDProgress())
+        bar->setDoubleValue(value);
+}
+
+void MessageList::stopLEDProgress() {
+    if (const std::shared_ptr<MarquoProgress> bar = enabledLEDProgress())
+        bar->stopAnimation();
+}
+
+void MessageList::setLEDProgressPause(std::function<void(std::chrono::milliseconds)> pause) {
+    std::lock_guard lock(m_hookMutex);
+    m_ledProgressPause = pause;
+    if (m_ledProgress)
+        m_ledProgress->setPause(std::move(pause));
 }
 
 // ---- logbook writers ----

@@ -2,12 +2,15 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,9 +21,12 @@
 #include "core/LogbookWriter.h"
 #include "core/MessageRecord.h"
 #include "platform/DefaultsStore.h"
+#include "render/VirtualLEDScroller.h"
 
 class ActivityLog;
 class DocumentBatch;
+class MarquoProgress;
+class MarquoSystem;
 class ReadProgressListener;
 class RSSList;
 class RSSReader;
@@ -74,6 +80,10 @@ public:
         // 0 stopped, 1 running, 2 stop requested.
         virtual int dispRSSState() const = 0;
         virtual bool isOutputLED() const = 0;
+        // A stop of the display is asked for: every wait of the display thread gives up.
+        virtual bool isDispBreak() const { return dispRSSState() == 2; }
+        // The display thread ends at its next poll when this is 0 (the board link is lost).
+        virtual void setDispRSSState(int state) = 0;
     };
 
     // Registers the defaults of the message list's keys in store (harmless when repeated).
@@ -229,6 +239,75 @@ public:
     // Asks the message table to reload (any thread).
     void renewTableView();
 
+    // ---- the display sequencer (runs on the display thread) ----
+
+    // The display text of message index as the options compose it (empty outside the list).
+    QString dispTextWithIndex(int index);
+    // Shows message index on the board or the virtual LED and returns when it has run to its
+    // end, or at once when a stop is asked for (the board blanked, the virtual LED emptied).
+    // Every wait inside gives up on the controller's isDispBreak.
+    void dispRSSDataWithIndex(int index);
+    // On: loads the information file (made from the shipped default when missing; an unreadable
+    // or undecodable file counts as empty); off: one empty line. Either way the rotation starts
+    // again at line 1.
+    void prepareInfoMessages(bool on);
+    // Documents folder + "OrvantaRSS/Information.txt".
+    static QString informationFilePath();
+
+    // The board driver of the preferences, or none; a snapshot that stays alive while used.
+    // setLedSystem overrides it (tests, a driver wired without the preferences); null goes back
+    // to the preferences'.
+    std::shared_ptr<MarquoSystem> ledSystem() const;
+    void setLedSystem(std::shared_ptr<MarquoSystem> system);
+
+    // Virtual LED: waits while a text scrolls, then starts this one and returns. The wait gives up
+    // (false, nothing started) as soon as giveUp answers true.
+    bool showString(const QString& text, const std::function<bool()>& giveUp = {});
+    // Ends a running scroll, leaving the empty board; returns when it has ended.
+    void stopShowString();
+    // 0 idle, 1 scrolling, 2 stop asked for.
+    int execShowString() const;
+    // Step period in units of 8 ms, and the pauses around a scroll in seconds, from the board
+    // driver's settings (3 and 10 steps when unset or without a driver; -1 is used as it is).
+    int scrollSpeed() const;
+    double waitBeforeInterval() const;
+    double waitAfterInterval() const;
+    // The virtual LED's scroller: the window sets its size and paints frame(); tests give it
+    // a step clock.
+    VirtualLEDScroller& ledScroller() { return *m_scroller; }
+    void setLEDViewSize(QSize size);
+    QImage ledImage() const;
+    // Repaints the empty board and announces the frame.
+    void drawDiodeBoard();
+
+    // The controller's display state becomes 0 (the board link is lost for good).
+    void setDispRSSStateStopped();
+    // Empties the message counter.
+    void eraseDispNumber();
+    // What the counter and the description drawers show now.
+    QString presentMsgText() const;
+    QString descriptionText() const;
+
+    // How long the date stays on the board after each message (3 s).
+    void setCalendarSeconds(double seconds) { m_calendarSeconds = seconds; }
+    // Plays the arrival sound; never waits. The default is SoundPlayer::play.
+    using SoundPlay = std::function<bool(const QString& name, double volume)>;
+    void setSoundPlay(SoundPlay play);
+
+    // ---- the LED progress bar ----
+
+    // Drops any earlier bar and makes one on the board driver (none without a driver).
+    void createProgressBar();
+    // Information title empty or off, the preferences' dispProgress, output on the board, and a
+    // bar made: otherwise the three calls below do nothing. readRSSPages calls them itself; a
+    // progress listener need not forward its LED calls here.
+    bool isLEDProgressEnabled() const;
+    void startLEDProgress(double maximum);
+    void moveLEDProgress(double value);
+    void stopLEDProgress();
+    // Replaces the bar's sleeping (tests).
+    void setLEDProgressPause(std::function<void(std::chrono::milliseconds)> pause);
+
     // ---- logbook writers (forwarded to the activity log) ----
     void writeReadRSSLog(const QString& address, ReadResult result) override;
     void writeReadRSSErrorLog(const QString& address, const DocumentError& error) override;
@@ -245,6 +324,18 @@ signals:
     void msgListChanged();
     // The table should reload its rows (current-message mark, fonts).
     void tableRenewRequested();
+    // Window updates of the display thread; the window connects with queued connections.
+    // The message counter ("3/12", or empty).
+    void presentMsgTextChanged(const QString& text);
+    // The current message's description, for the LED and the description drawers.
+    void descriptionChanged(const QString& text);
+    // Scroll the message table so that row is visible (ScrollToMessage on).
+    void scrollToRowRequested(int row);
+    // The virtual LED has a new frame: ledImage() (emitted on the scrolling thread).
+    void ledImageChanged();
+    // A text starts on the board or the virtual LED: a message, an information line or the
+    // title (emitted on the thread that shows it; headless prints it).
+    void showTextStarted(const QString& text);
 
 private:
     void startTitleThread(const QString& text);
@@ -256,6 +347,17 @@ private:
     // Gives every headline of list with an empty date text its no-date entry, in one store write
     // that the read's own flush carries.
     void recordUndatedHeadlines(const List& list);
+    bool isDispBreak() const;
+    // Hands the LED font settings to the driver (a driver found later has the defaults).
+    void applyFontSettings();
+    // Each false when a stop was asked for (the board blanked, the virtual LED emptied).
+    bool waitForBoard(MarquoSystem& driver);
+    bool waitForVirtualLED();
+    bool showOnBoard(MarquoSystem& driver, const QString& text);
+    bool showOnVirtualLED(const QString& text);
+    QStringList readInformationFile();
+    VirtualLEDScroller::Timing virtualLEDTiming() const;
+    std::shared_ptr<MarquoProgress> enabledLEDProgress() const;
     static const Option* option(const QString& key);
     // Brings value into the option's range and puts it into its field; answers what was put.
     QVariant assignOption(const Option& option, const QVariant& value);
@@ -307,4 +409,15 @@ private:
     mutable std::mutex m_textMutex;  // guards m_fontName, m_infoMessages
     QString m_fontName;
     QStringList m_infoMessages{QString()};
+    QString m_presentMsgText;
+    QString m_descriptionText;
+
+    std::shared_ptr<MarquoSystem> m_ledSystemOverride;  // guarded by m_hookMutex
+    std::atomic<bool> m_closing{false};
+    std::unique_ptr<VirtualLEDScroller> m_scroller;
+    std::atomic<double> m_calendarSeconds{3.0};
+    mutable std::mutex m_hookMutex;  // guards m_soundPlay, m_ledProgress, m_ledSystemOverride
+    SoundPlay m_soundPlay;
+    std::shared_ptr<MarquoProgress> m_ledProgress;
+    std::function<void(std::chrono::milliseconds)> m_ledProgressPause;
 };

@@ -17,7 +17,8 @@ public:
     // Animation off.
     virtual void stopProgress() {}
 
-    // These may hold up the read for a short fixed time while the LED progress bar is shown.
+    // The read's LED progress steps, for displays of its own; the board's bar is the message
+    // list's and is driven by the read itself.
     virtual void startLEDProgress(double /*count*/) {}
     virtual void moveLEDProgress(double /*count*/) {}
     virtual void stopLEDProgress() {}

@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <limits>
 
+#include "board/CocoaSerialPort.h"
+#include "board/MarquoSystem.h"
 #include "core/DateText.h"
 #include "core/LogbookWriter.h"
 #include "platform/Clock.h"
+#include "platform/Localization.h"
 #include "platform/SoundPlayer.h"
 #include "platform/SystemLog.h"
+#include "settings/DisplayControl.h"
 
 QString SetupKeys::skipCommercialWord(int number) {
     return QStringLiteral("SkipCommercialWord%1").arg(number);
@@ -137,6 +141,75 @@ void Setup::setMsgList(LogbookWriter* msgList) {
     m_msgList = msgList;
 }
 
+void Setup::setBoardHost(BoardHost* host) {
+    m_boardHost = host;
+}
+
+void Setup::setDisplayControl(DisplayControl* control) {
+    m_displayControl = control;
+}
+
+void Setup::setBoardTiming(const BoardTiming& timing) {
+    m_boardTiming = timing;
+}
+
+std::shared_ptr<MarquoSystem> Setup::ledSystem() const {
+    std::lock_guard lock(m_driverMutex);
+    return m_ledSystem;
+}
+
+void Setup::setDriver(std::shared_ptr<MarquoSystem> driver) {
+    {
+        std::lock_guard lock(m_driverMutex);
+        m_ledSystem.swap(driver);
+    }
+    // The old driver goes here, outside the lock: its end waits for its transfer and closes its
+    // port. A thread that still holds a snapshot keeps it until it lets go.
+}
+
+std::shared_ptr<MarquoSystem> Setup::makeDriver() const {
+    auto driver = std::make_shared<MarquoSystem>(m_msgList, this);
+    driver->setHost(m_boardHost);
+    driver->setTiming(m_boardTiming);
+    return driver;
+}
+
+void Setup::configure(MarquoSystem& driver) const {
+    driver.setSpeed(scrollSpeed());
+    driver.setModuleCount(moduleCount());
+    driver.setBright(brightness());
+    driver.setReverse(reverse180());
+    driver.setScroll(true);
+    driver.setAsync(false);
+    driver.setUseFontx(useBitmapFont());
+    driver.setRotation(rotation());
+}
+
+QStringList Setup::portNames() const {
+    // A fresh list: it is the one the next opening of a port goes by.
+    const std::unique_ptr<CocoaSerialPort> ports = CocoaSerialPort::initForRS232();
+    return ports ? ports->portNames() : QStringList();
+}
+
+bool Setup::comPortTest() {
+    const std::shared_ptr<MarquoSystem> driver = ledSystem();
+    return driver && driver->comTest();
+}
+
+Setup::ComTestAlert Setup::comTestAlert() {
+    ComTestAlert alert;
+    alert.succeeded = comPortTest();
+    if (alert.succeeded) {
+        alert.message = Localization::localizedString("Communication test to LED board is succeed.");
+    } else {
+        alert.message = Localization::localizedString("Communication test to LED board is failed.");
+        alert.informativeText = Localization::localizedString(
+            "Confirm LED board power and connection, port setting and farmware version.");
+    }
+    alert.button = Localization::localizedString("Understand");
+    return alert;
+}
+
 QVariant Setup::assign(const Preference& p, const QVariant& given) {
     const QVariant v = DefaultsStore::clamped(given, p.defaultValue, p.min, p.max);
     struct Assign {
@@ -211,10 +284,19 @@ void Setup::awakeFromNibx() {
     if (m_logbook.anyCategoryEnabled())
         openLogFile();
 
-    // Opening and testing the board needs the board driver; without one the run goes on with
-    // the virtual LED.
-    m_ledSystem = nullptr;
-    writeSystemLine(QStringLiteral("シリアルポートのオープンに失敗"));
+    std::shared_ptr<MarquoSystem> driver = makeDriver();
+    if (driver->openSerialPortWithNumber(portNumber())) {
+        if (driver->comTest()) {
+            configure(*driver);
+            setDriver(std::move(driver));
+        } else {
+            writeSystemLine(QStringLiteral("LED電光掲示板がないのでモニター画面に出力"));
+            setDriver(nullptr);
+        }
+    } else {
+        setDriver(nullptr);
+        writeSystemLine(QStringLiteral("シリアルポートのオープンに失敗"));
+    }
 }
 
 void Setup::applicationWillTerminate() {
@@ -265,25 +347,73 @@ void Setup::writeSystemLine(const QString& text) {
 }
 
 bool Setup::setPortNumber(int number) {
-    // Only a port that the board driver opened is kept, and there is no driver yet.
-    SystemLog::write(QStringLiteral("Setup::setPortNumber: no board driver, port %1 not opened").arg(number));
-    return false;
+    if (number < 0) {
+        SystemLog::write(QStringLiteral("Setup::setPortNumber: index error %1").arg(number));
+        return false;
+    }
+    if (const std::shared_ptr<MarquoSystem> driver = ledSystem())
+        return changePort(*driver, number);
+    return findBoardAt(number);
+}
+
+bool Setup::changePort(MarquoSystem& driver, int number) {
+    // The display thread or its transfer may be inside a command on the old port: they are
+    // stopped first, and the port is changed under the driver's command lock.
+    const bool displayed = m_displayControl != nullptr && m_displayControl->dispRSSState() != 0;
+    if (displayed)
+        m_displayControl->stopDispRSS();
+    driver.clear();
+    const bool opened = driver.openSerialPortWithNumber(number);
+    if (opened)
+        change(SetupKeys::ComPortNumber, qint64(number));
+    else
+        SystemLog::write(QStringLiteral("Setup::setPortNumber: port %1 did not open").arg(number));
+    if (displayed)
+        m_displayControl->startDispRSS();
+    return opened;
+}
+
+bool Setup::findBoardAt(int number) {
+    // Without a driver the choice is kept whatever happens, so that a wrong stored port can be
+    // corrected before the board is plugged in.
+    change(SetupKeys::ComPortNumber, qint64(number));
+    std::shared_ptr<MarquoSystem> driver = makeDriver();
+    if (!driver->openSerialPortWithNumber(number)) {
+        SystemLog::write(QStringLiteral("Setup::setPortNumber: port %1 did not open").arg(number));
+        return false;
+    }
+    if (!driver->comTest()) {
+        SystemLog::write(QStringLiteral("Setup::setPortNumber: no board answers on port %1").arg(number));
+        return false;
+    }
+    configure(*driver);
+    setDriver(std::move(driver));
+    emit ledSystemChanged();
+    return true;
 }
 
 void Setup::setScrollSpeed(int speed) {
     change(SetupKeys::ScrollSpeed, qint64(speed));
+    if (const std::shared_ptr<MarquoSystem> driver = ledSystem())
+        driver->setSpeed(scrollSpeed());
 }
 
 void Setup::setModuleCount(int count) {
     change(SetupKeys::LEDModuleCount, qint64(count));
+    if (const std::shared_ptr<MarquoSystem> driver = ledSystem())
+        driver->setModuleCount(moduleCount());
 }
 
 void Setup::setBrightness(int brightness) {
     change(SetupKeys::LEDBrightness, qint64(brightness));
+    if (const std::shared_ptr<MarquoSystem> driver = ledSystem())
+        driver->setBright(this->brightness());
 }
 
 void Setup::setReverse180(bool on) {
     change(SetupKeys::Reverse180, on);
+    if (const std::shared_ptr<MarquoSystem> driver = ledSystem())
+        driver->setReverse(on);
 }
 
 void Setup::setLogCategory(const QString& key, bool on) {
@@ -338,6 +468,8 @@ void Setup::setOlderHours(int hours) {
 
 void Setup::setUseBitmapFont(bool on) {
     change(SetupKeys::UseBitmapFont, on);
+    if (const std::shared_ptr<MarquoSystem> driver = ledSystem())
+        driver->setUseFontx(on);
 }
 
 void Setup::setDispProgress(bool on) {
@@ -382,6 +514,8 @@ void Setup::setPlaySoundVolume(double volume) {
 
 void Setup::setRotation(bool on) {
     change(SetupKeys::RotationLeft90, on);
+    if (const std::shared_ptr<MarquoSystem> driver = ledSystem())
+        driver->setRotation(on);
 }
 
 void Setup::setVirtualLED(bool on) {

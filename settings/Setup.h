@@ -7,14 +7,19 @@
 #include <QUrl>
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <variant>
 
+#include "board/BoardTiming.h"
+#include "board/RotationSource.h"
 #include "platform/DefaultsRecord.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Logbook.h"
 
+class BoardHost;
+class DisplayControl;
 class LogbookWriter;
 class MarquoSystem;
 
@@ -58,9 +63,17 @@ inline const QString DesignateBrowser = QStringLiteral("DesignateBrowser");
 // thread changes them); setters, start-up and the logbook's open and close run on the main
 // thread. The store must outlive the object.
 //
-// Not here yet: the board driver (ledSystem stays null, so every board call is skipped and
-// start-up falls back to the virtual LED), the preferences tab, the sound popups and players.
-class Setup : public QObject {
+// The preferences hold the board driver (ledSystem): start-up opens and tests the board on the
+// stored port and drops the driver when none answers; every board setting reaches the driver at
+// once, and none is sent while there is no driver. The driver reads the rotation from here.
+//
+// Wiring (AppObjects, once, before awakeFromNibx): setMsgList(&messageList) (the driver's log
+// sink too), setBoardHost(&controller) and setDisplayControl(&controller); MarquoRSS implements
+// DisplayControl with its own dispRSSState, stopDispRSS and startDispRSS. Listen to
+// ledSystemChanged for a board found after start-up. Start-up opens serial port portNumber:
+// tests point ORVANTA_SERIAL_PORTS at a simulated board or a missing path first, so that they
+// never open a port of the machine.
+class Setup : public QObject, public RotationSource {
     Q_OBJECT
 public:
     static constexpr int keywordCount = 8;
@@ -115,11 +128,20 @@ public:
     // the colour archived); none for an unknown key.
     QVariant value(const QString& key) const;
 
-    // The message list: receives the start-up lines in the logbook. May be null (no lines).
+    // The message list: receives the start-up lines in the logbook and is the driver's log sink.
+    // May be null (no lines).
     void setMsgList(LogbookWriter* msgList);
+    // Told when the board's line is lost for good; given to every driver made here. May be null.
+    void setBoardHost(BoardHost* host);
+    // Stops and restarts the display around a change of port. May be null (no display to stop).
+    void setDisplayControl(DisplayControl* control);
+    // The watch times of every driver made from now on (tests shorten them).
+    void setBoardTiming(const BoardTiming& timing);
 
-    // Start-up: reads every key, opens the logbook when a category is on, then looks for the
-    // board (none yet: "シリアルポートのオープンに失敗" goes to the system category).
+    // Start-up: reads every key, opens the logbook when a category is on, then opens the board
+    // on portNumber, tests it and configures it, or drops the driver with a line in the system
+    // category ("シリアルポートのオープンに失敗", or "LED電光掲示板がないのでモニター画面に出力" when the
+    // port opened but nothing answered).
     void awakeFromNibx();
     // At quit, after the message list wrote its last line: closes the logbook.
     void applicationWillTerminate();
@@ -154,18 +176,39 @@ public:
     QString skipCMWord7() const { return skipCMWord(7); }
     QString skipCMWord8() const { return skipCMWord(8); }
     QColor lightLEDColor() const;
-    MarquoSystem* ledSystem() const { return m_ledSystem.load(); }
+    // The board driver, or null while no board answers. A snapshot: a thread keeps the driver
+    // it took alive even when a change of port replaces it meanwhile.
+    std::shared_ptr<MarquoSystem> ledSystem() const;
+    // The serial ports by name, in the order of their indexes; listed also without a driver, so
+    // that a wrong stored port can be corrected.
+    QStringList portNames() const;
+    // The communication test behind the preferences' alert: the driver's comTest; false
+    // without a driver.
+    bool comPortTest();
+    // What the alert of the communication test shows, localised; the window shows it modally.
+    struct ComTestAlert {
+        bool succeeded = false;
+        QString message;
+        QString informativeText;  // empty after a success
+        QString button;
+    };
+    // Runs comPortTest.
+    ComTestAlert comTestAlert();
     bool playFinishSound() const { return m_playFinishSound.load(); }
     QString finishSoundName() const;
     bool playArrivalSound() const { return m_playArrivalSound.load(); }
     QString arrivalSoundName() const;
     double playSoundVolume() const { return m_playSoundVolume.load(); }
-    bool rotation() const { return m_rotation.load(); }
+    bool rotation() const override { return m_rotation.load(); }
     bool virtualLED() const { return m_virtualLED.load(); }
     QString desigBrowser() const;
 
-    // --- Setters: each stores its key and flushes.
-    // Only a port the driver opens becomes portNumber; false (nothing stored) otherwise.
+    // --- Setters: each stores its key and flushes; those that act on the board skip it while
+    // there is no driver.
+    // With a driver: only a port the driver opens becomes portNumber (a running display is
+    // stopped, the board cleared, the port changed, the display started again). Without one: the
+    // number is stored and the board looked for there; a board that answers becomes the driver.
+    // Answers whether the board's port opened.
     bool setPortNumber(int number);
     void setScrollSpeed(int speed);
     void setModuleCount(int count);
@@ -205,6 +248,7 @@ public:
     void setPlayArrivalSound(bool on);
     void setArrivalSoundName(const QString& name);
     void setPlaySoundVolume(double volume);
+    // Also the driver's own rotation (the date it renders itself).
     void setRotation(bool on);
     void setVirtualLED(bool on);
     void setDesigBrowser(const QString& path);
@@ -239,6 +283,9 @@ public:
     static QString expandTilde(const QString& path);
 
 signals:
+    // A board was found after start-up (a port chosen while there was no driver): ledSystem is
+    // no longer null. Its font settings are the defaults until the message list gives its own.
+    void ledSystemChanged();
     // The glyph expansion that the narrow-font setting asks of the message list.
     void expansionChanged(double expansion);
 
@@ -251,12 +298,24 @@ private:
     void setLogCategory(const QString& key, bool on);
     void store(const QString& key, const QVariant& value);
     void writeSystemLine(const QString& text);
+    // A new driver wired to the partners, with no port yet.
+    std::shared_ptr<MarquoSystem> makeDriver() const;
+    // The board's settings in the order start-up applies them.
+    void configure(MarquoSystem& driver) const;
+    bool changePort(MarquoSystem& driver, int number);
+    bool findBoardAt(int number);
+    void setDriver(std::shared_ptr<MarquoSystem> driver);
 
     DefaultsStore& m_store;
     const QList<Preference> m_preferences;
     Logbook m_logbook;
     LogbookWriter* m_msgList = nullptr;
-    std::atomic<MarquoSystem*> m_ledSystem{nullptr};
+    BoardHost* m_boardHost = nullptr;
+    DisplayControl* m_displayControl = nullptr;
+    BoardTiming m_boardTiming;
+    // Guards only the driver's pointer: a thread takes its snapshot under it and works on that.
+    mutable std::mutex m_driverMutex;
+    std::shared_ptr<MarquoSystem> m_ledSystem;
 
     std::atomic<int> m_portNumber{0};
     std::atomic<int> m_scrollSpeed{0};

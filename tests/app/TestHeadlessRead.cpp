@@ -76,6 +76,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.configHome());
+        // No board, whatever serial ports this machine has.
+        env.insert("ORVANTA_SERIAL_PORTS", home.path() + "/no-board");
         return runProgram(QStringLiteral(ORVANTA_BINARY_DIR "/app/orvanta-rss"), arguments, env);
     }
 
@@ -165,7 +167,9 @@ TEST_F(HeadlessReadTest, OptionsWithoutAReadAnswerAndQuit) {
     const QList<Case> cases = {
         {{"--version"}, 0, "OrvantaRSS " ORVANTA_VERSION, ""},
         {{"--help"}, 0, "--read-once", ""},
-        {{"--headless"}, 3, "", "--headless --read-once"},
+        {{"--help"}, 0, "--demo", ""},
+        {{"--demo", "--no-auto"}, 2, "", "--demo takes neither"},
+        {{"--headless", "--read-once", "--no-auto"}, 2, "", "--no-auto does not go with --read-once"},
         {{"--read-once"}, 2, "", "--read-once works only with --headless"},
         {{"--headless", "--json"}, 2, "", "--json works only with --headless --read-once"},
         {{"--bogus"}, 2, "", "bogus"},

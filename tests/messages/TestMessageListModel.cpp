@@ -41,6 +41,7 @@ class FakeControl : public MessageList::Control {
 public:
     int dispRSSState() const override { return state; }
     bool isOutputLED() const override { return false; }
+    void setDispRSSState(int value) override { state = value; }
     int state = 0;
 };
 

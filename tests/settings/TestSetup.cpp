@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 
+#include "board/BoardFakes.h"
 #include "core/LogbookWriter.h"
 #include "platform/Clock.h"
 #include "platform/SystemLog.h"
@@ -37,6 +38,9 @@ QByteArray readFile(const QString& path) {
 class SetupTest : public ::testing::Test {
 protected:
     TempHome home;
+    // Start-up looks for the board on port 0: a path that does not exist, never a port of this
+    // machine.
+    SerialPortsEnv ports{(home.path() + QStringLiteral("/no-such-port")).toLocal8Bit()};
     QString storePath() const { return home.defaultsPath(); }
     QString defaultLogPath() const { return home.documents() + QStringLiteral("/OrvantaRSS/Logbook.txt"); }
 };
@@ -321,17 +325,6 @@ TEST_F(SetupTest, NarrowFontAsksForTheGlyphExpansion) {
     ASSERT_EQ(spy.size(), 2);
     EXPECT_DOUBLE_EQ(spy.at(0).at(0).toDouble(), -0.2);
     EXPECT_DOUBLE_EQ(spy.at(1).at(0).toDouble(), 0.0);
-}
-
-TEST_F(SetupTest, WithoutABoardDriverThePortStaysAsStored) {
-    DefaultsStore store(storePath());
-    Prefs setup(store);
-    setup.awakeFromNibx();
-    SystemLog::Capture log;
-    EXPECT_FALSE(setup.setPortNumber(2));
-    EXPECT_EQ(setup.portNumber(), 0);
-    EXPECT_FALSE(store.hasWrittenValue("ComPortNumber"));
-    EXPECT_TRUE(log.contains("Setup::setPortNumber:"));
 }
 
 TEST_F(SetupTest, KeywordsAreUpperCasedWhileTheStoreKeepsTheTyping) {

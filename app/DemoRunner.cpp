@@ -1,0 +1,165 @@
+#include "app/DemoRunner.h"
+
+#include <QDir>
+#include <QTimer>
+#include <QVariantList>
+
+#include "BoardSimulator.h"
+#include "TerminalView.h"
+#include "app/HeadlessRunner.h"
+#include "feeds/RSSList.h"
+#include "platform/DefaultsStore.h"
+#include "platform/ResourceLocator.h"
+#include "platform/SystemLog.h"
+#include "settings/Setup.h"
+
+namespace {
+
+// HOME and XDG_CONFIG_HOME move to the demo's folder; the caches and data folders are named
+// explicitly first, so the font cache is not rebuilt and the sounds are still found.
+const char* const redirected[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                                  "ORVANTA_SERIAL_PORTS"};
+
+QByteArray userFolder(const char* variable, const char* belowHome) {
+    const QByteArray set = qgetenv(variable);
+    return set.isEmpty() ? qgetenv("HOME") + belowHome : set;
+}
+
+}  // namespace
+
+DemoRunner::DemoRunner() : DemoRunner(Options{}) {}
+
+DemoRunner::DemoRunner(Options options) : m_options(std::move(options)) {}
+
+DemoRunner::~DemoRunner() {
+    m_runner.reset();
+    m_drawing.store(false);
+    if (m_drawThread.joinable())
+        m_drawThread.join();
+    if (m_board) {
+        m_board->stop();
+        if (m_options.boardView)
+            std::fputs(TerminalView::finish().constData(), m_options.boardView);
+    }
+    m_server.stop();
+    m_store.reset();
+    if (!m_savedEnvironment.empty())
+        restoreEnvironment();
+}
+
+QString DemoRunner::boardLinkPath() const {
+    return folder() + QStringLiteral("/tty.orvanta-demo");
+}
+
+bool DemoRunner::hasBoard() const {
+    return m_board && m_board->isRunning();
+}
+
+void DemoRunner::redirectEnvironment() {
+    for (const char* name : redirected) {
+        const QByteArray value = qgetenv(name);
+        m_savedEnvironment.emplace_back(
+            name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(value) : std::nullopt);
+    }
+    const QByteArray cache = userFolder("XDG_CACHE_HOME", "/.cache");
+    const QByteArray data = userFolder("XDG_DATA_HOME", "/.local/share");
+    const QByteArray home = QFile::encodeName(folder());
+    qputenv("XDG_CACHE_HOME", cache);
+    qputenv("XDG_DATA_HOME", data);
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("ORVANTA_SERIAL_PORTS", QFile::encodeName(boardLinkPath()));
+}
+
+void DemoRunner::restoreEnvironment() {
+    for (const auto& [name, value] : m_savedEnvironment) {
+        if (value)
+            qputenv(name.constData(), *value);
+        else
+            qunsetenv(name.constData());
+    }
+    m_savedEnvironment.clear();
+}
+
+bool DemoRunner::prepare() {
+    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvanta-demo-XXXXXX"));
+    if (!m_dir->isValid()) {
+        m_error = QStringLiteral("no temporary folder: %1").arg(m_dir->errorString());
+        return false;
+    }
+    redirectEnvironment();
+
+    const QString samples = m_options.samplesFolder.isEmpty()
+                                ? ResourceLocator::path(QStringLiteral("samples"))
+                                : m_options.samplesFolder;
+    if (!m_server.start(samples)) {
+        m_error = m_server.errorString();
+        return false;
+    }
+
+    BoardSimulator::Options board;
+    board.linkPath = boardLinkPath();
+    board.paced = m_options.paced;
+    board.stepUnit = m_options.stepUnit;
+    board.scmodeDiv = m_options.scmodeDiv;
+    m_board = std::make_unique<BoardSimulator>(board);
+    if (!m_board->start()) {
+        SystemLog::write(QStringLiteral("DemoRunner: the simulated board did not start (%1); the virtual LED "
+                                        "shows the messages")
+                             .arg(m_board->errorString()));
+        m_board.reset();
+    }
+
+    m_store = std::make_unique<DefaultsStore>(DefaultsStore::standardPath());
+    writeSettings(*m_store);
+    m_runner = std::make_unique<HeadlessRunner>(*m_store);
+    if (!m_board || !m_options.boardView)
+        m_runner->setTextOutput(stdout);
+    return true;
+}
+
+void DemoRunner::writeSettings(DefaultsStore& store) const {
+    QVariantList feeds;
+    for (const QString& url : m_server.urls())
+        feeds.append(toVariant(DefaultsRecord{{RSSList::ValidateKey, true}, {RSSList::AddressKey, url}}));
+    store.setObject(RSSList::SiteAddressesKey, feeds);
+    store.setInteger(SetupKeys::ComPortNumber, 0);  // the demo's link is the first port listed
+    store.setBool(SetupKeys::DisplayAuto, true);
+    store.setBool(SetupKeys::VirtualLED, true);
+    store.flush();
+}
+
+int DemoRunner::run() {
+    if (!m_runner)
+        return 1;
+    if (m_board && m_options.boardView && !m_drawThread.joinable()) {
+        // Once start-up is over, so that its diagnostics come above the board and not inside it.
+        QTimer::singleShot(0, [this] {
+            m_drawing.store(true);
+            m_drawThread = std::thread(&DemoRunner::drawBoardLoop, this);
+        });
+    }
+    return m_runner->run();
+}
+
+void DemoRunner::drawBoardLoop() {
+    TerminalView view;
+    QStringList lastRows;
+    while (m_drawing.load()) {
+        const QStringList rows = m_board->shownRows();
+        if (rows != lastRows) {
+            const BoardSimulator::Status status = m_board->status();
+            const QString line =
+                QStringLiteral("OrvantaRSS demo | simulated board, %1 modules | %2 lines | Ctrl-C ends")
+                    .arg(status.variables.cmodule)
+                    .arg(status.lines);
+            const QByteArray picture = view.draw(rows, status.brightness, line);
+            std::fwrite(picture.constData(), 1, static_cast<std::size_t>(picture.size()),
+                        m_options.boardView);
+            std::fflush(m_options.boardView);
+            lastRows = rows;
+        }
+        // 25 pictures a second are plenty for a terminal.
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+}

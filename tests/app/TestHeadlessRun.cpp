@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "AppHarness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// orvanta-rss --headless as a service runs it: its own process, a home of its own, the feeds on
+// the loopback and, when the test starts one, the simulated board as its first serial port.
+class HeadlessRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { h.serve("/a.xml", "Site A", {"Harbour opens", "Ferry late"}); }
+    void TearDown() override {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    void start(const QStringList& arguments) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", h.home.path());
+        env.insert("XDG_CONFIG_HOME", h.home.configHome());
+        env.insert("ORVANTA_SERIAL_PORTS", qEnvironmentVariable("ORVANTA_SERIAL_PORTS"));
+        env.remove("QT_QPA_PLATFORM");  // headless chooses offscreen itself
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(ORVANTA_BINARY_DIR "/app/orvanta-rss"), arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+
+    // Sends the signal and answers how long the program took to end (-1: it did not, in 20 s).
+    qint64 endWith(int signalNumber) {
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+        if (!process.waitForFinished(20000))
+            return -1;
+        return timer.elapsed();
+    }
+
+    bool waitForOutput(const QString& text) {
+        return AppHarness::waitFor(
+            [&] {
+                process.waitForReadyRead(10);
+                out += QString::fromUtf8(process.readAllStandardOutput());
+                return out.contains(text);
+            },
+            20s);
+    }
+
+    AppHarness h;
+    QProcess process;
+    QString out;
+};
+
+TEST_F(HeadlessRunTest, OnTheSimulatedBoardMessagesArriveAndSigtermEndsCleanly) {
+    h.startBoard();
+    h.storeSettings({"/a.xml"});
+    start({"--headless"});
+
+    // The board received the data of a scroll: the feeds were read and a message is on its way.
+    ASSERT_TRUE(h.board->waitFor(
+        [&] {
+            const QStringList lines = h.board->receivedLines();
+            return lines.filter(QRegularExpression("^sc_data [0-9a-f]")).size() > 0 &&
+                   lines.contains("sc_scroll");
+        },
+        20s))
+        << h.board->receivedLines().join(" | ").toStdString();
+    EXPECT_EQ(h.server.hits("/a.xml"), 1);
+
+    const int before = int(h.board->receivedLines().size());
+    const qint64 took = endWith(SIGTERM);
+    ASSERT_GE(took, 0) << "still running after SIGTERM";
+    EXPECT_LT(took, 10000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(
+        h.board->waitFor([&] { return h.board->receivedLines().mid(before).contains("sc_clear"); }, 10s));
+
+    const QString log = h.logbook();
+    EXPECT_TRUE(log.contains("OrvantaRSS開始"));
+    EXPECT_TRUE(log.trimmed().endsWith("OrvantaRSS終了")) << log.toStdString();
+}
+
+TEST_F(HeadlessRunTest, WithoutABoardEveryTextIsPrintedAsItStartsAndSigintEndsCleanly) {
+    h.storeSettings({"/a.xml"});
+    start({"--headless"});
+    ASSERT_TRUE(waitForOutput("Harbour opens")) << out.toStdString();
+    ASSERT_TRUE(waitForOutput("Ferry late")) << out.toStdString();
+    const qint64 took = endWith(SIGINT);
+    ASSERT_GE(took, 0) << "still running after SIGINT";
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(h.logbook().trimmed().endsWith("OrvantaRSS終了"));
+}
+
+TEST_F(HeadlessRunTest, NoAutoReadsNothingAndStillQuitsOnSigterm) {
+    h.storeSettings({"/a.xml"}, {{SetupKeys::DisplayAuto, true}});
+    start({"--headless", "--no-auto"});
+    // Start-up is over once the first line is in the logbook.
+    ASSERT_TRUE(AppHarness::waitFor([&] { return h.logbook().contains("OrvantaRSS開始"); }, 20s));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(h.server.hits("/a.xml"), 0);
+    ASSERT_GE(endWith(SIGTERM), 0);
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
