@@ -298,6 +298,51 @@ void RSSList::moveRSSReaderFromIndex(int from, int to) {
     restartDisplay(stopped);
 }
 
+bool RSSList::removeRSSReaderAtIndex(int index) {
+    {
+        std::lock_guard lock(m_mutex);
+        const int size = static_cast<int>(m_readerList.size());
+        if (!m_tempReader.empty() || index < 0 || index >= size) {
+            SystemLog::write(QStringLiteral("RSSList::removeRSSReaderAtIndex: index error (%1 of %2%3)")
+                                 .arg(index)
+                                 .arg(m_tempReader.empty() ? size : 1)
+                                 .arg(m_tempReader.empty() ? QString() : QStringLiteral(", temporary list")));
+            return false;
+        }
+    }
+    const bool stopped = stopDisplay();
+    std::shared_ptr<RSSReader> removed;
+    {
+        std::lock_guard lock(m_mutex);
+        // Checked again: stopping the display ran the controller's code.
+        if (m_tempReader.empty() && index < static_cast<int>(m_readerList.size())) {
+            removed = std::move(m_readerList[static_cast<size_t>(index)]);
+            m_readerList.erase(m_readerList.begin() + index);
+        }
+    }
+    if (removed)
+        emit listChanged();
+    restartDisplay(stopped);
+    // `removed` lets go here, outside the lock.
+    return removed != nullptr;
+}
+
+void RSSList::appendReadersWithAddresses(const QStringList& addresses) {
+    if (addresses.isEmpty())
+        return;
+    const bool stopped = stopDisplay();
+    for (const QString& address : addresses) {
+        // Reads the feed's title before it returns.
+        std::shared_ptr<RSSReader> reader = newReader(address);
+        {
+            std::lock_guard lock(m_mutex);
+            m_readerList.push_back(std::move(reader));
+        }
+        emit listChanged();
+    }
+    restartDisplay(stopped);
+}
+
 bool RSSList::saveSiteAddresses() {
     QVariantList entries;
     {

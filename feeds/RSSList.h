@@ -108,6 +108,13 @@ public:
     // Drops the reader at from above row to: it ends at to when moving up, at to - 1 moving down.
     // Works on what the table shows. The caller saves (renewRSSList).
     void moveRSSReaderFromIndex(int from, int to);
+    // Takes the reader at index out of the feed list; false, with a log line, for an index that
+    // is not a row and while a temporary list is shown (its one row is a timer's, not a stored
+    // feed). The caller saves (renewRSSList).
+    bool removeRSSReaderAtIndex(int index);
+    // Appends one reader per address to the feed list, in order, stopping the display once for
+    // all of them (an import). The caller saves (renewRSSList).
+    void appendReadersWithAddresses(const QStringList& addresses);
     // Writes the feed list (never the temporary list) to RSSSiteAddresses and flushes.
     bool saveSiteAddresses();
 

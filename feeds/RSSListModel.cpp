@@ -1,9 +1,12 @@
 #include "feeds/RSSListModel.h"
 
 #include <QFont>
+#include <QMimeData>
+#include <algorithm>
 
 #include "feeds/RSSList.h"
 #include "feeds/RSSReader.h"
+#include "platform/SystemLog.h"
 
 namespace {
 
@@ -119,7 +122,8 @@ QVariant RSSListModel::headerData(int section, Qt::Orientation orientation, int 
 Qt::ItemFlags RSSListModel::flags(const QModelIndex& index) const {
     if (readerFor(index) == nullptr)
         return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags flags =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
     if (index.column() == ValidateColumn)
         flags |= Qt::ItemIsUserCheckable;
     return flags;
@@ -127,10 +131,36 @@ Qt::ItemFlags RSSListModel::flags(const QModelIndex& index) const {
 
 bool RSSListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     RSSReader* reader = readerFor(index);
+    if (role == Qt::CheckStateRole && reader == nullptr) {
+        SystemLog::write(QStringLiteral("RSSList:index error4"));
+        return false;
+    }
     if (role != Qt::CheckStateRole || index.column() != ValidateColumn || reader == nullptr)
         return false;
     reader->setValidate(value.toInt() == Qt::Checked);
     m_list.saveSiteAddresses();
     emit dataChanged(index, index, {Qt::CheckStateRole, Qt::EditRole});
     return true;
+}
+
+QStringList RSSListModel::mimeTypes() const {
+    return {QStringLiteral("text/plain")};
+}
+
+QMimeData* RSSListModel::mimeData(const QModelIndexList& indexes) const {
+    int first = -1;
+    for (const QModelIndex& index : indexes) {
+        if (readerFor(index) != nullptr && (first < 0 || index.row() < first))
+            first = index.row();
+    }
+    if (first < 0)
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setText(QString::number(first));
+    return data;
+}
+
+Qt::DropActions RSSListModel::supportedDragActions() const {
+    // Copy lets the row's number land in another program too.
+    return Qt::MoveAction | Qt::CopyAction;
 }

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "feeds/RSSList.h"
 
@@ -38,6 +39,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // The check box: sets the reader's switch and saves the feed list.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // A drag of rows carries one plain text: the decimal index of the first row dragged.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
 private:
     RSSReader* readerFor(const QModelIndex& index) const;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QThread>
 #include <mutex>
 
@@ -65,8 +66,15 @@ bool Localization::loadForApplication() {
     Localization& table = processTable();
     QCoreApplication* app = QCoreApplication::instance();
     static bool installed = false;
-    if (table.m_loaded && app != nullptr && QThread::currentThread() == app->thread() && !installed)
+    if (table.m_loaded && app != nullptr && QThread::currentThread() == app->thread() && !installed) {
         installed = QCoreApplication::installTranslator(&table.m_translator);
+        // Qt's own buttons and panels (OK, Cancel, the file panels) in the same language, when
+        // Debian's Qt translations are installed.
+        static QTranslator qtTexts;
+        if (qtTexts.load(QLocale(table.m_translator.language()), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&qtTexts);
+    }
     return table.m_loaded;
 }
 

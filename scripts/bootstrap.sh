@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config git python3
-    qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+    qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
     libqt6opengl6-dev libgl-dev libxkbcommon-dev
     libxml2-dev libcurl4-openssl-dev libfreetype-dev zlib1g-dev rapidjson-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QThread>
 #include <atomic>
 #include <thread>
 
 #include "AppHarness.h"
+#include "feeds/RSSReader.h"
 #include "settings/RSSTimer.h"
 #include "settings/TMRData.h"
 
@@ -347,9 +349,39 @@ TEST_F(MarquoRSSTest, AReadCommandStopsTheDisplayThreadReadsAndStartsItAgain) {
     // Between two messages the board does not scroll, yet the thread runs: the command must see
     // the thread, or its read would run beside the display thread's.
     ASSERT_TRUE(h.waitFor([&] { return !h.shown().isEmpty(); }));
+    ASSERT_TRUE(
+        h.waitFor([&] { return !h.control().isDisplaying() && h.control().isDisplayThreadRunning(); }));
+    const int passes = h.control().passCount();
     h.control().actGetRSS();
     EXPECT_EQ(h.server.hits("/a.xml"), 2);
+    EXPECT_TRUE(h.waitFor([&] { return h.control().passCount() == passes + 1; }));
     EXPECT_TRUE(h.control().isDisplayThreadRunning());
+    h.control().stopDispRSS();
+}
+
+TEST_F(MarquoRSSTest, AFeedListEditBetweenTwoBoardMessagesStopsTheThreadAndStartsItAgain) {
+    h.startBoard();
+    h.storeSettings({"/a.xml", "/b.xml"});
+    h.build();
+    h.control().applicationDidFinishLaunching();
+    h.control().startReadRSS();
+    h.control().startDispRSS();
+    ASSERT_TRUE(h.waitFor([&] { return !h.shown().isEmpty(); }));
+    // Wait for a moment between two messages: the board is idle, the thread is not.
+    ASSERT_TRUE(
+        h.waitFor([&] { return !h.control().isDisplaying() && h.control().isDisplayThreadRunning(); }));
+    const int passes = h.control().passCount();
+    int stops = 0;  // a stop clears the message counter
+    QObject::connect(&h.msgList(), &MessageList::presentMsgTextChanged, [&](const QString& text) {
+        if (text.isEmpty() && QThread::currentThread() == qApp->thread())
+            ++stops;
+    });
+    h.objects->rssList().moveRSSReaderFromIndex(0, 2);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(h.objects->rssList().feedAtIndex(0)->address(), h.server.url("/b.xml"));
+    EXPECT_TRUE(h.control().isDisplayThreadRunning());
+    // A new thread begins its pass.
+    EXPECT_TRUE(h.waitFor([&] { return h.control().passCount() == passes + 1; }));
     h.control().stopDispRSS();
 }
 

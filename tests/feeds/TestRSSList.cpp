@@ -411,6 +411,70 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"targetOut", 0, 4, {0, 1, 2}}),
     [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.label); });
 
+// ---- removing and appending ----
+
+TEST_F(RSSListTest, RemovingTakesOneReaderOutAndPausesARunningDisplay) {
+    storeList(namedEntries());
+    QStringList events;
+    FakeControl control(events);
+    RSSList list(store());
+    list.setControl(&control);
+    list.createReaders();
+    const QStringList before = feedAddresses(list);
+    const std::shared_ptr<RSSReader> held = list.feedAtIndex(1);
+    QSignalSpy changed(&list, &RSSList::listChanged);
+
+    control.displaying = true;
+    EXPECT_TRUE(list.removeRSSReaderAtIndex(1));
+    EXPECT_EQ(events, (QStringList{"stop", "start"}));
+    EXPECT_EQ(feedAddresses(list), (QStringList{before[0], before[2]}));
+    EXPECT_EQ(changed.count(), 1);
+    // A snapshot taken before still reads the removed reader.
+    EXPECT_EQ(held->address(), before[1]);
+    list.renewRSSList();
+    EXPECT_EQ(savedList(), (Entries{namedEntries()[0], namedEntries()[2]}));
+
+    // Rows that do not exist change nothing and do not touch the display.
+    events.clear();
+    SystemLog::Capture log;
+    for (const int row : {-1, 2, 99})
+        EXPECT_FALSE(list.removeRSSReaderAtIndex(row)) << row;
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(log.lines().filter(QStringLiteral("RSSList::removeRSSReaderAtIndex: index error")).size(), 3);
+    EXPECT_EQ(list.feedCount(), 2);
+}
+
+TEST_F(RSSListTest, RemovingIsRefusedWhileATimersListIsShown) {
+    storeList(namedEntries());
+    RSSList list(store());
+    list.createReaders();
+    list.setTempReader(url("/d.xml"));
+    SystemLog::Capture log;
+    EXPECT_FALSE(list.removeRSSReaderAtIndex(0));
+    EXPECT_TRUE(log.contains(QStringLiteral("temporary list")));
+    EXPECT_TRUE(list.hasTempReader());
+    EXPECT_EQ(list.feedCount(), 3);
+}
+
+TEST_F(RSSListTest, AppendingAListStopsTheDisplayOnceAndKeepsTheOrder) {
+    storeList({namedEntries()[0]});
+    QStringList events;
+    FakeControl control(events);
+    RSSList list(store());
+    list.setControl(&control);
+    list.createReaders();
+    control.displaying = true;
+    const QStringList added = {url("/d.xml"), url("/b.rdf"), url("/d.xml")};
+    list.appendReadersWithAddresses(added);
+    EXPECT_EQ(events, (QStringList{"stop", "start"}));
+    EXPECT_EQ(feedAddresses(list), QStringList{url("/a.xml")} + added);
+    // Each new reader learnt its title.
+    EXPECT_EQ(list.feedAtIndex(2)->name(), QStringLiteral("Site B"));
+    events.clear();
+    list.appendReadersWithAddresses({});
+    EXPECT_TRUE(events.isEmpty());
+}
+
 // ---- the temporary list ----
 
 TEST_F(RSSListTest, TemporaryListStandsInForTheFeedListAndSaysSo) {

@@ -2,11 +2,14 @@
 
 #include <QAbstractItemModelTester>
 #include <QFont>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <memory>
 
 #include "feeds/FeedListFixture.h"
 #include "feeds/RSSListModel.h"
+#include "platform/SystemLog.h"
 
 namespace {
 
@@ -156,6 +159,14 @@ TEST_F(RSSListModelTest, CheckBoxSwitchesTheFeedAndSaves) {
     EXPECT_FALSE(model.setData(model.index(0, RSSListModel::NameColumn), QStringLiteral("x"), Qt::EditRole));
     EXPECT_FALSE(model.setData(box, Qt::Unchecked, Qt::EditRole));
     EXPECT_TRUE(list.readerAtIndex(1)->validate());
+
+    // A box of a row that is gone (an index kept across a reset) says so and changes nothing.
+    const QPersistentModelIndex kept(model.index(2, RSSListModel::ValidateColumn));
+    list.createReaders();
+    SystemLog::Capture log;
+    EXPECT_FALSE(model.setData(kept, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_TRUE(log.contains(QStringLiteral("RSSList:index error4")));
+    EXPECT_TRUE(list.readerAtIndex(2)->validate());
 }
 
 TEST_F(RSSListModelTest, CellsUseTheListFont) {
@@ -164,4 +175,18 @@ TEST_F(RSSListModelTest, CellsUseTheListFont) {
     list.setFont(font);
     EXPECT_DOUBLE_EQ(
         model.data(model.index(0, RSSListModel::NameColumn), Qt::FontRole).value<QFont>().pointSizeF(), 18.0);
+}
+
+TEST_F(RSSListModelTest, DragCarriesTheFirstDraggedRowAsText) {
+    EXPECT_EQ(model.mimeTypes(), QStringList{QStringLiteral("text/plain")});
+    EXPECT_TRUE(model.flags(model.index(1, RSSListModel::NameColumn)) & Qt::ItemIsDragEnabled);
+    EXPECT_TRUE(model.supportedDragActions() & Qt::MoveAction);
+    // The view hands over every cell of the selected row, in no particular order.
+    const QModelIndexList cells = {model.index(2, RSSListModel::AddressColumn),
+                                   model.index(1, RSSListModel::NameColumn),
+                                   model.index(1, RSSListModel::ValidateColumn)};
+    std::unique_ptr<QMimeData> data(model.mimeData(cells));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text(), QStringLiteral("1"));
+    EXPECT_EQ(model.mimeData({}), nullptr);
 }

@@ -120,6 +120,8 @@ TEST(Localization, TheApplicationTranslatesTheModelsTitlesToo) {
     EXPECT_EQ(QCoreApplication::translate("RSSListModel", "Status"), QStringLiteral("状態"));
     EXPECT_EQ(QCoreApplication::translate("MessageListModel", "Headline"), QStringLiteral("見出し"));
     EXPECT_EQ(QCoreApplication::translate(Localization::context, "Add URL"), QStringLiteral("URLの追加"));
+    // Qt's own dialog buttons follow (bootstrap installs Debian's Qt translations).
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
 }
 
 // lrelease leaves an unfinished entry out of the table, so its key would show in the window.

@@ -4,7 +4,8 @@
 #include <QTemporaryDir>
 
 // Points HOME and XDG_CONFIG_HOME at a fresh temporary folder for the life of
-// the object and makes DefaultsStore::standard() read from there.
+// the object and makes DefaultsStore::standard() read from there. Unless the test names its own,
+// the serial port list starts with a path that does not exist.
 class TempHome {
 public:
     TempHome();
@@ -20,6 +21,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_saved[2];
-    bool m_had[2] = {};
+    QByteArray m_saved[3];
+    bool m_had[3] = {};
 };

@@ -1,0 +1,743 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "WidgetsEnvironment.h"
+#include "feeds/FeedListFile.h"
+#include "feeds/RSSListModel.h"
+#include "gui/AddressPanel.h"
+#include "gui/Dialogs.h"
+#include "gui/FeedListController.h"
+#include "gui/MainWindow.h"
+#include "messages/MessageListHarness.h"
+#include "platform/Localization.h"
+#include "platform/SystemLog.h"
+#include "support/TestFiles.h"
+
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using Target = FeedListController::DropTarget;
+
+class FakeControl : public RSSList::Control {
+public:
+    bool isDisplaying() const override { return displaying; }
+    void stopDispRSS() override {
+        events.append(QStringLiteral("stop"));
+        displaying = false;
+    }
+    void startDispRSS() override {
+        events.append(QStringLiteral("start"));
+        displaying = true;
+    }
+    std::atomic<bool> displaying{false};
+    QStringList events;
+};
+
+std::unique_ptr<QMimeData> textData(const QString& text) {
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    return data;
+}
+
+// What a file manager drops: the file's URL, with its path as text too.
+std::unique_ptr<QMimeData> fileData(const QString& path) {
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls({QUrl::fromLocalFile(path)});
+    data->setText(path);
+    return data;
+}
+
+// The "list" tab of a real main window over a small stored feed list: a on, b off, c on.
+class FeedListEditingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* path : {"/a.xml", "/b.xml", "/c.xml", "/d.xml", "/e.xml"})
+            h.serve(QString::fromLatin1(path), QStringLiteral("Site ") + QChar(path[1]).toUpper(),
+                    {{QStringLiteral("見出し"), QString()}});
+        h.storeFeeds({{"/a.xml"}, {"/b.xml", false}, {"/c.xml"}});
+        h.start();
+        h.rssList->setControl(&control);
+        model = std::make_unique<RSSListModel>(*h.rssList);
+        window = std::make_unique<MainWindow>();
+        window->setFeedModel(model.get());
+        window->selectTab(MainWindow::ListIdentifier);
+        window->show();
+        controller = std::make_unique<FeedListController>(*window, *h.rssList, h.setup);
+    }
+    void TearDown() override {
+        controller.reset();
+        window.reset();
+        model.reset();
+    }
+
+    QString url(const char* path) const { return h.server.url(QString::fromLatin1(path)); }
+    QStringList feeds() const {
+        QStringList out;
+        for (int i = 0; i < h.rssList->feedCount(); ++i)
+            out.append(h.rssList->feedAtIndex(i)->address());
+        return out;
+    }
+    QStringList stored() {
+        QStringList out;
+        DefaultsStore reread(h.home.defaultsPath());
+        for (const QVariant& entry : reread.object(RSSList::SiteAddressesKey).toList())
+            out.append(toRecord(entry).value(RSSList::AddressKey).toString());
+        return out;
+    }
+    QList<bool> switches() const {
+        QList<bool> out;
+        for (int i = 0; i < h.rssList->feedCount(); ++i)
+            out.append(h.rssList->feedAtIndex(i)->validate());
+        return out;
+    }
+    QPushButton* button(const char* name) const {
+        return window->tabControl<QPushButton>(MainWindow::ListIdentifier, QString::fromLatin1(name));
+    }
+    QTableView* view() const { return window->rssListView(); }
+    AddressPanel* panel() const { return controller->addressPanel(); }
+    QPushButton* okButton() const {
+        return panel()->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    }
+    QPoint rowCenter(int row) const { return view()->visualRect(model->index(row, 1)).center(); }
+
+    MessageListHarness h;
+    FakeControl control;
+    Dialogs::TestHook dialogs;
+    std::unique_ptr<RSSListModel> model;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<FeedListController> controller;
+};
+
+// ---- the address dialog ----
+
+TEST_F(FeedListEditingTest, AddAndEditThroughTheDialog) {
+    EXPECT_TRUE(button("createButton")->isEnabled());
+    EXPECT_FALSE(button("editButton")->isEnabled());
+    EXPECT_FALSE(button("deleteButton")->isEnabled());
+    EXPECT_FALSE(button("accessButton")->isEnabled());
+
+    // Nothing selected: the new feed goes to the end.
+    QTest::mouseClick(button("createButton"), Qt::LeftButton);
+    ASSERT_TRUE(panel()->isVisible());
+    EXPECT_FALSE(panel()->isModal());
+    EXPECT_EQ(panel()->windowTitle(), Localization::localizedString("Add URL"));
+    EXPECT_EQ(panel()->addressText()->text(), QString());
+    EXPECT_FALSE(okButton()->isEnabled());
+    QTest::keyClicks(panel()->addressText(), url("/d.xml"));
+    QTest::mouseClick(okButton(), Qt::LeftButton);
+    EXPECT_FALSE(panel()->isVisible());
+    EXPECT_EQ(feeds(), (QStringList{url("/a.xml"), url("/b.xml"), url("/c.xml"), url("/d.xml")}));
+    EXPECT_EQ(h.rssList->feedAtIndex(3)->name(), QStringLiteral("Site D"));
+    EXPECT_EQ(stored(), feeds());
+    EXPECT_EQ(controller->selectedRow(), 3);
+
+    // With a row selected, an added feed takes its place.
+    view()->selectRow(1);
+    EXPECT_TRUE(button("editButton")->isEnabled());
+    controller->actCreateRSSURL();
+    panel()->addressText()->setText(url("/e.xml"));
+    controller->actAddressExec();
+    EXPECT_EQ(feeds().at(1), url("/e.xml"));
+    EXPECT_EQ(feeds().size(), 5);
+
+    // Edit replaces the selected feed with the address exactly as typed.
+    view()->selectRow(0);
+    QTest::mouseClick(button("editButton"), Qt::LeftButton);
+    EXPECT_EQ(panel()->windowTitle(), Localization::localizedString("Edit URL"));
+    EXPECT_EQ(panel()->addressText()->text(), url("/a.xml"));
+    EXPECT_TRUE(okButton()->isEnabled());
+    const QString typed =
+        QString(url("/a.xml")).replace(QStringLiteral("http://"), QStringLiteral("feed://"));
+    panel()->addressText()->setText(typed);
+    QTest::keyClick(panel()->addressText(), Qt::Key_Return);
+    EXPECT_FALSE(panel()->isVisible());
+    EXPECT_EQ(feeds().at(0), typed);
+    EXPECT_EQ(stored().at(0), typed);
+    EXPECT_EQ(feeds().size(), 5);
+}
+
+TEST_F(FeedListEditingTest, DialogRefusesAnEmptyAddressAndEditNeedsARow) {
+    SystemLog::Capture log;
+    controller->actEditRSSURL();
+    EXPECT_TRUE(log.contains(QStringLiteral("RSSList:index error1")));
+    EXPECT_FALSE(panel()->isVisible());
+
+    controller->actCreateRSSURL();
+    panel()->addressText()->setText(QStringLiteral("   "));
+    EXPECT_FALSE(okButton()->isEnabled());
+    controller->actAddressExec();
+    EXPECT_TRUE(log.contains(QStringLiteral("actAddressExec: no address")));
+    EXPECT_TRUE(panel()->isVisible());
+    EXPECT_EQ(feeds().size(), 3);
+}
+
+// ---- delete ----
+
+TEST_F(FeedListEditingTest, CancellingDeleteClosesTheAddressDialogAndDeletesNothing) {
+    view()->selectRow(1);
+    controller->actEditRSSURL();
+    ASSERT_TRUE(panel()->isVisible());
+    dialogs.answerNextAlert(false);
+    QTest::mouseClick(button("deleteButton"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.alerts.size(), 1);
+    const Dialogs::Alert& alert = dialogs.alerts.first();
+    EXPECT_EQ(alert.messageText, Localization::localizedString("DeleteRSSURL"));
+    EXPECT_EQ(alert.informativeText, Localization::localizedString("DeleteRSSInfo"));
+    EXPECT_EQ(alert.defaultButton, Localization::localizedString("Delete"));
+    EXPECT_EQ(alert.secondButton, QStringLiteral("Cancel"));
+    EXPECT_FALSE(panel()->isVisible());
+    EXPECT_EQ(feeds().size(), 3);
+    EXPECT_TRUE(control.events.isEmpty());
+}
+
+TEST_F(FeedListEditingTest, ConfirmedDeleteRemovesTheSelectedFeedWithTheDisplayPaused) {
+    control.displaying = true;
+    view()->selectRow(1);
+    dialogs.answerNextAlert(true);
+    controller->actDeleteRSSURL();
+    EXPECT_EQ(feeds(), (QStringList{url("/a.xml"), url("/c.xml")}));
+    EXPECT_EQ(stored(), feeds());
+    EXPECT_EQ(control.events, (QStringList{"stop", "start"}));
+    // The reset took the selection: the row buttons follow.
+    EXPECT_EQ(controller->selectedRow(), -1);
+    EXPECT_FALSE(button("deleteButton")->isEnabled());
+
+    // Confirmed with nothing selected: nothing goes.
+    dialogs.answerNextAlert(true);
+    controller->actDeleteRSSURL();
+    EXPECT_EQ(feeds().size(), 2);
+}
+
+// ---- the switches ----
+
+TEST_F(FeedListEditingTest, HeaderClickInvertsEachSwitch) {
+    QHeaderView* header = view()->horizontalHeader();
+    const auto clickHeader = [&](int section) {
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    ASSERT_EQ(switches(), (QList<bool>{true, false, true}));
+    clickHeader(RSSListModel::ValidateColumn);
+    EXPECT_EQ(switches(), (QList<bool>{false, true, false}));
+    DefaultsStore reread(h.home.defaultsPath());
+    const QVariantList entries = reread.object(RSSList::SiteAddressesKey).toList();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(toRecord(entries[1]).value(RSSList::ValidateKey), QVariant(true));
+    EXPECT_EQ(model->index(0, RSSListModel::ValidateColumn).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    clickHeader(RSSListModel::ValidateColumn);
+    EXPECT_EQ(switches(), (QList<bool>{true, false, true}));
+    // Another column's header is no switch; toggling never pauses the display.
+    clickHeader(RSSListModel::NameColumn);
+    EXPECT_EQ(switches(), (QList<bool>{true, false, true}));
+    EXPECT_TRUE(control.events.isEmpty());
+}
+
+// ---- drag and drop ----
+
+struct DropCase {
+    const char* label;
+    std::function<std::unique_ptr<QMimeData>(const QString& linkDir)> data;
+    const char* source;  // "" none (another program), "table", "field" (the dialog's), "messages"
+    Target target;
+    Qt::DropAction action;
+    QStringList expected;  // the feed list afterwards; "a", "b", "c" the stored feeds, else an address
+};
+
+void PrintTo(const DropCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class FeedListDropTest : public FeedListEditingTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(FeedListDropTest, DropIsRefusedOrDoneAsTheTableShows) {
+    const DropCase& c = GetParam();
+    QTemporaryDir links;
+    writeTestFile(links, "news.desktop",
+                  "[Desktop Entry]\nType=Link\nName=News\nURL=https://127.0.0.1:9/desktop.xml\n");
+    writeTestFile(links, "news.url", "[InternetShortcut]\r\nURL=http://127.0.0.1:9/shortcut.xml\r\n");
+    writeTestFile(links, "news.webloc",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>URL</key>"
+                  "<string>feed://127.0.0.1:9/webloc.xml</string></dict></plist>\n");
+    writeTestFile(links, "program.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/true\n");
+    writeTestFile(links, "note.txt", "http://127.0.0.1:9/not-a-link.xml\n");
+    const std::unique_ptr<QMimeData> data = c.data(links.path());
+    const std::string source = c.source;
+    const QObject* from = source == "table"      ? static_cast<QObject*>(view())
+                          : source == "field"    ? static_cast<QObject*>(panel()->addressText())
+                          : source == "messages" ? static_cast<QObject*>(window->msgListView())
+                                                 : nullptr;
+    const QStringList before = feeds();
+    QStringList expected;
+    for (const QString& row : c.expected)
+        expected.append(row.size() == 1 ? before.at(row.at(0).unicode() - u'a') : row);
+
+    EXPECT_EQ(controller->validateDrop(data.get(), from, c.target), c.action);
+    EXPECT_EQ(controller->acceptDrop(data.get(), from, c.target), c.action != Qt::IgnoreAction);
+    EXPECT_EQ(feeds(), expected);
+    EXPECT_EQ(stored(), c.action == Qt::IgnoreAction ? before : expected);
+}
+
+const QString dead = QStringLiteral("http://127.0.0.1:9");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FeedListDropTest,
+    ::testing::Values(
+        // Moves within the table.
+        DropCase{"rowTwoAboveRowOne",
+                 [](const QString&) { return textData("2"); },
+                 "table",
+                 {1, false},
+                 Qt::MoveAction,
+                 {"a", "c", "b"}},
+        DropCase{"rowZeroToTheEnd",
+                 [](const QString&) { return textData("0"); },
+                 "table",
+                 {3, false},
+                 Qt::MoveAction,
+                 {"b", "c", "a"}},
+        DropCase{"rowTwoAboveItself",
+                 [](const QString&) { return textData("2"); },
+                 "table",
+                 {2, false},
+                 Qt::IgnoreAction,
+                 {"a", "b", "c"}},
+        DropCase{"rowTwoBelowItself",
+                 [](const QString&) { return textData("2"); },
+                 "table",
+                 {3, false},
+                 Qt::IgnoreAction,
+                 {"a", "b", "c"}},
+        DropCase{"ontoARow",
+                 [](const QString&) { return textData("0"); },
+                 "table",
+                 {2, true},
+                 Qt::IgnoreAction,
+                 {"a", "b", "c"}},
+        // Text that is not a row of this table is no move.
+        DropCase{"rowOutOfRange",
+                 [](const QString&) { return textData("3"); },
+                 "table",
+                 {0, false},
+                 Qt::IgnoreAction,
+                 {"a", "b", "c"}},
+        DropCase{"dateFromTheMessageTable",
+                 [](const QString&) { return textData("2009/05/01 12:00 見出し"); },
+                 "messages",
+                 {1, false},
+                 Qt::IgnoreAction,
+                 {"a", "b", "c"}},
+        DropCase{"rowNumberFromAnotherWidget",
+                 [](const QString&) { return textData("1"); },
+                 "messages",
+                 {0, false},
+                 Qt::IgnoreAction,
+                 {"a", "b", "c"}},
+        DropCase{"addressFromTheDialogIsAdded",
+                 [](const QString&) { return textData(dead + QStringLiteral("/field.xml")); },
+                 "field",
+                 {0, false},
+                 Qt::CopyAction,
+                 {dead + QStringLiteral("/field.xml"), "a", "b", "c"}},
+        // From outside.
+        DropCase{"https",
+                 [](const QString&) { return textData("https://127.0.0.1:9/secure.xml"); },
+                 "",
+                 {1, false},
+                 Qt::CopyAction,
+                 {"a", "https://127.0.0.1:9/secure.xml", "b", "c"}},
+        DropCase{"feedSchemeBecomesHttp",
+                 [](const QString&) { return textData("feed://127.0.0.1:9/f.xml"); },
+                 "",
+                 {3, false},
+                 Qt::CopyAction,
+                 {"a", "b", "c", dead + QStringLiteral("/f.xml")}},
+        DropCase{"shortText",
+                 [](const QString&) { return textData("http:/"); },
+                 "",
+                 {0, false},
+                 Qt::IgnoreAction,
+                 {"a", "b", "c"}},
+        DropCase{"otherScheme",
+                 [](const QString&) { return textData("ftp://127.0.0.1/feed.xml"); },
+                 "",
+                 {0, false},
+                 Qt::IgnoreAction,
+                 {"a", "b", "c"}},
+        DropCase{"upperCaseScheme",
+                 [](const QString&) { return textData("HTTP://127.0.0.1/feed.xml"); },
+                 "",
+                 {0, false},
+                 Qt::IgnoreAction,
+                 {"a", "b", "c"}},
+        DropCase{"addressOntoARow",
+                 [](const QString&) { return textData("http://127.0.0.1:9/x.xml"); },
+                 "",
+                 {1, true},
+                 Qt::IgnoreAction,
+                 {"a", "b", "c"}},
+        DropCase{"desktopLink",
+                 [](const QString& dir) { return fileData(dir + "/news.desktop"); },
+                 "",
+                 {0, false},
+                 Qt::CopyAction,
+                 {"https://127.0.0.1:9/desktop.xml", "a", "b", "c"}},
+        DropCase{"internetShortcut",
+                 [](const QString& dir) { return fileData(dir + "/news.url"); },
+                 "",
+                 {3, false},
+                 Qt::CopyAction,
+                 {"a", "b", "c", "http://127.0.0.1:9/shortcut.xml"}},
+        DropCase{"weblocFeedScheme",
+                 [](const QString& dir) { return fileData(dir + "/news.webloc"); },
+                 "",
+                 {3, false},
+                 Qt::CopyAction,
+                 {"a", "b", "c", dead + QStringLiteral("/webloc.xml")}},
+        DropCase{"programEntry",
+                 [](const QString& dir) { return fileData(dir + "/program.desktop"); },
+                 "",
+                 {0, false},
+                 Qt::IgnoreAction,
+                 {"a", "b", "c"}},
+        // A file is read as a link file or not at all, never its path taken for an address.
+        DropCase{"plainTextFile",
+                 [](const QString& dir) { return fileData(dir + "/note.txt"); },
+                 "",
+                 {0, false},
+                 Qt::IgnoreAction,
+                 {"a", "b", "c"}},
+        DropCase{"missingFile",
+                 [](const QString& dir) { return fileData(dir + "/gone.desktop"); },
+                 "",
+                 {0, false},
+                 Qt::IgnoreAction,
+                 {"a", "b", "c"}},
+        DropCase{"nothingUsable",
+                 [](const QString&) {
+                     auto data = std::make_unique<QMimeData>();
+                     data->setData("image/png", "png");
+                     return data;
+                 },
+                 "",
+                 {0, false},
+                 Qt::IgnoreAction,
+                 {"a", "b", "c"}}),
+    [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.label); });
+
+// The same through the events a drag from another program sends to the table.
+TEST_F(FeedListEditingTest, DragEventsFromOutsideAddBetweenRowsOnly) {
+    QWidget* viewport = view()->viewport();
+    const QString address = dead + QStringLiteral("/dragged.xml");
+    const std::unique_ptr<QMimeData> data = textData(address);
+    const auto send = [&](QEvent::Type type, QPoint at) {
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        if (type == QEvent::DragEnter) {
+            QDragEnterEvent enter(at, offered, data.get(), Qt::LeftButton, {});
+            QCoreApplication::sendEvent(viewport, &enter);
+            return enter.isAccepted();
+        }
+        if (type == QEvent::Drop) {
+            QDropEvent drop(at, offered, data.get(), Qt::LeftButton, {});
+            QCoreApplication::sendEvent(viewport, &drop);
+            return drop.isAccepted();
+        }
+        QDragMoveEvent move(at, offered, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &move);
+        return move.isAccepted() && move.dropAction() == Qt::CopyAction;
+    };
+    const QPoint middleOfRowOne = rowCenter(1);
+    const QPoint topOfRowOne(middleOfRowOne.x(), view()->visualRect(model->index(1, 1)).top() + 1);
+    EXPECT_TRUE(send(QEvent::DragEnter, middleOfRowOne));
+    EXPECT_FALSE(send(QEvent::DragMove, middleOfRowOne));
+    EXPECT_FALSE(send(QEvent::Drop, middleOfRowOne));
+    EXPECT_EQ(feeds().size(), 3);
+
+    EXPECT_TRUE(send(QEvent::DragEnter, topOfRowOne));
+    EXPECT_TRUE(send(QEvent::DragMove, topOfRowOne));
+    EXPECT_TRUE(send(QEvent::Drop, topOfRowOne));
+    EXPECT_EQ(feeds(), (QStringList{url("/a.xml"), address, url("/b.xml"), url("/c.xml")}));
+
+    // Below the last row: the end of the list.
+    const QPoint below(middleOfRowOne.x(), viewport->height() - 2);
+    ASSERT_FALSE(view()->indexAt(below).isValid());
+    EXPECT_TRUE(send(QEvent::DragEnter, below));
+    EXPECT_TRUE(send(QEvent::Drop, below));
+    EXPECT_EQ(feeds().size(), 5);
+    EXPECT_EQ(feeds().last(), address);
+
+    const std::unique_ptr<QMimeData> refused = textData(QStringLiteral("2009年の記事"));
+    QDragEnterEvent enter(below, Qt::CopyAction, refused.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+// The line that shows where a drop lands; the picture is kept with the other screenshots.
+TEST_F(FeedListEditingTest, DropIndicatorMarksTheGapBetweenRows) {
+    QWidget* viewport = view()->viewport();
+    auto* indicator = viewport->findChild<QFrame*>(QStringLiteral("dropIndicator"));
+    ASSERT_NE(indicator, nullptr);
+    const std::unique_ptr<QMimeData> data = textData(dead + QStringLiteral("/dragged.xml"));
+    const QRect rowOne = view()->visualRect(model->index(1, 1));
+    const auto move = [&](QPoint at) {
+        QDragMoveEvent event(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    QDragEnterEvent enter(rowOne.center(), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &enter);
+    EXPECT_FALSE(indicator->isVisible());
+    move(QPoint(rowOne.center().x(), rowOne.top() + 1));
+    ASSERT_TRUE(indicator->isVisible());
+    EXPECT_LE(std::abs(indicator->geometry().center().y() - rowOne.top()), 2);
+    EXPECT_EQ(indicator->width(), viewport->width());
+
+    const QString dir = QStringLiteral(ORVANTA_BINARY_DIR) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/main-list-drop.png")));
+
+    move(rowOne.center());
+    EXPECT_FALSE(indicator->isVisible());
+    move(QPoint(rowOne.center().x(), rowOne.bottom() - 1));
+    EXPECT_TRUE(indicator->isVisible());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(viewport, &leave);
+    EXPECT_FALSE(indicator->isVisible());
+    EXPECT_EQ(feeds().size(), 3);
+}
+
+// A drag held at the bottom edge brings the rows below into sight; leaving stops it.
+TEST_F(FeedListEditingTest, DragAtTheBottomEdgeScrollsTheTable) {
+    QList<MessageListHarness::Feed> many;
+    for (int i = 0; i < 60; ++i)
+        many.append({QStringLiteral("/feed%1.xml").arg(i)});
+    h.storeFeeds(many);
+    h.rssList->createReaders();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = view()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), 0);
+
+    QWidget* viewport = view()->viewport();
+    const std::unique_ptr<QMimeData> data = textData(dead + QStringLiteral("/dragged.xml"));
+    const QPoint bottom(viewport->width() / 2, viewport->height() - 2);
+    QDragEnterEvent enter(bottom, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(bottom, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &move);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 5000));
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(viewport, &leave);
+    const int stoppedAt = bar->value();
+    QTest::qWait(200);
+    EXPECT_EQ(bar->value(), stoppedAt);
+}
+
+TEST_F(FeedListEditingTest, StoredRowHeightAndWidthsApplyAndADraggedEdgeIsStored) {
+    h.rssList->setRowHeight(24.0);
+    h.rssList->setColumnWidths({30.0, 90.0, 80.0, 150.0, 300.0});
+    controller.reset();
+    controller = std::make_unique<FeedListController>(*window, *h.rssList, h.setup);
+    QHeaderView* header = view()->horizontalHeader();
+    const int needed = QFontMetrics(h.rssList->font()).height() + 4;
+    EXPECT_EQ(view()->verticalHeader()->defaultSectionSize(), std::max(24, needed));
+    // A stored height too small for the font's text gives way to it.
+    h.rssList->setRowHeight(4.0);
+    controller.reset();
+    controller = std::make_unique<FeedListController>(*window, *h.rssList, h.setup);
+    EXPECT_EQ(view()->verticalHeader()->defaultSectionSize(), needed);
+    h.rssList->setRowHeight(60.0);
+    controller.reset();
+    controller = std::make_unique<FeedListController>(*window, *h.rssList, h.setup);
+    EXPECT_EQ(view()->verticalHeader()->defaultSectionSize(), 60);
+    EXPECT_EQ(header->sectionSize(1), 90);
+    EXPECT_EQ(header->sectionSize(3), 150);
+
+    // The user drags the right edge of the status column 40 pixels on.
+    const int edge = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 20, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 40, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 40, y));
+    EXPECT_EQ(header->sectionSize(1), 130);
+    const QList<double> stored = h.rssList->columnWidths();
+    ASSERT_EQ(stored.size(), RSSListModel::ColumnCount);
+    EXPECT_EQ(stored[0], 30.0);
+    EXPECT_EQ(stored[1], 130.0);
+
+    // A window that grows stretches the last column and stores nothing.
+    window->resize(window->width() + 100, window->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.rssList->columnWidths(), stored);
+}
+
+// ---- export and import ----
+
+TEST_F(FeedListEditingTest, ExportThenImportTwiceAppendsTwice) {
+    QTemporaryDir dir;
+    // The extension is the file type's, whatever the user typed.
+    dialogs.chooseNextFile(dir.filePath(QStringLiteral("mine.txt")));
+    window->menuAction(QStringLiteral("actSaveURL"))->trigger();
+    ASSERT_EQ(dialogs.filePanels.size(), 1);
+    EXPECT_EQ(dialogs.filePanels[0].title, Localization::localizedString("TitleSaveURL"));
+    EXPECT_EQ(dialogs.filePanels[0].prompt, Localization::localizedString("Execute"));
+    EXPECT_EQ(dialogs.filePanels[0].suggestedName, QStringLiteral("untitled.rssurl"));
+    const QString path = dir.filePath(QStringLiteral("mine.rssurl"));
+    const std::optional<QStringList> written = FeedListFile::read(path);
+    ASSERT_TRUE(written);
+    const QStringList three = {url("/a.xml"), url("/b.xml"), url("/c.xml")};
+    EXPECT_EQ(*written, three);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("Stored")) << "names stay behind";
+
+    control.displaying = true;
+    for (int round = 0; round < 2; ++round) {
+        dialogs.chooseNextFile(path);
+        window->menuAction(QStringLiteral("actLoadURL"))->trigger();
+    }
+    EXPECT_EQ(dialogs.filePanels.last().title, Localization::localizedString("TitleLoadURL"));
+    EXPECT_EQ(dialogs.filePanels.last().nameFilters.size(), 1);
+    EXPECT_TRUE(dialogs.filePanels.last().nameFilters.first().contains(QStringLiteral("*.rssurl")));
+    EXPECT_EQ(feeds(), three + three + three);
+    EXPECT_EQ(stored(), feeds());
+    EXPECT_EQ(control.events, (QStringList{"stop", "start", "stop", "start"}));
+    // Imported feeds start enabled and learn their names.
+    EXPECT_TRUE(h.rssList->feedAtIndex(4)->validate());
+    EXPECT_EQ(h.rssList->feedAtIndex(4)->name(), QStringLiteral("Site B"));
+}
+
+TEST_F(FeedListEditingTest, ImportReadsAFileWrittenByHandAndSkipsWhatIsNoAddress) {
+    QTemporaryDir dir;
+    const QString path =
+        writeTestFile(dir, QStringLiteral("hand.rssurl"),
+                      QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                                     "<plist version=\"1.0\">\n<array>\n"
+                                     "  <string>%1</string>\n  <integer>7</integer>\n"
+                                     "  <string>%2</string>\n</array>\n</plist>\n")
+                          .arg(url("/e.xml"), url("/d.xml"))
+                          .toUtf8());
+    dialogs.chooseNextFile(path);
+    controller->actLoadURL();
+    EXPECT_EQ(feeds().mid(3), (QStringList{url("/e.xml"), url("/d.xml")}));
+}
+
+TEST_F(FeedListEditingTest, FailedExportAndImportAreLoggedAndChangeNothing) {
+    QTemporaryDir dir;
+    SystemLog::Capture log;
+    dialogs.chooseNextFile(dir.filePath(QStringLiteral("no/such/folder/list.rssurl")));
+    controller->actSaveURL();
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("File save error.")));
+
+    const QString notAList = writeTestFile(dir, QStringLiteral("feed.rssurl"), "<rss version=\"2.0\"/>");
+    for (const QString& chosen : {notAList, dir.filePath(QStringLiteral("missing.rssurl"))}) {
+        log.clear();
+        dialogs.chooseNextFile(chosen);
+        controller->actLoadURL();
+        EXPECT_TRUE(log.lines().contains(QStringLiteral("File read error."))) << chosen.toStdString();
+    }
+    // Cancelled panels do nothing.
+    controller->actSaveURL();
+    controller->actLoadURL();
+    EXPECT_EQ(feeds().size(), 3);
+    EXPECT_TRUE(control.events.isEmpty());
+}
+
+// ---- double click and copy ----
+
+TEST_F(FeedListEditingTest, DoubleClickOpensTheSiteAndAlertsWhenItCannot) {
+    h.storeFeeds({{"/a.xml", true, QStringLiteral("feed://127.0.0.1:9/site.xml")}, {"/b.xml"}});
+    h.rssList->createReaders();
+    QStringList opened;
+    bool answer = true;
+    controller->setSiteAccess([&](const QString& address) {
+        opened.append(address);
+        return answer;
+    });
+    const auto alerts = [&] { return dialogs.alerts.size(); };
+
+    // What a user's double click sends: a click, then the second press as a double click.
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(0));
+    QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(0));
+    QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, rowCenter(0));
+    EXPECT_EQ(opened, QStringList{dead + QStringLiteral("/site.xml")});
+    EXPECT_EQ(alerts(), 0);
+
+    answer = false;
+    view()->selectRow(1);
+    QTest::mouseClick(button("accessButton"), Qt::LeftButton);
+    EXPECT_EQ(opened.last(), url("/b.xml"));
+    EXPECT_EQ(alerts(), 1);
+    EXPECT_EQ(dialogs.alerts.last().messageText, Localization::localizedString("OpenURLError"));
+
+    view()->clearSelection();
+    SystemLog::Capture log;
+    controller->actDoubleClickListView();
+    EXPECT_TRUE(log.contains(QStringLiteral("RSSList:index error2")));
+    EXPECT_EQ(opened.size(), 2);
+}
+
+// Without a controller's hooks a link that is no web page never reaches a browser.
+TEST_F(FeedListEditingTest, DefaultSiteAccessRefusesAFileLinkWithTheSiteAlert) {
+    h.storeFeeds({{"/a.xml", true, QStringLiteral("file:///etc/hostname")}});
+    h.rssList->createReaders();
+    view()->selectRow(0);
+    controller->actDoubleClickListView();
+    ASSERT_EQ(dialogs.alerts.size(), 1);
+    EXPECT_EQ(dialogs.alerts[0].messageText, Localization::localizedString("OpenURLError"));
+    EXPECT_EQ(dialogs.alerts[0].informativeText, Localization::localizedString("OpenURLErrInfo"));
+    EXPECT_EQ(dialogs.alerts[0].defaultButton, Localization::localizedString("Understand"));
+}
+
+TEST_F(FeedListEditingTest, CopyPutsDateNameAndAddressOnTheClipboard) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    view()->selectRow(2);
+    controller->actCopyRow();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("未読込 Stored /c.xml ") + url("/c.xml"));
+    EXPECT_EQ(
+        FeedListController::copyText(QStringLiteral("06/10 13:00"), QStringLiteral("Site"), "http://x/"),
+        QStringLiteral("06/10 13:00 Site http://x/"));
+    EXPECT_EQ(FeedListController::copyText(QString(), std::nullopt, "http://x/"),
+              QStringLiteral("未読込 - http://x/"));
+
+    // Nothing selected, or a timer's row: logged, and the clipboard holds nothing of a feed.
+    SystemLog::Capture log;
+    view()->clearSelection();
+    controller->actCopyRow();
+    EXPECT_TRUE(log.contains(QStringLiteral("RSSList:index error3")));
+    EXPECT_EQ(clipboard->text(), QString());
+    h.rssList->setTempReader(url("/d.xml"));
+    view()->selectRow(0);
+    log.clear();
+    controller->actCopyRow();
+    EXPECT_TRUE(log.contains(QStringLiteral("RSSList:index error3")));
+}
+
+}  // namespace
