@@ -17,15 +17,20 @@
 #include "app/CommandLine.h"
 #include "app/DemoRunner.h"
 #include "app/DesktopLauncher.h"
+#include "app/QuitSignals.h"
 #include "app/SiteAccess.h"
 #include "feeds/RSSListModel.h"
+#include "gui/AddressPanel.h"
 #include "gui/Dialogs.h"
+#include "gui/FeedListController.h"
 #include "gui/LEDWindow.h"
 #include "gui/MainWindow.h"
 #include "gui/MainWindowCommands.h"
 #include "gui/MessageViewController.h"
 #include "gui/RSSView.h"
 #include "gui/StartupWindow.h"
+#include "gui/TimerPanel.h"
+#include "gui/TimerTabController.h"
 #include "messages/MessageListModel.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Localization.h"
@@ -82,12 +87,21 @@ void DesktopApplication::createControllers() {
         control.setLastDispLine(row < 0 ? 0 : row);
         control.startDispRSS();
     };
-    viewHooks.siteAccess = [this](const QString& address) {
+    const auto siteAccess = [this](const QString& address) {
         return SiteAccess::siteAccessWithAddress(address, m_objects.setup().desigBrowser());
     };
+    viewHooks.siteAccess = siteAccess;
     m_messageView->setHooks(std::move(viewHooks));
+
+    m_feedList = new FeedListController(*m_mainWindow, m_objects.rssList(), &m_objects.setup(), this);
+    m_feedList->setSiteAccess(siteAccess);
+    m_timerTab = new TimerTabController(*m_mainWindow, m_objects.rssTimer(), this);
+
     m_commands =
         new MainWindowCommands(*m_mainWindow, m_objects.rssList(), *m_messageView, m_ledWindow.get(), this);
+    MainWindowCommands::Hooks commandHooks;
+    commandHooks.copyFeedRow = [this] { m_feedList->actCopyRow(); };
+    m_commands->setHooks(std::move(commandHooks));
 }
 
 void DesktopApplication::connectWindows() {
@@ -141,6 +155,14 @@ void DesktopApplication::connectDisplayUpdates() {
     connect(&list, &MessageList::ledImageChanged, this, &DesktopApplication::ledFrameReady,
             Qt::DirectConnection);
     m_objects.messageList().setLEDViewSize(m_ledWindow->scrollView()->minimumSize());
+    // Until the user has set widths of their own, the short columns fit what they show.
+    connect(m_messageModel, &QAbstractItemModel::modelReset, this, [this] {
+        if (!m_objects.messageList().columnWidths().isEmpty())
+            return;
+        QTableView* view = m_mainWindow->msgListView();
+        for (int column = 0; column < MessageListModel::StringColumn; ++column)
+            view->resizeColumnToContents(column);
+    });
 }
 
 void DesktopApplication::ledFrameReady() {
@@ -235,6 +257,9 @@ void DesktopApplication::launch() {
 }
 
 int DesktopApplication::run() {
+    // A logout or a service manager ends the program with SIGTERM: the quit sequence still runs.
+    QuitSignals quitSignals;
+    connect(&quitSignals, &QuitSignals::received, &m_objects.controller(), &MarquoRSS::actQuit);
     launch();
     const int code = QCoreApplication::exec();
     terminate();
@@ -279,6 +304,10 @@ void DesktopApplication::showStartupWindow() {
 }
 
 void DesktopApplication::closeStartupWindow() {
+    // The partners have read their settings: the tabs show them.
+    m_messageView->awakeFromNibx();
+    m_timerTab->awakeFromNibx();
+    m_feedList->renewControls();
     m_startupWindow->stopIndicator();
     m_startupWindow->close();
     showMainWindow();

@@ -13,6 +13,7 @@
 #include "messages/ReadProgressListener.h"
 
 class DefaultsStore;
+class FeedListController;
 class LEDWindow;
 class MainWindow;
 class MainWindowCommands;
@@ -21,6 +22,7 @@ class MessageViewController;
 class QLocalServer;
 class RSSListModel;
 class StartupWindow;
+class TimerTabController;
 
 // The desktop application over one defaults store: the application's objects, its windows and
 // the tab controllers, wired to each other. Start-up runs in the controller's order with these
@@ -74,6 +76,8 @@ public:
     StartupWindow& startupWindow() { return *m_startupWindow; }
     MessageViewController& messageView() { return *m_messageView; }
     MainWindowCommands& commands() { return *m_commands; }
+    FeedListController& feedList() { return *m_feedList; }
+    TimerTabController& timerTab() { return *m_timerTab; }
 
     // ---- ControllerWindows ----
     void showStartupWindow() override;
@@ -134,6 +138,8 @@ private:
     RSSListModel* m_feedModel = nullptr;
     MessageViewController* m_messageView = nullptr;
     MainWindowCommands* m_commands = nullptr;
+    FeedListController* m_feedList = nullptr;
+    TimerTabController* m_timerTab = nullptr;
     QLocalServer* m_instanceServer = nullptr;
     std::atomic<bool> m_framePending{false};
     bool m_terminated = false;
