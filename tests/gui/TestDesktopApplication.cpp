@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLocalServer>
+#include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <memory>
+
+#include "WidgetsEnvironment.h"
+#include "app/AppHarness.h"
+#include "app/DesktopLauncher.h"
+#include "gui/DesktopApplication.h"
+#include "gui/Dialogs.h"
+#include "gui/LEDWindow.h"
+#include "gui/MainWindow.h"
+#include "gui/RSSTextField.h"
+#include "gui/RSSView.h"
+#include "gui/StartupWindow.h"
+
+namespace {
+
+// The whole desktop application on the offscreen platform: feeds on the loopback, a fresh home,
+// the simulated board when a test starts one.
+class DesktopApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override { h.serve("/a.xml", "Site A", {"First", "Second", "Third"}); }
+    void TearDown() override {
+        app.reset();
+        h.store.reset();
+    }
+
+    void settings(bool displayAuto, bool virtualLED) {
+        h.storeSettings({"/a.xml"}, DefaultsRecord{{SetupKeys::DisplayAuto, displayAuto},
+                                                   {SetupKeys::VirtualLED, virtualLED}});
+    }
+
+    void build() {
+        h.store = std::make_unique<DefaultsStore>(h.home.defaultsPath());
+        DesktopApplication::Options options;
+        options.altHeld = [] { return false; };
+        options.watchSleep = false;
+        options.instanceName = h.home.path() + "/instance";
+        app = std::make_unique<DesktopApplication>(*h.store, options);
+        MessageList& list = app->objects().messageList();
+        list.setReadCompletePause(std::chrono::milliseconds(0));
+        list.ledScroller().setStepClock(&h.stepClock);
+    }
+
+    MainWindow& window() { return app->mainWindow(); }
+    MarquoRSS& control() { return app->controller(); }
+    bool running() { return control().isDisplayThreadRunning(); }
+    bool startEnabled() { return window().startDispButton()->isEnabled(); }
+    bool stopEnabled() { return window().stopDispButton()->isEnabled(); }
+    bool ledPainted() { return !app->ledWindow().scrollView()->image().isNull(); }
+
+    AppHarness h;
+    Dialogs::TestHook dialogs;
+    std::unique_ptr<DesktopApplication> app;
+};
+
+TEST_F(DesktopApplicationTest, StartUpWithTheBoardShowsTheMainWindowAndDisplaysOnTheBoard) {
+    h.startBoard();
+    settings(true, true);
+    build();
+    app->launch();
+
+    EXPECT_FALSE(app->startupWindow().isVisible());
+    EXPECT_FALSE(app->startupWindow().isIndicatorRunning());
+    EXPECT_TRUE(window().isVisible());
+    // A board answered: the virtual LED window stays closed even with VirtualLED on.
+    EXPECT_FALSE(app->ledWindow().isVisible());
+    EXPECT_FALSE(window().drawerButton()->isChecked());
+    EXPECT_TRUE(control().isOutputLED());
+    EXPECT_FALSE(window().fontSubMenu()->actions().isEmpty());
+    EXPECT_FALSE(window().boarderSubMenu()->actions().isEmpty());
+    EXPECT_TRUE(h.logbook().contains(QStringLiteral("OrvantaRSS開始")));
+    // DisplayAuto: read, then the message tab and the display.
+    EXPECT_EQ(window().selectedTabIdentifier(), MainWindow::MessageIdentifier);
+    EXPECT_EQ(window().msgListView()->model()->rowCount(), 3);
+    EXPECT_TRUE(running());
+    EXPECT_TRUE(AppHarness::waitFor([&] { return !startEnabled() && stopEnabled(); }));
+    EXPECT_TRUE(AppHarness::waitFor([&] { return h.board->status().lines > 0; }));
+    EXPECT_TRUE(AppHarness::waitFor([&] { return !window().presentMsgText()->text().isEmpty(); }));
+}
+
+TEST_F(DesktopApplicationTest, WithoutABoardTheVirtualLEDPreferenceOpensOrClosesItsWindow) {
+    struct Case {
+        bool virtualLED;
+        bool windowOpen;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.virtualLED ? "VirtualLED on" : "VirtualLED off");
+        settings(true, c.virtualLED);
+        build();
+        app->launch();
+        EXPECT_TRUE(window().isVisible());
+        EXPECT_EQ(app->ledWindow().isVisible(), c.windowOpen);
+        EXPECT_EQ(window().drawerButton()->isChecked(), c.windowOpen);
+        EXPECT_FALSE(control().isOutputLED());
+        EXPECT_TRUE(running());
+        if (c.windowOpen) {
+            // The scrolling thread's frames reach the view.
+            EXPECT_TRUE(AppHarness::waitFor([&] { return ledPainted(); }));
+        }
+        app.reset();
+        h.store.reset();
+    }
+}
+
+TEST_F(DesktopApplicationTest, ReadStartAndStopButtonsDriveTheControllerAndFollowItsState) {
+    settings(false, true);
+    build();
+    app->launch();
+    EXPECT_EQ(window().selectedTabIdentifier(), MainWindow::ListIdentifier);
+    EXPECT_FALSE(running());
+    EXPECT_FALSE(startEnabled());  // nothing read yet
+    EXPECT_FALSE(stopEnabled());
+
+    QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);
+    EXPECT_EQ(window().selectedTabIdentifier(), MainWindow::MessageIdentifier);
+    EXPECT_EQ(window().msgListView()->model()->rowCount(), 3);
+    EXPECT_FALSE(running());  // a read alone starts nothing
+    EXPECT_TRUE(AppHarness::waitFor([&] { return startEnabled() && !stopEnabled(); }));
+
+    QTest::mouseClick(window().startDispButton(), Qt::LeftButton);
+    EXPECT_TRUE(running());
+    EXPECT_TRUE(AppHarness::waitFor([&] { return !startEnabled() && stopEnabled(); }));
+    EXPECT_TRUE(AppHarness::waitFor([&] { return ledPainted(); }));
+
+    QTest::mouseClick(window().stopDispButton(), Qt::LeftButton);
+    EXPECT_FALSE(running());
+    EXPECT_TRUE(AppHarness::waitFor([&] { return startEnabled() && !stopEnabled(); }));
+    EXPECT_TRUE(AppHarness::waitFor([&] { return window().presentMsgText()->text().isEmpty(); }));
+}
+
+TEST_F(DesktopApplicationTest, TheTimersTemporaryListSurvivesItsOwnCommandsButNotTheButtons) {
+    settings(false, true);
+    build();
+    app->launch();
+    RSSList& feeds = app->objects().rssList();
+    feeds.setTempReader(h.server.url("/a.xml"));
+    control().actGetRSS(MarquoRSS::Sender::Timer);
+    EXPECT_TRUE(feeds.hasTempReader());
+    QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);
+    EXPECT_FALSE(feeds.hasTempReader());
+}
+
+TEST_F(DesktopApplicationTest, TheVirtualLEDSwitchMovesARunningDisplayBetweenBoardAndWindow) {
+    h.startBoard();
+    settings(true, true);
+    build();
+    app->launch();
+    ASSERT_TRUE(control().isOutputLED());
+    ASSERT_TRUE(running());
+
+    QTest::mouseClick(window().drawerButton(), Qt::LeftButton);
+    EXPECT_TRUE(app->ledWindow().isVisible());
+    EXPECT_TRUE(window().drawerButton()->isChecked());
+    EXPECT_FALSE(control().isOutputLED());
+    EXPECT_TRUE(running());  // stopped for the switch and started again
+    EXPECT_TRUE(AppHarness::waitFor([&] { return ledPainted(); }));
+    EXPECT_EQ(h.store->integerForKey(MessageList::LEDButtonStateKey), 1);
+
+    // The window's own close button switches back as the button does.
+    app->ledWindow().close();
+    EXPECT_FALSE(app->ledWindow().isVisible());
+    EXPECT_FALSE(window().drawerButton()->isChecked());
+    EXPECT_TRUE(control().isOutputLED());
+    EXPECT_TRUE(running());
+    EXPECT_EQ(h.store->integerForKey(MessageList::LEDButtonStateKey), 0);
+    EXPECT_TRUE(window().isVisible());  // the main window is still there: no quit
+}
+
+TEST_F(DesktopApplicationTest, ASecondInstanceRaisesTheFirst) {
+    settings(false, false);
+    build();
+    ASSERT_TRUE(app->claimInstance());
+    app->launch();
+    window().hide();
+
+    // A second launch against the same socket is told to end; the first comes forward.
+    DesktopApplication::Options options;
+    options.instanceName = h.home.path() + "/instance";
+    options.watchSleep = false;
+    {
+        DesktopApplication second(*h.store, options);
+        EXPECT_FALSE(second.claimInstance());
+    }
+    EXPECT_TRUE(AppHarness::waitFor([&] { return window().isVisible(); }));
+}
+
+TEST_F(DesktopApplicationTest, ASocketLeftBehindByACrashDoesNotBlockTheNextStart) {
+    settings(false, false);
+    const QString name = h.home.path() + "/instance";
+    {
+        // A file where the socket was, with nobody listening.
+        QFile stale(name);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+    build();
+    EXPECT_TRUE(app->claimInstance());
+    EXPECT_TRUE(DesktopApplication::raiseRunningInstance(name));
+}
+
+TEST_F(DesktopApplicationTest, WindowPlacesSurviveARestart) {
+    settings(false, false);
+    build();
+    app->launch();
+    window().setGeometry(120, 90, 820, 610);
+    app->ledWindow().move(300, 700);
+    const QRect mainPlace = window().geometry();
+    const QPoint ledPlace = app->ledWindow().pos();
+    app.reset();
+    h.store.reset();
+
+    build();
+    app->launch();
+    EXPECT_EQ(window().geometry(), mainPlace);
+    EXPECT_EQ(app->ledWindow().pos(), ledPlace);
+}
+
+TEST_F(DesktopApplicationTest, StoredGeometryThatIsNotOneLeavesTheWindowsTheirOwn) {
+    settings(false, false);
+    {
+        DefaultsStore file(h.home.defaultsPath());
+        file.setObject(DesktopApplication::MainWindowGeometryKey, QStringLiteral("bm90IGEgZ2VvbWV0cnk="));
+        file.flush();
+    }
+    build();
+    app->launch();
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_GT(window().width(), 100);
+}
+
+TEST(DesktopLauncherTest, ADisplayIsThereWhenOneIsNamedAndThePlatformDrawsOnScreen) {
+    struct Case {
+        const char* platform;
+        const char* display;
+        const char* force;
+        bool available;
+    };
+    const Case cases[] = {
+        {"offscreen", ":5", "", false}, {"offscreen", "", "1", true}, {"", "", "", false},
+        {"", ":5", "", true},           {"xcb", ":5", "", true},      {"minimal", ":5", "", false},
+    };
+    const QByteArray saved[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"),
+                                qgetenv("ORVANTA_FORCE_WINDOW")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + "|" + c.display + "|" + c.force);
+        qputenv("QT_QPA_PLATFORM", c.platform);
+        qputenv("DISPLAY", c.display);
+        qunsetenv("WAYLAND_DISPLAY");
+        qputenv("ORVANTA_FORCE_WINDOW", c.force);
+        EXPECT_EQ(isDisplayAvailable(), c.available);
+    }
+    qputenv("QT_QPA_PLATFORM", saved[0]);
+    qputenv("DISPLAY", saved[1]);
+    qputenv("WAYLAND_DISPLAY", saved[2]);
+    qputenv("ORVANTA_FORCE_WINDOW", saved[3]);
+}
+
+// The program itself: with windows asked for, a second launch ends at once with 0 and the first
+// ends cleanly on SIGTERM with the closing log line.
+TEST(DesktopProgramTest, ASecondLaunchEndsAndTheFirstQuitsOnSigterm) {
+    TempHome home;
+    QTemporaryDir runtime;
+    {
+        DefaultsStore file(home.defaultsPath());
+        file.setBool(SetupKeys::LogSystem, true);
+        file.setObject(SetupKeys::LogFilePath, home.path() + "/Logbook.txt");
+        file.flush();
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ORVANTA_FORCE_WINDOW", "1");
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("ORVANTA_SERIAL_PORTS", home.path() + "/no-board");
+    const QString program = QStringLiteral(ORVANTA_BINARY_DIR "/app/orvanta-rss");
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(program, {"--no-auto"});
+    ASSERT_TRUE(first.waitForStarted());
+    const QString socket = runtime.path() + "/orvanta-rss.instance";
+    ASSERT_TRUE(AppHarness::waitFor([&] { return QFile::exists(socket); }, std::chrono::seconds(30)));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(program, {"--no-auto"});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().contains("already running"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    QFile log(home.path() + "/Logbook.txt");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ShiftJis::decode(log.readAll()).contains(QStringLiteral("OrvantaRSS終了")));
+}
+
+}  // namespace
