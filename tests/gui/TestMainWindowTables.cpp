@@ -16,6 +16,7 @@ class StoppedControl : public MessageList::Control {
 public:
     int dispRSSState() const override { return 0; }
     bool isOutputLED() const override { return false; }
+    void setDispRSSState(int) override {}
 };
 
 // The window's tables over the real models of a small feed list and its messages.

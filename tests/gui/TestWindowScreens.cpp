@@ -69,6 +69,7 @@ class StoppedControl : public MessageList::Control {
 public:
     int dispRSSState() const override { return 0; }
     bool isOutputLED() const override { return false; }
+    void setDispRSSState(int) override {}
 };
 
 // The check itself: a squeezed button is reported, a hidden one is not.
