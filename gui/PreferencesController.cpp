@@ -93,6 +93,11 @@ PreferencesController::PreferencesController(MainWindow& window, Setup& setup, D
     // Queued when another thread changed the store; Setup's field is set before the key is written.
     connect(&store, &DefaultsStore::valueChanged, this, &PreferencesController::renewKey);
     connect(&window, &MainWindow::preferencesRequested, this, &PreferencesController::actPreferences);
+    // A board plugged in since start-up shows up the next time the tab is opened.
+    connect(&window, &MainWindow::tabChanged, this, [this](const QString& identifier) {
+        if (identifier == MainWindow::SetupIdentifier)
+            renewPorts();
+    });
 }
 
 PreferencesController::~PreferencesController() = default;
@@ -161,6 +166,8 @@ void PreferencesController::connectControls() {
     connect(volume, &QSlider::valueChanged, this, storeVolume);
     connect(volume, &QSlider::sliderReleased, this, storeVolume);
 
+    // The browser is chosen with the panel or reset with the button, never typed.
+    control<QLineEdit>("desigBrowser")->setReadOnly(true);
     connect(control<QPushButton>("selectBrowserButton"), &QPushButton::clicked, this,
             &PreferencesController::actSelectBrowser);
     connect(control<QPushButton>("defaultBrowserButton"), &QPushButton::clicked, this,

@@ -46,7 +46,7 @@ protected:
         setup.awakeFromNibx();
 
         PreferencesController::Hooks hooks;
-        hooks.portNames = [] { return QStringList{"ttyUSB0", "ttyUSB1", "ttyACM0"}; };
+        hooks.portNames = [this] { return ports; };
         hooks.comTest = [this] { return boardAnswers; };
         hooks.setBoardRotation = [this](bool on) { boardRotations.append(on); };
         hooks.soundFolders = {sounds.path()};
@@ -81,6 +81,7 @@ protected:
     Dialogs::TestHook dialogs;
     std::unique_ptr<PreferencesController> prefs;
 
+    QStringList ports{"ttyUSB0", "ttyUSB1", "ttyACM0"};
     bool boardAnswers = false;
     QList<bool> boardRotations;
     QList<std::pair<QString, double>> played;
@@ -367,6 +368,17 @@ TEST_F(PreferencesTabTest, WithoutABoardTheTestFailsAndAPortThatDoesNotOpenIsNot
     emit ports->activated(1);
     EXPECT_EQ(ports->currentIndex(), 0);
     EXPECT_FALSE(store.hasWrittenValue(SetupKeys::ComPortNumber));
+}
+
+TEST_F(PreferencesTabTest, PortListIsReadAgainWhenTheTabIsOpened) {
+    ports.append(QStringLiteral("ttyUSB2"));
+    window.selectTab(MainWindow::ListIdentifier);
+    EXPECT_EQ(control<QComboBox>("portNumber")->count(), 3);
+    window.selectTab(MainWindow::SetupIdentifier);
+    auto* popUp = control<QComboBox>("portNumber");
+    ASSERT_EQ(popUp->count(), 4);
+    EXPECT_EQ(popUp->itemText(3), "ttyUSB2");
+    EXPECT_EQ(popUp->currentIndex(), 0);
 }
 
 TEST_F(PreferencesTabTest, DefaultPortListComesFromTheSerialDevices) {
