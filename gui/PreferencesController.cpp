@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <cmath>
+#include <iterator>
 
 #include "board/CocoaSerialPort.h"
 #include "gui/Dialogs.h"
@@ -117,17 +118,12 @@ QStringList PreferencesController::serialPortNames() {
 }
 
 void PreferencesController::connectControls() {
-    for (const CheckRow& row : checkRows) {
-        connect(control<QCheckBox>(row.name), &QCheckBox::clicked, this, [this, &row](bool on) {
-            (m_setup.*row.set)(on);
-            if (row.set == &Setup::setRotation && m_hooks.setBoardRotation)
-                m_hooks.setBoardRotation(m_setup.rotation());
-        });
-    }
-    for (const PopUpRow& row : popUpRows) {
-        connect(control<QComboBox>(row.name), &QComboBox::activated, this,
-                [this, &row](int index) { (m_setup.*row.set)(index + row.offset); });
-    }
+    for (int i = 0; i < int(std::size(checkRows)); ++i)
+        connect(control<QCheckBox>(checkRows[i].name), &QCheckBox::clicked, this,
+                [this, i](bool on) { actCheck(i, on); });
+    for (int i = 0; i < int(std::size(popUpRows)); ++i)
+        connect(control<QComboBox>(popUpRows[i].name), &QComboBox::activated, this,
+                [this, i](int index) { actPopUp(i, index); });
     connect(control<QComboBox>("portNumber"), &QComboBox::activated, this,
             &PreferencesController::actPortNumber);
     connect(control<QPushButton>("comPortTestButton"), &QPushButton::clicked, this,
@@ -270,6 +266,18 @@ void PreferencesController::renewColour() {
 void PreferencesController::renewLogButton() {
     // The logbook can be shown only while it is being written.
     control<QPushButton>("dispLogButton")->setEnabled(m_setup.logFileHandle() != nullptr);
+}
+
+void PreferencesController::actCheck(int rowIndex, bool on) {
+    const CheckRow& row = checkRows[rowIndex];
+    (m_setup.*row.set)(on);
+    if (row.set == &Setup::setRotation && m_hooks.setBoardRotation)
+        m_hooks.setBoardRotation(m_setup.rotation());
+}
+
+void PreferencesController::actPopUp(int rowIndex, int index) {
+    const PopUpRow& row = popUpRows[rowIndex];
+    (m_setup.*row.set)(index + row.offset);
 }
 
 void PreferencesController::actPortNumber(int index) {

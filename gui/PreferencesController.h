@@ -73,6 +73,9 @@ private:
     template <class T>
     T* control(const char* name) const;
     void connectControls();
+    // A check box or a numbered popup of the tables in the source, by row.
+    void actCheck(int rowIndex, bool on);
+    void actPopUp(int rowIndex, int index);
     void renewKey(const QString& key);
     void renewPorts();
     void renewSoundPopUp(QComboBox* popUp, QCheckBox* check, bool on, const QString& name);
