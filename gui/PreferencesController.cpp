@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
@@ -138,6 +139,8 @@ void PreferencesController::connectControls() {
         else
             renewKey(SetupKeys::OlderHours);
     });
+    // A field left empty or half typed reports nothing; it shows the limit in force again.
+    hours->installEventFilter(this);
     for (int n = 1; n <= Setup::keywordCount; ++n) {
         auto* field = m_page->findChild<QLineEdit*>(keywordName(n));
         connect(field, &QLineEdit::editingFinished, this, [this, field, n] {
@@ -172,6 +175,15 @@ void PreferencesController::connectControls() {
             &PreferencesController::actLogFilePath);
     connect(control<QPushButton>("dispLogButton"), &QPushButton::clicked, this,
             &PreferencesController::actDispLog);
+}
+
+bool PreferencesController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        auto* hours = control<QLineEdit>("olderHours");
+        if (watched == hours && !hours->hasAcceptableInput())
+            renewKey(SetupKeys::OlderHours);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void PreferencesController::awakeFromNibx() {

@@ -69,6 +69,9 @@ public slots:
     // Brings the main window to the front on its "setup" tab.
     void actPreferences();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     template <class T>
     T* control(const char* name) const;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -205,6 +206,12 @@ TEST_F(PreferencesTabTest, OlderHoursFieldStoresItsNumberAndNegativeAsZero) {
     type("olderHours", "abc");
     EXPECT_EQ(setup.olderHours(), 12);
     EXPECT_EQ(control<QLineEdit>("olderHours")->text(), "12");
+    // Emptied and left, it shows the limit in force again.
+    auto* field = control<QLineEdit>("olderHours");
+    field->setText(QString());
+    QFocusEvent leave(QEvent::FocusOut);
+    QCoreApplication::sendEvent(field, &leave);
+    EXPECT_EQ(field->text(), "12");
     // The field itself refuses the minus sign.
     int pos = 0;
     QString minus = QStringLiteral("-5");
