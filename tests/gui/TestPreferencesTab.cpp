@@ -358,7 +358,7 @@ TEST_F(PreferencesTabTest, CommunicationTestAlerts) {
               text("Confirm LED board power and connection, port setting and farmware version."));
 }
 
-TEST_F(PreferencesTabTest, WithoutABoardTheTestFailsAndAPortThatDoesNotOpenIsNotKept) {
+TEST_F(PreferencesTabTest, WithoutABoardTheTestFailsAndTheChosenPortIsKeptForTheNextStart) {
     PreferencesController::Hooks hooks;
     hooks.portNames = [] { return QStringList{"ttyUSB0", "ttyUSB1"}; };
     MainWindow other;
@@ -368,13 +368,14 @@ TEST_F(PreferencesTabTest, WithoutABoardTheTestFailsAndAPortThatDoesNotOpenIsNot
     ASSERT_EQ(dialogs.alerts.size(), 1);
     EXPECT_EQ(dialogs.alerts[0].messageText, text("Communication test to LED board is failed."));
 
-    // The ports are listed although no board answered; the one chosen opens nothing here.
+    // The ports are listed although no board answered. Without a board the choice is stored even
+    // though nothing answers there, so a user whose board is on another port can correct it.
     auto* ports = other.tabControl<QComboBox>(MainWindow::SetupIdentifier, "portNumber");
     ASSERT_EQ(ports->count(), 2);
     ports->setCurrentIndex(1);
     emit ports->activated(1);
-    EXPECT_EQ(ports->currentIndex(), 0);
-    EXPECT_FALSE(store.hasWrittenValue(SetupKeys::ComPortNumber));
+    EXPECT_EQ(ports->currentIndex(), 1);
+    EXPECT_EQ(store.integerForKey(SetupKeys::ComPortNumber), 1);
 }
 
 TEST_F(PreferencesTabTest, PortListIsReadAgainWhenTheTabIsOpened) {
