@@ -23,6 +23,7 @@
 #include "render/VirtualLEDScroller.h"
 #include "settings/Setup.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using ::testing::Contains;
@@ -40,13 +41,7 @@ constexpr auto kLong = 20s;  // waits that end as soon as the work is done; only
 const QString notice = QStringLiteral("【お知らせ】");
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kLong) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return ::waitUntil(condition, timeout);
 }
 
 class FakeControl : public MessageList::Control {
