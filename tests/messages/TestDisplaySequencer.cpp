@@ -173,7 +173,13 @@ public:
         shown.clear();
     }
     // The lines the board received since the mark.
-    QStringList boardLinesSince(qsizetype mark) const { return sim->receivedLines().mid(mark); }
+    // The lines the board took since mark. A command whose answer is read goes first, so every line
+    // sent before it has reached the board, however slowly the machine runs.
+    QStringList boardLinesSince(qsizetype mark) const {
+        if (const std::shared_ptr<MarquoSystem> driver = h.setup->ledSystem())
+            driver->ver();
+        return sim->receivedLines().mid(mark);
+    }
 
     // Declared so that the application's objects go first, the board and the clock after them.
     QTemporaryDir dir;
@@ -597,7 +603,7 @@ TEST_F(DisplaySequencerTest, TheLEDProgressIsOnOnlyWhenEveryConditionHolds) {
     list.startLEDProgress(2);
     list.moveLEDProgress(1);
     list.stopLEDProgress();
-    EXPECT_EQ(sim->receivedLines().size(), before);
+    EXPECT_EQ(boardLinesSince(before), QStringList{QStringLiteral("ver")});
 
     list.createProgressBar();
     struct Case {
