@@ -15,6 +15,7 @@
 #include "platform/ShiftJis.h"
 #include "platform/SystemLog.h"
 #include "support/FakeLogbookWriter.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 
@@ -48,13 +49,7 @@ std::shared_ptr<MarquoBitmap> columns(int width) {
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kLong) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return ::waitUntil(condition, timeout);
 }
 
 // The driver against a peer that answers like the board's shell: echo, results, "Ok.".

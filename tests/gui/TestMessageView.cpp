@@ -43,7 +43,7 @@ class FakeControl : public MessageList::Control {
 public:
     int dispRSSState() const override { return state; }
     bool isOutputLED() const override { return outputLED; }
-    void setDispRSSState(int s) override { state = s; }
+    void setDispRSSState(int value) override { state = value; }
     int state = 0;
     bool outputLED = false;
 };

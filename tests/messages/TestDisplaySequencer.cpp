@@ -23,6 +23,7 @@
 #include "render/VirtualLEDScroller.h"
 #include "settings/Setup.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using ::testing::Contains;
@@ -40,13 +41,7 @@ constexpr auto kLong = 20s;  // waits that end as soon as the work is done; only
 const QString notice = QStringLiteral("【お知らせ】");
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kLong) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return ::waitUntil(condition, timeout);
 }
 
 class FakeControl : public MessageList::Control {
@@ -178,7 +173,13 @@ public:
         shown.clear();
     }
     // The lines the board received since the mark.
-    QStringList boardLinesSince(qsizetype mark) const { return sim->receivedLines().mid(mark); }
+    // The lines the board took since mark. A command whose answer is read goes first, so every line
+    // sent before it has reached the board, however slowly the machine runs.
+    QStringList boardLinesSince(qsizetype mark) const {
+        if (const std::shared_ptr<MarquoSystem> driver = h.setup->ledSystem())
+            driver->ver();
+        return sim->receivedLines().mid(mark);
+    }
 
     // Declared so that the application's objects go first, the board and the clock after them.
     QTemporaryDir dir;
@@ -602,7 +603,7 @@ TEST_F(DisplaySequencerTest, TheLEDProgressIsOnOnlyWhenEveryConditionHolds) {
     list.startLEDProgress(2);
     list.moveLEDProgress(1);
     list.stopLEDProgress();
-    EXPECT_EQ(sim->receivedLines().size(), before);
+    EXPECT_EQ(boardLinesSince(before), QStringList{QStringLiteral("ver")});
 
     list.createProgressBar();
     struct Case {
