@@ -27,6 +27,7 @@
 #include "gui/MainWindow.h"
 #include "gui/MainWindowCommands.h"
 #include "gui/MessageViewController.h"
+#include "gui/PreferencesController.h"
 #include "gui/RSSView.h"
 #include "gui/StartupWindow.h"
 #include "gui/TimerPanel.h"
@@ -96,6 +97,12 @@ void DesktopApplication::createControllers() {
     m_feedList = new FeedListController(*m_mainWindow, m_objects.rssList(), &m_objects.setup(), this);
     m_feedList->setSiteAccess(siteAccess);
     m_timerTab = new TimerTabController(*m_mainWindow, m_objects.rssTimer(), this);
+    PreferencesController::Hooks preferenceHooks;
+    // The ports are listed also without a board, so a wrong stored one can be corrected.
+    preferenceHooks.portNames = [this] { return m_objects.setup().portNames(); };
+    preferenceHooks.comTest = [this] { return m_objects.setup().comPortTest(); };
+    m_preferences = new PreferencesController(*m_mainWindow, m_objects.setup(), m_store,
+                                              std::move(preferenceHooks), this);
 
     m_commands =
         new MainWindowCommands(*m_mainWindow, m_objects.rssList(), *m_messageView, m_ledWindow.get(), this);
@@ -117,10 +124,6 @@ void DesktopApplication::connectWindows() {
     });
     connect(window, &MainWindow::quitRequested, &control, [&control] { control.actQuit(); });
     connect(window, &MainWindow::closeRequested, this, &DesktopApplication::mainWindowClosed);
-    connect(window, &MainWindow::preferencesRequested, this, [this] {
-        m_mainWindow->selectTab(MainWindow::SetupIdentifier);
-        showMainWindow();
-    });
     connect(window, &MainWindow::aboutRequested, this, [this] {
         Dialogs::runAlert(m_mainWindow.get(), {QStringLiteral("OrvantaRSS"),
                                                QStringLiteral("バージョン " ORVANTA_VERSION),
@@ -307,6 +310,7 @@ void DesktopApplication::closeStartupWindow() {
     // The partners have read their settings: the tabs show them.
     m_messageView->awakeFromNibx();
     m_timerTab->awakeFromNibx();
+    m_preferences->awakeFromNibx();
     m_feedList->renewControls();
     m_startupWindow->stopIndicator();
     m_startupWindow->close();

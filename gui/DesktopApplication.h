@@ -19,6 +19,7 @@ class MainWindow;
 class MainWindowCommands;
 class MessageListModel;
 class MessageViewController;
+class PreferencesController;
 class QLocalServer;
 class RSSListModel;
 class StartupWindow;
@@ -78,6 +79,7 @@ public:
     MainWindowCommands& commands() { return *m_commands; }
     FeedListController& feedList() { return *m_feedList; }
     TimerTabController& timerTab() { return *m_timerTab; }
+    PreferencesController& preferences() { return *m_preferences; }
 
     // ---- ControllerWindows ----
     void showStartupWindow() override;
@@ -140,6 +142,7 @@ private:
     MainWindowCommands* m_commands = nullptr;
     FeedListController* m_feedList = nullptr;
     TimerTabController* m_timerTab = nullptr;
+    PreferencesController* m_preferences = nullptr;
     QLocalServer* m_instanceServer = nullptr;
     std::atomic<bool> m_framePending{false};
     bool m_terminated = false;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLocalServer>
 #include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -137,6 +140,37 @@ TEST_F(DesktopApplicationTest, ReadStartAndStopButtonsDriveTheControllerAndFollo
     EXPECT_FALSE(running());
     EXPECT_TRUE(AppHarness::waitFor([&] { return startEnabled() && !stopEnabled(); }));
     EXPECT_TRUE(AppHarness::waitFor([&] { return window().presentMsgText()->text().isEmpty(); }));
+}
+
+TEST_F(DesktopApplicationTest, TheTabsShowWhatThePartnersReadAtStartUp) {
+    h.startBoard();
+    settings(false, false);
+    build();
+    app->launch();
+    const auto* dispAuto = window().tabControl<QCheckBox>(MainWindow::SetupIdentifier, "dispAuto");
+    ASSERT_NE(dispAuto, nullptr);
+    EXPECT_FALSE(dispAuto->isChecked());
+    const auto* ports = window().tabControl<QComboBox>(MainWindow::SetupIdentifier, "portNumber");
+    ASSERT_NE(ports, nullptr);
+    const QStringList names = app->objects().setup().portNames();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(ports->count(), names.size());
+    EXPECT_EQ(ports->currentText(), names.first());
+    EXPECT_EQ(window().rssListView()->model()->rowCount(), 1);
+    EXPECT_NE(window().timerView()->model(), nullptr);
+}
+
+TEST_F(DesktopApplicationTest, ClosingTheMainWindowQuitsUnlessTheVirtualLEDWindowStaysOpen) {
+    settings(false, true);
+    build();
+    app->launch();
+    QSignalSpy quit(&control(), &MarquoRSS::quitRequested);
+    ASSERT_TRUE(app->ledWindow().isVisible());
+    window().close();
+    EXPECT_EQ(quit.count(), 0);
+    // The last window gone: the application ends.
+    app->ledWindow().close();
+    EXPECT_EQ(quit.count(), 1);
 }
 
 TEST_F(DesktopApplicationTest, TheTimersTemporaryListSurvivesItsOwnCommandsButNotTheButtons) {
