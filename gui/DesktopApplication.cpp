@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaObject>
@@ -12,6 +14,7 @@
 #include <QTableView>
 #include <QTextStream>
 #include <QThread>
+#include <QWindow>
 #include <cstdio>
 
 #include "app/CommandLine.h"
@@ -304,6 +307,19 @@ void DesktopApplication::ledWindowClosed() {
 void DesktopApplication::showStartupWindow() {
     m_startupWindow->showCentered();
     m_startupWindow->startIndicator();
+    // The partners' start-up blocks the main thread: the window is drawn before it begins.
+    drawNow(m_startupWindow.get());
+}
+
+void DesktopApplication::drawNow(QWidget* window) {
+    // A window is painted once the display system says it is exposed, which takes a round trip.
+    QElapsedTimer waited;
+    waited.start();
+    while (window->windowHandle() != nullptr && !window->windowHandle()->isExposed() &&
+           waited.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    window->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void DesktopApplication::closeStartupWindow() {
@@ -315,6 +331,8 @@ void DesktopApplication::closeStartupWindow() {
     m_startupWindow->stopIndicator();
     m_startupWindow->close();
     showMainWindow();
+    // The automatic read that follows blocks the main thread too; it redraws only its own fields.
+    drawNow(m_mainWindow.get());
 }
 
 void DesktopApplication::selectTab(const QString& identifier) {
