@@ -163,12 +163,23 @@ void DesktopApplication::connectDisplayUpdates() {
     m_objects.messageList().setLEDViewSize(m_ledWindow->scrollView()->minimumSize());
     // Until the user has set widths of their own, the short columns fit what they show.
     connect(m_messageModel, &QAbstractItemModel::modelReset, this, [this] {
-        if (!m_objects.messageList().columnWidths().isEmpty())
-            return;
-        QTableView* view = m_mainWindow->msgListView();
-        for (int column = 0; column < MessageListModel::StringColumn; ++column)
-            view->resizeColumnToContents(column);
+        if (m_objects.messageList().columnWidths().isEmpty())
+            fitShortColumns(m_mainWindow->msgListView());
     });
+    // The feed rows change in place as each feed is read.
+    const auto fitFeedColumns = [this] {
+        if (m_objects.rssList().columnWidths().isEmpty())
+            fitShortColumns(m_mainWindow->rssListView());
+    };
+    connect(m_feedModel, &QAbstractItemModel::modelReset, this, fitFeedColumns);
+    connect(m_feedModel, &QAbstractItemModel::dataChanged, this, fitFeedColumns);
+}
+
+void DesktopApplication::fitShortColumns(QTableView* view) {
+    // The last column stretches over what is left.
+    const int last = view->model() == nullptr ? 0 : view->model()->columnCount() - 1;
+    for (int column = 0; column < last; ++column)
+        view->resizeColumnToContents(column);
 }
 
 void DesktopApplication::ledFrameReady() {
@@ -327,6 +338,10 @@ void DesktopApplication::closeStartupWindow() {
     m_messageView->awakeFromNibx();
     m_timerTab->awakeFromNibx();
     m_preferences->awakeFromNibx();
+    if (m_objects.rssList().columnWidths().isEmpty())
+        fitShortColumns(m_mainWindow->rssListView());
+    if (m_objects.messageList().columnWidths().isEmpty())
+        fitShortColumns(m_mainWindow->msgListView());
     m_feedList->renewControls();
     m_startupWindow->stopIndicator();
     m_startupWindow->close();

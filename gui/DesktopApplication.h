@@ -21,6 +21,7 @@ class MessageListModel;
 class MessageViewController;
 class PreferencesController;
 class QLocalServer;
+class QTableView;
 class QWidget;
 class RSSListModel;
 class StartupWindow;
@@ -125,6 +126,7 @@ private:
     void acceptInstanceConnection();
     // Maps and paints what was just shown, while start-up still holds the main thread.
     static void drawNow(QWidget* window);
+    static void fitShortColumns(QTableView* view);
     // Runs fn on the main thread: at once when called there, else queued (never waited for).
     void onMainThread(std::function<void()> fn);
     // The virtual LED has a new frame; several before the next paint make one repaint.
