@@ -78,6 +78,15 @@ DesktopApplication::DesktopApplication(DefaultsStore& store, Options options)
 
 DesktopApplication::~DesktopApplication() {
     terminate();
+    // The tab controllers filter the windows' events: they go before the windows do.
+    delete m_preferences;
+    delete m_timerTab;
+    delete m_feedList;
+    delete m_commands;
+    delete m_messageView;
+    m_ledWindow.reset();
+    m_mainWindow.reset();
+    m_startupWindow.reset();
 }
 
 void DesktopApplication::createControllers() {
