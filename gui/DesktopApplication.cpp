@@ -315,9 +315,10 @@ void DesktopApplication::mainWindowClosed() {
 }
 
 void DesktopApplication::ledWindowClosed() {
-    // The window has hidden itself: the button and the output follow as if it had been pressed.
-    m_ledWindow->show();
-    m_objects.controller().actDrawerButton();
+    // Still shown while its close is being handled: the button and the output follow as if it
+    // had been pressed.
+    if (isLEDWindowVisible())
+        m_objects.controller().actDrawerButton();
     if (!isMainWindowVisible())
         m_objects.controller().actQuit();
 }
