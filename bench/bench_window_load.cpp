@@ -38,7 +38,8 @@ public:
     }
     void begin() {
         m_gaps.clear();
-        m_last = -1;
+        // From the start, so work done before the first tick counts as a gap too.
+        m_last = m_clock.nsecsElapsed();
         m_timer.start();
     }
     QList<double> end() {
@@ -111,7 +112,10 @@ int main(int argc, char** argv) {
     report("idle event loop (peer)", idle, 0);
 
     recorder.begin();
+    QElapsedTimer opening;
+    opening.start();
     desk.buildWindow();
+    const double buildMs = double(opening.nsecsElapsed()) / 1e6;
     desk.window->selectTab(MainWindow::MessageIdentifier);
     desk.window->show();
     for (int wait = 0; wait < 500 && !desk.window->windowHandle()->isExposed(); ++wait)
@@ -120,9 +124,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the main window was never exposed\n");
         return 1;
     }
+    const double openMs = double(opening.nsecsElapsed()) / 1e6;
     settle(100);
     QList<double> gaps = recorder.end();
     report("build and open the window", gaps, 1);
+    std::printf("%-40s build %.1f ms, then shown and exposed at %.1f ms\n", "", buildMs, openMs);
 
     // Each step is one user action; the loop runs between steps as it would between key presses.
     const auto phase = [&](const char* label, int steps, const std::function<void(int)>& step) {
