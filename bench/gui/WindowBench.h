@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "FeedBench.h"
 #include "app/AppObjects.h"
+#include "bench/FeedBench.h"
 #include "feeds/RSSListModel.h"
 #include "gui/AddressPanel.h"
 #include "gui/FeedListController.h"
