@@ -174,6 +174,11 @@ int main(int argc, char** argv) {
         "under load (every phase after the window opened): longest gap %.1f ms, p99 %.1f ms; "
         "idle peer longest %.1f ms, p99 %.1f ms; p99 ratio %.2fx\n",
         loaded.longest, loaded.p99, peer.longest, peer.p99, peer.p99 > 0 ? loaded.p99 / peer.p99 : 0.0);
-    std::printf("goal no gap over %.0f ms: %s\n", GoalMs, loaded.longest <= GoalMs ? "met" : "missed");
+    // Opening is one block by nature (the window is built and laid out before it can be shown),
+    // so it is told apart from the gaps while the window is used.
+    const Figures open = figuresOf(gaps);
+    std::printf("goal no gap over %.0f ms: %s while the window is used; %s when opening it (%.1f ms)\n",
+                GoalMs, loaded.longest <= GoalMs ? "met" : "missed",
+                open.longest <= GoalMs ? "met" : "missed", open.longest);
     return 0;
 }
