@@ -96,8 +96,11 @@ MessageViewController::MessageViewController(MainWindow& window, MessageList& li
     if (m_ledWindow)
         connect(m_ledWindow, &LEDWindow::scrollViewDoubleClicked, this,
                 &MessageViewController::actDoubleClickRSSView);
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
-        if (!m_restoringWidths)
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+        // The stretched last column follows the window: storing (and syncing) the whole store at
+        // every step of a window resize blocked the window for tens of milliseconds each time.
+        const QHeaderView* header = m_view->horizontalHeader();
+        if (!m_restoringWidths && !(header->stretchLastSection() && section == header->count() - 1))
             storeColumnWidths();
     });
 }

@@ -1,119 +1,212 @@
-// Start-up of the desktop application to its first painted main window, with 100 stored feeds
-// whose names and formats are known (so nothing is fetched) and no board: goal under 0.5 s. The
-// peer, timed the same way in the same run, is a bare main window shown and painted; the ratio
-// says what the partners' start-up, the tabs and the menus add to it.
-#include <benchmark/benchmark.h>
+// Start-up of the window: from the start of a process to the first paint of the main window, with
+// 100 stored feeds (named and typed, so nothing is fetched) and a stored list of 4,000 messages,
+// in a home of its own. The peer is an empty QMainWindow's first paint in a process of its own.
+// Each start is a fresh process: the parent runs this program again with --child.
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QByteArray>
 #include <QEvent>
-#include <QTemporaryDir>
-#include <QVariantList>
-#include <QWindow>
-#include <functional>
-#include <memory>
+#include <QFile>
+#include <QMainWindow>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
-#include "feeds/RSSList.h"
-#include "gui/DesktopApplication.h"
-#include "gui/MainWindow.h"
-#include "platform/DefaultsStore.h"
-#include "settings/Setup.h"
+#include "WindowBench.h"
+#include "platform/DocumentFetcher.h"
+
+using windowbench::monotonicNs;
 
 namespace {
 
-// Notes when its window is first painted.
+constexpr int Runs = 7;
+
+// Notes the first paint event that reaches the target window or a widget inside it, then lets
+// the rest of that frame finish before the event loop ends.
 class FirstPaint : public QObject {
 public:
-    bool painted = false;
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            painted = true;
+    explicit FirstPaint(QWidget* target) : m_target(target) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && paintNs == 0 && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_target) {
+            paintNs = monotonicNs();
+            QTimer::singleShot(0, [this] {
+                frameNs = monotonicNs();
+                QCoreApplication::quit();
+            });
+        }
         return false;
     }
+    qint64 paintNs = 0;
+    qint64 frameNs = 0;
+
+private:
+    QWidget* m_target;
 };
 
-// Runs show (which brings window up), then turns the event loop until window's first paint;
-// answers the seconds taken from `started`.
-double untilPainted(QWidget& window, const std::function<void()>& show, const QElapsedTimer& started) {
-    FirstPaint paint;
-    window.installEventFilter(&paint);
-    show();
-    while (!paint.painted && started.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    window.removeEventFilter(&paint);
-    return static_cast<double>(started.nsecsElapsed()) * 1e-9;
-}
-
-void writeSettings(const QString& path) {
-    QVariantList feeds;
-    for (int i = 0; i < 100; ++i)
-        feeds.append(toVariant(
-            DefaultsRecord{{RSSList::ValidateKey, true},
-                           {RSSList::AddressKey, QStringLiteral("http://127.0.0.1:9/%1.xml").arg(i)},
-                           {RSSList::NameKey, QStringLiteral("Feed %1").arg(i)},
-                           {RSSList::FormatKey, qint64(2)}}));
-    DefaultsStore file(path);
-    file.setObject(RSSList::SiteAddressesKey, feeds);
-    file.setBool(SetupKeys::DisplayAuto, false);
-    file.setBool(SetupKeys::VirtualLED, false);
-    file.flush();
-}
-
-double peerSeconds = 0;
-
-void BM_BareMainWindowPainted(benchmark::State& state) {
-    for (auto _ : state) {
-        QElapsedTimer started;
-        started.start();
-        MainWindow window;
-        const double seconds = untilPainted(
-            window, [&] { window.show(); }, started);
-        state.SetIterationTime(seconds);
-        peerSeconds = seconds;
+int runChild(int argc, char** argv, bool emptyWindow, qint64 mainNs) {
+    DocumentFetcher::initialize();
+    QApplication app(argc, argv);
+    const qint64 appNs = monotonicNs();
+    qint64 objectsNs = appNs;
+    std::unique_ptr<windowbench::Desk> desk;
+    std::unique_ptr<QMainWindow> empty;
+    QWidget* window = nullptr;
+    if (emptyWindow) {
+        empty = std::make_unique<QMainWindow>();
+        empty->resize(900, 700);
+        window = empty.get();
+    } else {
+        desk = std::make_unique<windowbench::Desk>();
+        desk->startObjects();
+        objectsNs = monotonicNs();
+        desk->buildWindow();
+        window = desk->window.get();
     }
+    FirstPaint watch(window);
+    app.installEventFilter(&watch);
+    window->show();
+    const qint64 windowNs = monotonicNs();
+    QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(1); });
+    const int code = app.exec();
+    app.removeEventFilter(&watch);
+    std::printf("main %lld\napp %lld\nobjects %lld\nwindow %lld\npaint %lld\nframe %lld\n",
+                static_cast<long long>(mainNs), static_cast<long long>(appNs),
+                static_cast<long long>(objectsNs), static_cast<long long>(windowNs),
+                static_cast<long long>(watch.paintNs), static_cast<long long>(watch.frameNs));
+    if (desk) {
+        const MessageList::ListPtr stored = desk->objects.messageList().lastMSG();
+        std::printf("feeds %d\nstored %lld\nrows %d\n", desk->objects.rssList().feedCount(),
+                    static_cast<long long>(stored ? stored->size() : 0), desk->messageModel->rowCount());
+    }
+    return code;
 }
 
-void BM_DesktopApplicationToFirstPaintedWindow(benchmark::State& state) {
-    // A home of its own: nothing the user stored is read or written.
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
-    qputenv("ORVANTA_SERIAL_PORTS", QFile::encodeName(home.path() + "/no-board"));
-    const QString path = home.path() + "/defaults.json";
-    writeSettings(path);
-    double seconds = 0;
-    for (auto _ : state) {
-        QElapsedTimer started;
-        started.start();
-        DefaultsStore store(path);
-        DesktopApplication::Options options;
-        options.watchSleep = false;
-        options.altHeld = [] { return false; };
-        DesktopApplication app(store, options);
-        seconds = untilPainted(
-            app.mainWindow(), [&] { app.launch(); }, started);
-        state.SetIterationTime(seconds);
+// One start's stamps, keyed by name; "start" is taken by the parent just before it starts it.
+using Stamps = QMap<QByteArray, qint64>;
+
+// The serial ports a start finds: none, or one pseudo-terminal where no board answers. The
+// machine's own ports are never opened.
+bool runOnce(const QString& program, bool emptyWindow, const QString& ports, Stamps& stamps) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANTA_SERIAL_PORTS"), ports);
+    child.setProcessEnvironment(environment);
+    const qint64 start = monotonicNs();
+    child.start(program, {QStringLiteral("--child"),
+                          emptyWindow ? QStringLiteral("empty") : QStringLiteral("window")});
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0) {
+        std::fprintf(stderr, "the %s start failed\n", emptyWindow ? "empty" : "window");
+        return false;
     }
-    state.counters["seconds"] = seconds;
-    state.counters["goal_s"] = 0.5;
-    if (peerSeconds > 0)
-        state.counters["ratio_to_bare_window"] = seconds / peerSeconds;
+    stamps.clear();
+    stamps.insert("start", start);
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2)
+            stamps.insert(parts[0], parts[1].toLongLong());
+    }
+    return stamps.value("paint") != 0;
 }
+
+double medianMs(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0.0 : values[values.size() / 2];
+}
+
+struct Phase {
+    const char* label;
+    QByteArray from;
+    QByteArray to;
+};
 
 }  // namespace
 
-BENCHMARK(BM_BareMainWindowPainted)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DesktopApplicationToFirstPaintedWindow)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv) {
+    const qint64 mainNs = monotonicNs();
+    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv, std::strcmp(argv[2], "empty") == 0, mainNs);
+
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    DocumentFetcher::initialize();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    windowbench::BenchHome home;
+    const QString noPort = home.path() + QStringLiteral("/no-board");
+    qputenv("ORVANTA_SERIAL_PORTS", QFile::encodeName(noPort));
+    const int silentBoard = posix_openpt(O_RDWR | O_NOCTTY);
+    if (silentBoard < 0 || grantpt(silentBoard) != 0 || unlockpt(silentBoard) != 0) {
+        std::fprintf(stderr, "no pseudo-terminal\n");
+        return 1;
+    }
+    const QString silentPort = QString::fromLocal8Bit(ptsname(silentBoard));
+    // One read from the fixtures stores the message list a later start finds.
+    qsizetype stored = 0;
+    {
+        windowbench::Desk desk;
+        desk.startObjects();
+        desk.objects.messageList().readRSSPages();
+        stored = desk.objects.messageList().lastMSG()->size();
+    }
+    std::printf("Window start-up: %d stored feeds, %lld stored messages, platform %s, median of %d starts\n",
+                windowbench::FeedCount, static_cast<long long>(stored),
+                qgetenv("QT_QPA_PLATFORM").constData(), Runs);
+
+    const QString program = QCoreApplication::applicationFilePath();
+    QMap<QByteArray, QList<double>> window;
+    QMap<QByteArray, QList<double>> silent;
+    QMap<QByteArray, QList<double>> empty;
+    Stamps stamps;
+    const QList<Phase> phases{{"process start to main()", "start", "main"},
+                              {"QApplication", "main", "app"},
+                              {"objects' start-up (AppObjects)", "app", "objects"},
+                              {"window build (window, models, tab controllers, show)", "objects", "window"},
+                              {"show to first paint event", "window", "paint"},
+                              {"first paint to end of that frame", "paint", "frame"},
+                              {"total: process start to first paint", "start", "paint"}};
+    // The first start of each warms the disk cache and is not counted.
+    for (int run = 0; run <= Runs; ++run) {
+        for (const int kind : {0, 1, 2}) {
+            const bool emptyWindow = kind == 0;
+            if (!runOnce(program, emptyWindow, kind == 2 ? silentPort : noPort, stamps))
+                return 1;
+            if (run == 0) {
+                if (kind == 1)
+                    std::printf(
+                        "at first paint: %lld feeds in the list, %lld messages stored, %lld rows in the "
+                        "message table\n",
+                        stamps.value("feeds"), stamps.value("stored"), stamps.value("rows"));
+                continue;
+            }
+            for (const Phase& phase : phases)
+                (kind == 0   ? empty
+                 : kind == 1 ? window
+                             : silent)[phase.label]
+                    .append(double(stamps.value(phase.to) - stamps.value(phase.from)) / 1e6);
+        }
+    }
+    std::printf("%-56s %12s %14s %14s\n", "", "main window", "silent port", "empty window");
+    for (const Phase& phase : phases)
+        std::printf("%-56s %9.1f ms %11.1f ms %11.1f ms\n", phase.label, medianMs(window[phase.label]),
+                    medianMs(silent[phase.label]), medianMs(empty[phase.label]));
+    const double total = medianMs(window[phases.last().label]);
+    const double peer = medianMs(empty[phases.last().label]);
+    const double silentTotal = medianMs(silent[phases.last().label]);
+    std::printf(
+        "main window / empty QMainWindow: %.2fx; goal under 500 ms: %s without a port, %s with a port "
+        "where no board answers (the start-up probe waits for its answer)\n",
+        peer > 0 ? total / peer : 0.0, total < 500.0 ? "met" : "missed",
+        silentTotal < 500.0 ? "met" : "missed");
+    close(silentBoard);
     return 0;
 }

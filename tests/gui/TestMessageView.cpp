@@ -571,4 +571,20 @@ TEST_F(MessageViewTest, ColumnWidthsAreStoredAndRestored) {
     EXPECT_NE(header->sectionSize(1), 0);
 }
 
+// The stretched last column follows the window; a window resize leaves the store alone, since
+// rewriting it at every step of one blocks the window.
+TEST_F(MessageViewTest, AWindowResizeStoresNoWidths) {
+    QHeaderView* header = window->msgListView()->horizontalHeader();
+    header->resizeSection(1, 123);
+    const QVariant before = stored(MessageList::MSGListColumnWidthsKey);
+    const int last = header->count() - 1;
+    const int lastWidth = header->sectionSize(last);
+    for (int width = 950; width <= 1300; width += 50) {
+        window->resize(width, 700);
+        QTest::qWait(5);
+    }
+    ASSERT_NE(header->sectionSize(last), lastWidth);
+    EXPECT_EQ(stored(MessageList::MSGListColumnWidthsKey), before);
+}
+
 }  // namespace
