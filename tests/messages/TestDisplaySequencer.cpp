@@ -599,7 +599,8 @@ TEST_F(DisplaySequencerTest, TheLEDProgressIsOnOnlyWhenEveryConditionHolds) {
     control.outputLED = true;
     h.setup->setDispProgress(true);
     EXPECT_FALSE(list.isLEDProgressEnabled());
-    const qsizetype before = sim->receivedLines().size();
+    // Past the start-up's own configuration lines first.
+    const qsizetype before = boardLinesSince(0).size();
     list.startLEDProgress(2);
     list.moveLEDProgress(1);
     list.stopLEDProgress();
