@@ -166,6 +166,12 @@ void DesktopApplication::connectDisplayUpdates() {
         Qt::QueuedConnection);
     connect(&m_objects.rssList(), &RSSList::listChanged, m_mainWindow->rssListView()->viewport(),
             qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    // The start-up builds the readers before the event loop turns: each address is drawn at once.
+    connect(&m_objects.rssList(), &RSSList::readerCreating, m_startupWindow.get(),
+            [this](const QString& address) {
+                if (m_startupWindow)
+                    m_startupWindow->setAccessText(address);
+            });
     // Emitted on the scrolling thread at every step: only a flag is set there.
     connect(&list, &MessageList::ledImageChanged, this, &DesktopApplication::ledFrameReady,
             Qt::DirectConnection);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLocalServer>
 #include <QMenu>
 #include <QProcess>
@@ -158,6 +159,8 @@ TEST_F(DesktopApplicationTest, TheTabsShowWhatThePartnersReadAtStartUp) {
     EXPECT_EQ(ports->currentText(), names.first());
     EXPECT_EQ(window().rssListView()->model()->rowCount(), 1);
     EXPECT_NE(window().timerView()->model(), nullptr);
+    // The start-up window named each feed while its reader was made.
+    EXPECT_EQ(app->startupWindow().accessField()->text(), h.server.url("/a.xml"));
 }
 
 TEST_F(DesktopApplicationTest, ClosingTheMainWindowQuitsUnlessTheVirtualLEDWindowStaysOpen) {
