@@ -10,6 +10,7 @@
 #include "board/CocoaSerialPort.h"
 #include "board/MarquoSystem.h"
 #include "core/LogbookWriter.h"
+#include "platform/DisplayEnvironment.h"
 #include "platform/ShiftJis.h"
 
 namespace {
@@ -77,11 +78,7 @@ int listPorts() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Texts may be drawn with a system font offscreen; without a display the offscreen platform serves.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    useOffscreenWithoutDisplay();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-board"));
 

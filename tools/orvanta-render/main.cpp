@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "platform/DisplayEnvironment.h"
 #include "render/MarquoFont.h"
 
 namespace {
@@ -20,11 +21,7 @@ int usageError(const QString& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The system font is drawn offscreen; without a display the offscreen platform serves.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    useOffscreenWithoutDisplay();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-render"));
 
