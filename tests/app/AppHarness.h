@@ -24,6 +24,7 @@
 #include "platform/ShiftJis.h"
 #include "render/VirtualLEDScroller.h"
 #include "settings/Setup.h"
+#include "support/FastBoardOptions.h"
 #include "support/HttpTestServer.h"
 #include "support/TempHome.h"
 
@@ -147,11 +148,7 @@ public:
 
     // A simulated board that answers fast, found as the first serial port.
     void startBoard() {
-        BoardSimulator::Options options;
-        options.linkPath = m_ports.path() + "/tty.sim";
-        options.paced = false;
-        options.stepUnit = std::chrono::milliseconds(1);
-        options.scmodeDiv = 1;
+        const BoardSimulator::Options options = fastBoardOptions(m_ports.path() + "/tty.sim");
         board = std::make_unique<BoardSimulator>(options);
         ASSERT_TRUE(board->start()) << board->errorString().toStdString();
         qputenv("ORVANTA_SERIAL_PORTS", QFile::encodeName(options.linkPath));

@@ -15,6 +15,7 @@
 #include "platform/ShiftJis.h"
 #include "platform/SystemLog.h"
 #include "support/FakeLogbookWriter.h"
+#include "support/FastBoardOptions.h"
 #include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
@@ -383,14 +384,7 @@ namespace {
 
 class DisplayTest : public ::testing::Test {
 protected:
-    static BoardSimulator::Options options(const QString& link) {
-        BoardSimulator::Options o;
-        o.linkPath = link;
-        o.paced = false;
-        o.stepUnit = 1000us;
-        o.scmodeDiv = 1;
-        return o;
-    }
+    static BoardSimulator::Options options(const QString& link) { return fastBoardOptions(link); }
 
     void start() { start(options(dir.filePath(QStringLiteral("tty.sim")))); }
     void start(const BoardSimulator::Options& o) {

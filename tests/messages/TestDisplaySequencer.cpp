@@ -22,6 +22,7 @@
 #include "render/VirtualLEDPicture.h"
 #include "render/VirtualLEDScroller.h"
 #include "settings/Setup.h"
+#include "support/FastBoardOptions.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -71,12 +72,7 @@ private:
 };
 
 BoardSimulator::Options simulatorOptions(const QString& link) {
-    BoardSimulator::Options o;
-    o.linkPath = link;
-    o.paced = false;
-    o.stepUnit = 1000us;
-    o.scmodeDiv = 1;
-    return o;
+    return fastBoardOptions(link);
 }
 
 void writeInformation(const QString& documents, const QByteArray& bytes) {
