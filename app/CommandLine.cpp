@@ -93,7 +93,11 @@ bool CommandLine::isOffscreen() const {
 QString CommandLine::helpText() {
     QCommandLineParser parser;
     addOptions(parser);
-    return parser.helpText();
+    return parser.helpText() +
+           QStringLiteral(
+               "\nExit status: 0 on success; 1 when --read-once could not read an enabled feed\n"
+               "(each one is named on stderr with the reason) or the run failed; 2 for a usage\n"
+               "error.\n");
 }
 
 QString CommandLine::versionText() {
@@ -154,9 +158,13 @@ int CommandLine::run(QTextStream& out, QTextStream& err) const {
             ::close(savedOut);
         }
     }
-    const MessageList::ListPtr list = runner.readOnce();
+    QStringList failures;
+    const MessageList::ListPtr list = runner.readOnce(&failures);
     // QTextStream writes UTF-8.
     out << (m_json ? QString::fromUtf8(HeadlessRunner::jsonLines(*list)) : HeadlessRunner::textLines(*list));
     out.flush();
-    return 0;
+    // Said whether or not anyone watches stderr: a script needs it as much as a person.
+    for (const QString& failure : failures)
+        err << "orvanta-rss: " << failure << "\n";
+    return failures.isEmpty() ? 0 : 1;
 }

@@ -27,10 +27,18 @@ void HeadlessRunner::start() {
     m_started = true;
 }
 
-MessageList::ListPtr HeadlessRunner::readOnce() {
+MessageList::ListPtr HeadlessRunner::readOnce(QStringList* failures) {
     MessageList& msgList = m_objects.messageList();
+    if (failures) {
+        msgList.setFeedResultHandler([failures](const QString& address, ReadResult result) {
+            if (result != ReadOK && result != ReadDisabled)
+                failures->append(
+                    QStringLiteral("%1: %2").arg(address, QLatin1String(readResultText(result))));
+        });
+    }
     msgList.readRSSPages();
     msgList.joinTitleThread();
+    msgList.setFeedResultHandler({});
     return msgList.msgList();
 }
 

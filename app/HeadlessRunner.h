@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdio>
 #include <mutex>
 
@@ -22,8 +23,9 @@ public:
     // ---- reading once ----
     // The start-up steps of a read, then the start line of the logbook.
     void start();
-    // One readRSSPages; returns the new list.
-    MessageList::ListPtr readOnce();
+    // One readRSSPages; returns the new list. failures, when given, gets one line per enabled
+    // feed that could not be read: its address and the reason.
+    MessageList::ListPtr readOnce(QStringList* failures = nullptr);
 
     // ---- the display ----
     // Every text that starts on the virtual LED is also written to this stream, one per line

@@ -1065,9 +1065,21 @@ void MessageList::setLEDProgressPause(std::function<void(std::chrono::millisecon
 
 // ---- logbook writers ----
 
+void MessageList::setFeedResultHandler(FeedResultHandler handler) {
+    std::lock_guard lock(m_hookMutex);
+    m_feedResultHandler = std::move(handler);
+}
+
 void MessageList::writeReadRSSLog(const QString& address, ReadResult result) {
     if (m_activityLog)
         m_activityLog->writeReadRSSLog(address, result);
+    FeedResultHandler handler;
+    {
+        std::lock_guard lock(m_hookMutex);
+        handler = m_feedResultHandler;
+    }
+    if (handler)
+        handler(address, result);
 }
 
 void MessageList::writeReadRSSErrorLog(const QString& address, const DocumentError& error) {

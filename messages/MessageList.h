@@ -308,6 +308,11 @@ public:
     // Replaces the bar's sleeping (tests).
     void setLEDProgressPause(std::function<void(std::chrono::milliseconds)> pause);
 
+    // Told each feed's result as a read goes, on the reading thread (the headless read reports
+    // the feeds it could not read).
+    using FeedResultHandler = std::function<void(const QString& address, ReadResult result)>;
+    void setFeedResultHandler(FeedResultHandler handler);
+
     // ---- logbook writers (forwarded to the activity log) ----
     void writeReadRSSLog(const QString& address, ReadResult result) override;
     void writeReadRSSErrorLog(const QString& address, const DocumentError& error) override;
@@ -420,4 +425,5 @@ private:
     SoundPlay m_soundPlay;
     std::shared_ptr<MarquoProgress> m_ledProgress;
     std::function<void(std::chrono::milliseconds)> m_ledProgressPause;
+    FeedResultHandler m_feedResultHandler;  // guarded by m_hookMutex
 };

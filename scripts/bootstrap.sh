@@ -13,6 +13,8 @@ packages=(
     librsvg2-bin desktop-file-utils
     libcanberra-dev sound-theme-freedesktop dbus-daemon
     clang-format
+    # file for CPack's dpkg-shlibdeps, help2man for the manual pages; the rest check the package
+    file help2man lintian appstream systemd
 )
 
 missing=()

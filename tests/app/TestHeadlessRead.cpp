@@ -95,7 +95,11 @@ QList<QByteArray> lines(const QByteArray& out) {
 TEST_F(HeadlessReadTest, ReadOncePrintsOneJsonObjectPerMessageInListOrder) {
     writeDefaults();
     const Run first = run({"--headless", "--read-once", "--json"});
-    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    // The broken feed makes it 1, named on stderr though stderr is no terminal here.
+    ASSERT_EQ(first.exitCode, 1) << first.err.toStdString();
+    const QString failure = QStringLiteral("orvanta-rss: %1: the document could not be fetched or parsed\n")
+                                .arg(server.url("/broken.xml"));
+    EXPECT_EQ(first.err.count(failure), 1) << first.err.toStdString();
 
     const QList<QByteArray> objects = lines(first.out.toUtf8());
     ASSERT_EQ(objects.size(), 3) << first.out.toStdString();
@@ -123,7 +127,7 @@ TEST_F(HeadlessReadTest, ReadOncePrintsOneJsonObjectPerMessageInListOrder) {
 
     // The list persisted: a second run marks nothing new.
     const Run second = run({"--headless", "--read-once", "--json"});
-    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    ASSERT_EQ(second.exitCode, 1) << second.err.toStdString();
     ASSERT_EQ(lines(second.out.toUtf8()).size(), 3);
     for (const QByteArray& line : lines(second.out.toUtf8()))
         EXPECT_FALSE(QJsonDocument::fromJson(line).object().value("NewRSSMessage").toBool())
@@ -139,7 +143,7 @@ TEST_F(HeadlessReadTest, ReadOnceFollowsTheStoredOptionsAndWritesTheLogbook) {
                    {SetupKeys::LogSystem, true},
                    {SetupKeys::LogFilePath, logPath}});
     const Run result = run({"--headless", "--read-once"});
-    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    ASSERT_EQ(result.exitCode, 1) << result.err.toStdString();
     // Newest first, one per feed; plain text marks new messages with an asterisk.
     EXPECT_EQ(
         result.out,
@@ -155,6 +159,38 @@ TEST_F(HeadlessReadTest, ReadOnceFollowsTheStoredOptionsAndWritesTheLogbook) {
                                    "RSS読込:" + server.url("/broken.xml") + " 結果:RSS読込エラー",
                                    "RSS読込:" + server.url("/b.xml") + " 結果:OK", "RSS読込終了:3",
                                    "システム:OrvantaRSS終了"}));
+}
+
+TEST_F(HeadlessReadTest, ReadOnceExitsNonZeroWhenAnyEnabledFeedFailed) {
+    server.setBody("/empty.xml", rss20("Site Empty", {}), "application/rss+xml");
+    struct Case {
+        QStringList feeds;
+        int exitCode;
+        QStringList failures;
+    };
+    const QList<Case> cases = {
+        {{"/a.xml", "/b.xml"}, 0, {}},
+        {{"/a.xml", "/empty.xml", "/missing.xml"},
+         1,
+         {"/empty.xml: no headlines found", "/missing.xml: the document could not be fetched or parsed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.feeds.join(' ').toStdString());
+        QVariantList feeds{toVariant(entry(server.url("/off.xml"), false, "Off"))};
+        for (const QString& path : c.feeds)
+            feeds.append(toVariant(entry(server.url(path), true, path)));
+        writeDefaults({{RSSList::SiteAddressesKey, feeds}});
+        const Run result = run({"--headless", "--read-once"});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        QStringList said;
+        for (const QString& line : result.err.split('\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith("orvanta-rss: " + server.url("/")))
+                said.append(line.mid(QStringLiteral("orvanta-rss: ").size() + server.url("").size()));
+        }
+        EXPECT_EQ(said, c.failures) << result.err.toStdString();
+        // What could be read is still printed.
+        EXPECT_TRUE(result.out.contains("朝市は今週末も開催")) << result.out.toStdString();
+    }
 }
 
 TEST_F(HeadlessReadTest, OptionsWithoutAReadAnswerAndQuit) {

@@ -101,7 +101,7 @@ TEST_F(OrvantaFeedTest, FetchesEachAddressOnceForNameAndHeadlines) {
     EXPECT_EQ(server.hits(QStringLiteral("/gone")), 1);
 }
 
-TEST_F(OrvantaFeedTest, ExplainsFailuresAndExitsWithTheHighestResult) {
+TEST_F(OrvantaFeedTest, ExplainsFailuresAndExitsWithOne) {
     server.setStatus(QStringLiteral("/gone"), 404);
     server.setBody(QStringLiteral("/empty"), "<rss><channel><title>Empty</title></channel></rss>");
     const QString gone = server.url(QStringLiteral("/gone"));
@@ -120,8 +120,9 @@ TEST_F(OrvantaFeedTest, ExplainsFailuresAndExitsWithTheHighestResult) {
     EXPECT_EQ(failed.value(QStringLiteral("status")).toString(), QStringLiteral("読込エラー"));
     EXPECT_TRUE(failed.value(QStringLiteral("items")).toArray().isEmpty());
 
+    // Not 2, which would read as a usage error.
     run = runTool({gone, server.url(QStringLiteral("/empty"))});
-    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Headline get error.")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("result: 2 (no headlines found)")));
 }
@@ -135,6 +136,6 @@ TEST_F(OrvantaFeedTest, PrintsReadableTextAndUsage) {
     run = runTool({QStringLiteral("--help")});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.startsWith(QStringLiteral("Usage: orvanta-feed [--json] ADDRESS...")));
-    EXPECT_EQ(runTool({}).exitCode, 64);
-    EXPECT_EQ(runTool({QStringLiteral("--bogus"), fixtureUrl("atom-default-ns.xml")}).exitCode, 64);
+    EXPECT_EQ(runTool({}).exitCode, 2);
+    EXPECT_EQ(runTool({QStringLiteral("--bogus"), fixtureUrl("atom-default-ns.xml")}).exitCode, 2);
 }

@@ -113,6 +113,8 @@ TEST_F(OrvantaRender, UnknownFontSaysSoAndStillRenders) {
 TEST_F(OrvantaRender, BadArgumentsAreUsageErrors) {
     for (const QStringList& arguments :
          {QStringList{}, QStringList{QStringLiteral("--boarder"), QStringLiteral("x"), QStringLiteral("A")},
+          QStringList{QStringLiteral("--boarder"), QStringLiteral("256"), QStringLiteral("A")},
+          QStringList{QStringLiteral("--boarder"), QStringLiteral("-1"), QStringLiteral("A")},
           QStringList{QStringLiteral("--fontx"), QStringLiteral("--font"), QStringLiteral("IPAMincho"),
                       QStringLiteral("A")},
           QStringList{QStringLiteral("--bogus"), QStringLiteral("A")}}) {

@@ -61,6 +61,15 @@ TEST_F(DebianPackage, CarriesTheProgramsDataDesktopEntryAndIcons) {
              "usr/share/icons/hicolor/48x48/apps/orvantarss.png",
              "usr/share/icons/hicolor/128x128/apps/orvantarss.png",
              "usr/share/icons/hicolor/256x256/apps/orvantarss.png",
+             "usr/share/metainfo/org.orvantarss.OrvantaRSS.metainfo.xml",
+             "usr/share/systemd/user/orvanta-rss.service",
+             "usr/share/doc/orvantarss/copyright",
+             "usr/share/doc/orvantarss/changelog.Debian.gz",
+             "usr/share/man/man1/orvanta-rss.1.gz",
+             "usr/share/man/man1/orvanta-feed.1.gz",
+             "usr/share/man/man1/orvanta-render.1.gz",
+             "usr/share/man/man1/orvanta-board.1.gz",
+             "usr/share/man/man1/orvanta-board-sim.1.gz",
          })
         EXPECT_TRUE(present.contains(QString::fromLatin1(path))) << path;
     if (QFile::exists(QStringLiteral(ORVANTA_BUILD_RESOURCE_DIR "/Information.txt"))) {
@@ -71,8 +80,7 @@ TEST_F(DebianPackage, CarriesTheProgramsDataDesktopEntryAndIcons) {
     // (tests, benchmarks, libraries of our own) rides along.
     for (const QString& path : present) {
         EXPECT_TRUE(path.startsWith(QStringLiteral("usr/bin/")) ||
-                    path.startsWith(QStringLiteral("usr/share/")) ||
-                    path.startsWith(QStringLiteral("usr/lib/systemd/user/")))
+                    path.startsWith(QStringLiteral("usr/share/")))
             << qPrintable(path);
         EXPECT_FALSE(path.contains(QStringLiteral("Test")) || path.contains(QStringLiteral("bench")) ||
                      path.endsWith(QStringLiteral(".a")))
@@ -104,6 +112,13 @@ TEST_F(DebianPackage, DeclaresItselfAndTheLibrariesItLinks) {
          {"libc6 (>=", "libqt6core6 (>=", "libqt6gui6 (>=", "libxml2 (>=", "libcurl4 (>="})
         EXPECT_TRUE(depends.contains(QString::fromLatin1(library)))
             << library << " in " << qPrintable(depends);
+    // Loaded at run time, so no link shows them; an install without Recommends must still draw
+    // Japanese labels and board texts, and Qt's own buttons in Japanese.
+    for (const char* runtime :
+         {"fonts-ipafont-mincho | fonts-japanese-mincho,",
+          "fonts-ipafont-gothic | fonts-noto-cjk | fonts-japanese-gothic,", "qt6-translations-l10n,"})
+        EXPECT_TRUE(depends.contains(QString::fromLatin1(runtime)))
+            << runtime << " in " << qPrintable(depends);
 
     // Files owned by root, whoever built the package.
     const ProgramRun contents = runProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb});

@@ -90,7 +90,13 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("back-after"),
          QStringLiteral("After a hang-up, bring the line back after MS milliseconds."), QStringLiteral("MS")},
     });
-    parser.process(application);
+    // A usage error is 2 here as in the other tools; process() would end with 1.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        print(stderr, QStringLiteral("orvanta-board-sim: %1; see --help.\n").arg(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
     if (!parser.positionalArguments().isEmpty()) {
         print(stderr, QStringLiteral("orvanta-board-sim: unexpected argument \"%1\"; see --help.\n")
                           .arg(parser.positionalArguments().first()));

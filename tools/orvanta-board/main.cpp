@@ -19,6 +19,26 @@ const char* const kUsage =
     "usage: orvanta-board [--port PATH | --port-index N] ports|test|show TEXT|date [SECONDS]|clear|send "
     "LINE\n";
 
+const char* const kHelp =
+    "\n"
+    "Drives the LED board (or orvanta-board-sim) on a serial port.\n"
+    "\n"
+    "Commands:\n"
+    "  ports            list the serial ports: number, name and device file\n"
+    "  test             run the communication test and say whether the board answered\n"
+    "  show TEXT        show TEXT and wait until it has scrolled through\n"
+    "  date [SECONDS]   show the date and time for SECONDS (default 3, at most 3600)\n"
+    "  clear            blank the board\n"
+    "  send LINE        send one command line and print the board's answer\n"
+    "\n"
+    "Options:\n"
+    "  --port PATH      the device file of the board\n"
+    "  --port-index N   the board's number in the list of ports (default 0)\n"
+    "  -h, --help       show this text\n"
+    "\n"
+    "When no port opens it says why. Exit status: 0 on success, 1 when the board could not\n"
+    "be reached or did not answer, 2 for a usage error.\n";
+
 void print(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
@@ -98,6 +118,7 @@ int main(int argc, char** argv) {
         return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
         std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
         return 0;
     }
     if (parser.isSet(portOption) && parser.isSet(indexOption))

@@ -25,29 +25,8 @@ const char usage[] =
     "Formats: 0 not recognised, 1 RSS 1.0/RDF, 2 RSS 2.0, 3 Atom.\n"
     "Results: 0 read, 1 fetch or parse failed, 2 no headlines, 3 date query failed,\n"
     "         4 description query failed, 5 link query failed, 6 feed disabled.\n"
-    "Diagnostics go to stderr. The exit status is 0 when every feed was read, else the\n"
-    "highest result; 64 for a usage error.\n";
-
-const char* resultText(int result) {
-    switch (result) {
-        case ReadOK:
-            return "read";
-        case ReadFetchError:
-            return "the document could not be fetched or parsed";
-        case ReadHeadlineError:
-            return "no headlines found";
-        case ReadDateError:
-            return "the date query failed";
-        case ReadDescriptionError:
-            return "the description query failed";
-        case ReadLinkError:
-            return "the link query failed";
-        case ReadDisabled:
-            return "the feed is disabled";
-        default:
-            return "unknown result";
-    }
-}
+    "Diagnostics go to stderr. Exit status: 0 when every feed was read, 1 when any was\n"
+    "not (its result says why), 2 for a usage error.\n";
 
 void print(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -77,7 +56,7 @@ QString textReport(const DefaultsRecord& feed) {
     out += QStringLiteral("  name:   %1\n").arg(name.isValid() ? name.toString() : QStringLiteral("(none)"));
     out += QStringLiteral("  format: %1\n").arg(feed.value(QStringLiteral("format")).toInt());
     const int result = feed.value(QStringLiteral("result")).toInt();
-    out += QStringLiteral("  result: %1 (%2)\n").arg(result).arg(QLatin1String(resultText(result)));
+    out += QStringLiteral("  result: %1 (%2)\n").arg(result).arg(QLatin1String(readResultText(result)));
     out += QStringLiteral("  status: %1\n").arg(feed.value(QStringLiteral("status")).toString());
     const QVariantList items = feed.value(QStringLiteral("items")).toList();
     out += QStringLiteral("  items:  %1\n").arg(items.size());
@@ -110,7 +89,7 @@ int main(int argc, char** argv) {
         } else if (arg.startsWith(QLatin1String("--"))) {
             print(stderr, QStringLiteral("orvanta-feed: unknown option %1\n").arg(arg));
             std::fputs(usage, stderr);
-            return 64;
+            return 2;
         } else {
             addresses.append(arg);
         }
@@ -118,7 +97,7 @@ int main(int argc, char** argv) {
     if (addresses.isEmpty()) {
         std::fputs("orvanta-feed: no address given\n", stderr);
         std::fputs(usage, stderr);
-        return 64;
+        return 2;
     }
 
     DocumentFetcher::initialize();
@@ -138,12 +117,13 @@ int main(int argc, char** argv) {
         reader.setName(reader.readName(once));
         const int result = reader.readHeadlines(once);
         if (result != ReadOK)
-            print(stderr,
-                  QStringLiteral("orvanta-feed: %1: %2\n").arg(address, QLatin1String(resultText(result))));
+            print(
+                stderr,
+                QStringLiteral("orvanta-feed: %1: %2\n").arg(address, QLatin1String(readResultText(result))));
         worst = std::max(worst, result);
         const DefaultsRecord feed = feedRecord(reader, result);
         print(stdout, json ? QString::fromUtf8(DefaultsStore::serializeLine(feed) + '\n') : textReport(feed));
         std::fflush(stdout);
     }
-    return worst;
+    return worst == ReadOK ? 0 : 1;
 }

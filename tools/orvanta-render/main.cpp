@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(boarderOption)) {
         bool ok = false;
         const int boarder = parser.value(boarderOption).toInt(&ok);
-        if (!ok) {
-            return usageError(QStringLiteral("--boarder needs a whole number"));
+        if (!ok || boarder < 0 || boarder > 255) {
+            return usageError(QStringLiteral("--boarder takes a whole number from 0 to 255"));
         }
         font.setBoarder(boarder);
     }
