@@ -32,10 +32,11 @@ DemoRunner::DemoRunner() : DemoRunner(Options{}) {}
 DemoRunner::DemoRunner(Options options) : m_options(std::move(options)) {}
 
 DemoRunner::~DemoRunner() {
-    m_runner.reset();
+    // The drawing reads the runner's list: it ends first.
     m_drawing.store(false);
     if (m_drawThread.joinable())
         m_drawThread.join();
+    m_runner.reset();
     if (m_board) {
         m_board->stop();
         if (m_options.boardView)
@@ -148,22 +149,43 @@ void DemoRunner::startBoardView() {
     }
 }
 
+QString DemoRunner::statusLine(const BoardSimulator::Status& status) const {
+    QString shown;
+    if (m_runner) {
+        // The headline on the board: its number of the whole list and its site.
+        const MessageList::ListPtr list = m_runner->messageList().msgList();
+        const int index = m_runner->controller().lastDispLine();
+        if (list && m_runner->controller().isRunning() && index >= 0 && index < list->size())
+            shown = QStringLiteral("%1/%2 %3 | ")
+                        .arg(index + 1)
+                        .arg(list->size())
+                        .arg(list->at(index).value(MessageKeys::RSSName).toString());
+        else if (list)
+            shown = QStringLiteral("%1 messages | ").arg(list ? list->size() : 0);
+    }
+    const QString state = !status.lineUp           ? QStringLiteral("line down")
+                          : status.scrollMode == 2 ? QStringLiteral("scrolling")
+                          : status.brightness == 0 ? QStringLiteral("dark")
+                                                   : QStringLiteral("still");
+    return QStringLiteral("OrvantaRSS demo | %1board %2 | Ctrl-C ends").arg(shown, state);
+}
+
 void DemoRunner::drawBoardLoop() {
-    TerminalView view;
+    TerminalView view(fileno(m_options.boardView));
+    TerminalView::followResizes();
     QStringList lastRows;
+    QString lastLine;
     while (m_drawing.load()) {
         const QStringList rows = m_board->shownRows();
-        if (rows != lastRows) {
-            const BoardSimulator::Status status = m_board->status();
-            const QString line =
-                QStringLiteral("OrvantaRSS demo | simulated board, %1 modules | %2 lines | Ctrl-C ends")
-                    .arg(status.variables.cmodule)
-                    .arg(status.lines);
+        const BoardSimulator::Status status = m_board->status();
+        const QString line = statusLine(status);
+        if (rows != lastRows || line != lastLine || TerminalView::takeResize()) {
             const QByteArray picture = view.draw(rows, status.brightness, line);
             std::fwrite(picture.constData(), 1, static_cast<std::size_t>(picture.size()),
                         m_options.boardView);
             std::fflush(m_options.boardView);
             lastRows = rows;
+            lastLine = line;
         }
         // 25 pictures a second are plenty for a terminal.
         std::this_thread::sleep_for(std::chrono::milliseconds(40));

@@ -8,10 +8,12 @@
 #include "app/CommandLine.h"
 #include "app/DesktopLauncher.h"
 #include "platform/DocumentFetcher.h"
+#include "platform/RuntimeDirectory.h"
 
 int main(int argc, char** argv) {
     // Before any thread starts: libcurl's global set-up is not thread-safe.
     DocumentFetcher::initialize();
+    RuntimeDirectory::ensure();
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

@@ -5,5 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)"
+# Only the program and what it loads (fonts, translations): the tests and benchmarks wait for
+# scripts/test.sh.
+cmake --build build -j "$(nproc)" --target orvanta-rss
 exec build/app/orvanta-rss "$@"

@@ -19,8 +19,8 @@ SleepWatcher::SleepWatcher(Handler willSleep, Handler didWake, QObject* parent)
 SleepWatcher::SleepWatcher(const QDBusConnection& bus, Handler willSleep, Handler didWake, QObject* parent)
     : QObject(parent), m_bus(bus), m_willSleep(std::move(willSleep)), m_didWake(std::move(didWake)) {
     if (!m_bus.isConnected()) {
-        SystemLog::write(QStringLiteral("SleepWatcher: no system bus (%1), sleep and wake are not watched")
-                             .arg(m_bus.lastError().message()));
+        // One line, as plain as it is: a machine without a system bus is no fault to mend.
+        SystemLog::write(QStringLiteral("SleepWatcher: no system bus; sleep and wake are not followed"));
         return;
     }
     m_watching = m_bus.connect(service, path, manager, QStringLiteral("PrepareForSleep"), this,

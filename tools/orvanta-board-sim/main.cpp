@@ -148,7 +148,9 @@ int main(int argc, char* argv[]) {
                           .arg(board.linkPath(), board.slavePath())
                           .arg(options.modules));
 
-    TerminalView view;
+    TerminalView view(STDOUT_FILENO);
+    if (show)
+        TerminalView::followResizes();
     const timespec tick{0, 40'000'000};  // 25 pictures a second are plenty for a terminal
     QStringList lastRows;
     QString lastStatus;
@@ -158,7 +160,7 @@ int main(int argc, char* argv[]) {
         if (show) {
             const QStringList rows = board.shownRows();
             const QString status = statusLine(board);
-            if (rows != lastRows || status != lastStatus)
+            if (rows != lastRows || status != lastStatus || TerminalView::takeResize())
                 print(stdout, view.draw(rows, board.status().brightness, status));
             lastRows = rows;
             lastStatus = status;

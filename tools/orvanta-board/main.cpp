@@ -11,6 +11,7 @@
 #include "board/MarquoSystem.h"
 #include "core/LogbookWriter.h"
 #include "platform/DisplayEnvironment.h"
+#include "platform/RuntimeDirectory.h"
 #include "platform/ShiftJis.h"
 
 namespace {
@@ -99,6 +100,7 @@ int listPorts() {
 
 int main(int argc, char** argv) {
     useOffscreenWithoutDisplay();
+    RuntimeDirectory::ensure();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-board"));
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/DisplayEnvironment.h"
+#include "platform/RuntimeDirectory.h"
 #include "render/MarquoFont.h"
 
 namespace {
@@ -22,6 +23,7 @@ int usageError(const QString& message) {
 
 int main(int argc, char** argv) {
     useOffscreenWithoutDisplay();
+    RuntimeDirectory::ensure();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-render"));
 
