@@ -1,6 +1,7 @@
-// GIO first: its headers use names ("signals") that Qt defines as macros.
 #include "platform/DesktopEntryLauncher.h"
 
+// GIO's headers use "signals" as a name, which Qt defines as a keyword.
+#undef signals
 #include <gio/gdesktopappinfo.h>
 
 #include <memory>
