@@ -40,7 +40,8 @@ void MainWindowCommands::siteAccessErrorAlert(QWidget* parent) {
     Dialogs::runAlert(parent, {Localization::localizedString("OpenURLError"),
                                Localization::localizedString("OpenURLErrInfo"),
                                Localization::localizedString("Understand"),
-                               {}});
+                               {},
+                               Dialogs::Kind::Warning});
 }
 
 bool MainWindowCommands::validateMenuItem(QAction* item) const {
@@ -137,8 +138,7 @@ void MainWindowCommands::actOpenMainWindow() {
 
 void MainWindowCommands::tabViewDidSelectTabViewItem(const QString& identifier) {
     if (identifier == MainWindow::MessageIdentifier) {
-        // While the virtual LED window is open its own drawer carries the description.
-        if (m_window.descriptionButton()->isChecked() && !isLEDWindowVisible())
+        if (m_window.descriptionButton()->isChecked())
             m_window.setDescriptionDrawerOpen(true);
         m_window.setDescriptionButtonEnabled(true);
     } else {
