@@ -97,7 +97,8 @@ void DesktopApplication::createControllers() {
     viewHooks.restartDisplayAt = [&control](int row) {
         if (control.isDisplayThreadRunning())
             control.stopDispRSS();
-        control.setLastDispLine(row < 0 ? 0 : row);
+        // No row is -1: past the end, so the display reads the feeds before it starts.
+        control.setLastDispLine(row);
         control.startDispRSS();
     };
     const auto siteAccess = [this](const QString& address) {
@@ -136,12 +137,7 @@ void DesktopApplication::connectWindows() {
     });
     connect(window, &MainWindow::quitRequested, &control, [&control] { control.actQuit(); });
     connect(window, &MainWindow::closeRequested, this, &DesktopApplication::mainWindowClosed);
-    connect(window, &MainWindow::aboutRequested, this, [this] {
-        Dialogs::runAlert(m_mainWindow.get(), {QStringLiteral("OrvantaRSS"),
-                                               QStringLiteral("バージョン " ORVANTA_VERSION),
-                                               QStringLiteral("OK"),
-                                               {}});
-    });
+    connect(window, &MainWindow::aboutRequested, this, &DesktopApplication::showAbout);
     connect(m_ledWindow.get(), &LEDWindow::closeRequested, this, &DesktopApplication::ledWindowClosed);
     connect(&control, &MarquoRSS::quitRequested, this, [](int code) { QCoreApplication::exit(code); });
     connect(this, &DesktopApplication::raiseRequested, this, &DesktopApplication::showMainWindow);
@@ -449,7 +445,18 @@ void DesktopApplication::hideMainWindow() {
 }
 
 void DesktopApplication::alert(const QString& message, const QString& text, const QString& button) {
-    Dialogs::runAlert(m_mainWindow.get(), {message, text, button, {}});
+    // The controller alerts only when the board is gone for good, and the program ends after it.
+    Dialogs::runAlert(m_mainWindow.get(), {message, text, button, {}, Dialogs::Kind::Critical});
+}
+
+void DesktopApplication::showAbout() {
+    const QString text = Localization::localizedString("AboutVersion").arg(QStringLiteral(ORVANTA_VERSION)) +
+                         QStringLiteral("\n\n") + Localization::localizedString("AboutDescription") +
+                         QStringLiteral("\n\n") + Localization::localizedString("AboutLicense") +
+                         QStringLiteral("\n") + Localization::localizedString("AboutFonts");
+    Dialogs::runAlert(
+        m_mainWindow.get(),
+        {QStringLiteral("OrvantaRSS"), text, QStringLiteral("OK"), {}, Dialogs::Kind::Information});
 }
 
 // ---- ReadProgressListener ----

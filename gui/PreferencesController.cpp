@@ -303,8 +303,10 @@ void PreferencesController::actComPortTest() {
     Dialogs::Alert alert;
     alert.defaultButton = Localization::localizedString("Understand");
     if (passed) {
+        alert.kind = Dialogs::Kind::Information;
         alert.messageText = Localization::localizedString("Communication test to LED board is succeed.");
     } else {
+        alert.kind = Dialogs::Kind::Warning;
         alert.messageText = Localization::localizedString("Communication test to LED board is failed.");
         alert.informativeText = Localization::localizedString(
             "Confirm LED board power and connection, port setting and farmware version.");

@@ -42,6 +42,11 @@ const char* const keyedTexts[] = {
     QT_TRANSLATE_NOOP("Localization", "Edit Timer"),
     QT_TRANSLATE_NOOP("Localization", "DeleteTimer"),
     QT_TRANSLATE_NOOP("Localization", "DeleteTimerInfo"),
+    // About ("%1" is the version)
+    QT_TRANSLATE_NOOP("Localization", "AboutVersion"),
+    QT_TRANSLATE_NOOP("Localization", "AboutDescription"),
+    QT_TRANSLATE_NOOP("Localization", "AboutLicense"),
+    QT_TRANSLATE_NOOP("Localization", "AboutFonts"),
 };
 // clang-format on
 

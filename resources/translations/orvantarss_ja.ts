@@ -87,6 +87,22 @@
         <source>DeleteTimerInfo</source>
         <translation>削除したタイマーは元に戻せません。</translation>
     </message>
+    <message>
+        <source>AboutVersion</source>
+        <translation>バージョン %1</translation>
+    </message>
+    <message>
+        <source>AboutDescription</source>
+        <translation>RSSフィードのニュースをLED電光掲示板に流れる文字で表示します。</translation>
+    </message>
+    <message>
+        <source>AboutLicense</source>
+        <translation>ライセンス: MIT</translation>
+    </message>
+    <message>
+        <source>AboutFonts</source>
+        <translation>同梱フォント: 東雲ビットマップフォント (Shinonome、パブリックドメイン)、IPAフォント (IPAフォントライセンス v1.0)</translation>
+    </message>
 </context>
 <context>
     <name>MessageListModel</name>

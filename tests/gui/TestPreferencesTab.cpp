@@ -350,10 +350,12 @@ TEST_F(PreferencesTabTest, CommunicationTestAlerts) {
     button->click();
     ASSERT_EQ(dialogs.alerts.size(), 2);
     EXPECT_EQ(dialogs.alerts[0].messageText, text("Communication test to LED board is succeed."));
+    EXPECT_EQ(dialogs.alerts[0].kind, Dialogs::Kind::Information);
     EXPECT_EQ(dialogs.alerts[0].informativeText, "");
     EXPECT_EQ(dialogs.alerts[0].defaultButton, text("Understand"));
     EXPECT_EQ(dialogs.alerts[0].secondButton, "");
     EXPECT_EQ(dialogs.alerts[1].messageText, text("Communication test to LED board is failed."));
+    EXPECT_EQ(dialogs.alerts[1].kind, Dialogs::Kind::Warning);
     EXPECT_EQ(dialogs.alerts[1].informativeText,
               text("Confirm LED board power and connection, port setting and farmware version."));
 }
