@@ -152,6 +152,8 @@ void DesktopApplication::connectDisplayUpdates() {
             Qt::QueuedConnection);
     connect(&list, &MessageList::descriptionChanged, m_ledWindow.get(), &LEDWindow::showDescription,
             Qt::QueuedConnection);
+    connect(&list, &MessageList::showTextStarted, m_ledWindow.get(), &LEDWindow::setShownText,
+            Qt::QueuedConnection);
     connect(
         &list, &MessageList::scrollToRowRequested, this,
         [this](int row) {
@@ -488,6 +490,10 @@ int runDesktopApplication(int& argc, char** argv, const CommandLine& commandLine
     Localization::loadForApplication();
 
     QTextStream err(stderr);
+    // The windows are built in the language the user chose, else the system's.
+    const auto chooseLanguage = [](DefaultsStore& store) {
+        Localization::setLanguage(store.stringForKey(Localization::LanguageKey));
+    };
     if (commandLine.action() == CommandLine::Action::Demo) {
         DemoRunner::Options demoOptions;
         demoOptions.windowed = true;
@@ -500,6 +506,7 @@ int runDesktopApplication(int& argc, char** argv, const CommandLine& commandLine
             << (demo.hasBoard() ? ", shown on the simulated board" : ", shown on the virtual LED")
             << "; settings in " << demo.folder() << "\n";
         err.flush();
+        chooseLanguage(*demo.store());
         DesktopApplication desktop(*demo.store());
         demo.startBoardView();
         return desktop.run();
@@ -507,6 +514,7 @@ int runDesktopApplication(int& argc, char** argv, const CommandLine& commandLine
 
     DesktopApplication::Options options;
     options.noAuto = commandLine.noAuto();
+    chooseLanguage(DefaultsStore::standard());
     DesktopApplication desktop(DefaultsStore::standard(), options);
     if (!desktop.claimInstance()) {
         err << "orvanta-rss: already running; its window was brought forward.\n";

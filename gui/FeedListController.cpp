@@ -35,7 +35,9 @@
 
 namespace {
 
-const QString kFileFilter = QStringLiteral("フィード一覧 (*.") + FeedListFile::kExtension + u')';
+QString fileFilter() {
+    return Localization::localizedString("FilterFeedList").arg(FeedListFile::kExtension);
+}
 
 QPushButton* listButton(const MainWindow& window, const char* name) {
     QPushButton* button =
@@ -460,7 +462,7 @@ void FeedListController::actSaveURL() {
         Dialogs::saveFile(&m_window, {Localization::localizedString("TitleSaveURL"),
                                       Localization::localizedString("Execute"),
                                       {},
-                                      {kFileFilter},
+                                      {fileFilter()},
                                       QStringLiteral("untitled.%1").arg(FeedListFile::kExtension)});
     if (chosen.isEmpty())
         return;
@@ -480,7 +482,7 @@ void FeedListController::actLoadURL() {
     const QString chosen = Dialogs::openFile(&m_window, {Localization::localizedString("TitleLoadURL"),
                                                          Localization::localizedString("Execute"),
                                                          {},
-                                                         {kFileFilter},
+                                                         {fileFilter()},
                                                          {}});
     if (chosen.isEmpty())
         return;

@@ -65,8 +65,9 @@ bool MainWindowCommands::validateMenuItem(QAction* item) const {
     if (name == QStringLiteral("actOpenLEDWindow"))
         return !isLEDWindowVisible();
     if (name == QStringLiteral("actDescriptionDrawer")) {
-        item->setText(m_window.descriptionButton()->isChecked() ? QStringLiteral("詳細記事画面を閉じる")
-                                                                : QStringLiteral("詳細記事画面を開く"));
+        item->setText(m_window.descriptionButton()->isChecked()
+                          ? Localization::localizedString("CloseDescriptionDrawer")
+                          : Localization::localizedString("OpenDescriptionDrawer"));
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,6 +115,12 @@ TEST_F(DesktopApplicationTest, WithoutABoardTheVirtualLEDPreferenceOpensOrCloses
         if (c.windowOpen) {
             // The scrolling thread's frames reach the view.
             EXPECT_TRUE(AppHarness::waitFor([&] { return ledPainted(); }));
+            // So does the text behind them, for a screen reader.
+            EXPECT_TRUE(AppHarness::waitFor([&] {
+                return !QAccessible::queryAccessibleInterface(app->ledWindow().scrollView())
+                            ->text(QAccessible::Description)
+                            .isEmpty();
+            }));
         }
         app.reset();
         h.store.reset();

@@ -296,6 +296,22 @@ TEST_F(PreferencesTabTest, ColourButtonAsksTheChooserAndShowsTheColour) {
     EXPECT_EQ(setup.lightLEDColor(), QColor(0, 200, 40));
 }
 
+// The windows' language is stored for the next start; what is stored shows when the tab is built.
+TEST_F(PreferencesTabTest, LanguageChoiceIsStoredForTheNextStart) {
+    EXPECT_EQ(control<QComboBox>("languageChoice")->currentIndex(), 0) << "the system's language";
+    for (const auto& [index, stored] : {std::pair{2, "en"}, std::pair{1, "ja"}, std::pair{0, ""}}) {
+        choose("languageChoice", index);
+        EXPECT_EQ(DefaultsStore(home.defaultsPath()).stringForKey(Localization::LanguageKey),
+                  QString::fromLatin1(stored));
+    }
+    choose("languageChoice", 2);
+    prefs.reset();
+    control<QComboBox>("languageChoice")->setCurrentIndex(0);
+    prefs = std::make_unique<PreferencesController>(window, setup, store);
+    prefs->awakeFromNibx();
+    EXPECT_EQ(control<QComboBox>("languageChoice")->currentIndex(), 2);
+}
+
 TEST_F(PreferencesTabTest, BrowserChooserAndDefaultButton) {
     auto* field = control<QLineEdit>("desigBrowser");
     dialogs.chooseNextFile(QStringLiteral("/usr/share/applications/browser.desktop"));

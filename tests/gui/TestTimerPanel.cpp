@@ -33,7 +33,7 @@ TEST(TimerPanelTest, NamedControlsExist) {
 
 TEST(TimerPanelTest, ActionChoicesAnswerTheirIds) {
     TimerPanel panel;
-    const QStringList texts{"表示開始", "表示停止", "何もしない"};
+    const QStringList texts{"表示開始(&S)", "表示停止(&O)", "何もしない(&N)"};
     for (int id : {TimerPanel::StartAction, TimerPanel::StopAction, TimerPanel::NothingAction}) {
         panel.actionRadio()->button(id)->click();
         EXPECT_EQ(panel.actionRadio()->checkedId(), id);
