@@ -607,10 +607,6 @@
         <translation>Lan&amp;guage (from the next start):</translation>
     </message>
     <message>
-        <source>Follow the system</source>
-        <translation>Follow the system</translation>
-    </message>
-    <message>
         <source>Filters</source>
         <translation>Filters</translation>
     </message>
@@ -729,6 +725,10 @@
     <message>
         <source>Show Lo&amp;gbook</source>
         <translation>Show Lo&amp;gbook</translation>
+    </message>
+    <message>
+        <source>System language</source>
+        <translation>System language</translation>
     </message>
 </context>
 <context>

@@ -607,10 +607,6 @@
         <translation>言語(&amp;G) (次回の起動から):</translation>
     </message>
     <message>
-        <source>Follow the system</source>
-        <translation>システムの設定に従う</translation>
-    </message>
-    <message>
         <source>Filters</source>
         <translation>記事の選別</translation>
     </message>
@@ -729,6 +725,10 @@
     <message>
         <source>Show Lo&amp;gbook</source>
         <translation>ログを表示(&amp;G)</translation>
+    </message>
+    <message>
+        <source>System language</source>
+        <translation>システムの言語</translation>
     </message>
 </context>
 <context>
