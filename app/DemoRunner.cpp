@@ -25,6 +25,28 @@ QByteArray userFolder(const char* variable, const char* belowHome) {
     return set.isEmpty() ? qgetenv("HOME") + belowHome : set;
 }
 
+// What the board shows, for the line below its picture.
+QString boardStatusLine(const BoardSimulator::Status& status, HeadlessRunner* runner) {
+    QString shown;
+    if (runner) {
+        // The headline on the board: its number of the whole list and its site.
+        const MessageList::ListPtr list = runner->messageList().msgList();
+        const int index = runner->controller().lastDispLine();
+        if (list && runner->controller().isRunning() && index >= 0 && index < list->size())
+            shown = QStringLiteral("%1/%2 %3 | ")
+                        .arg(index + 1)
+                        .arg(list->size())
+                        .arg(list->at(index).value(MessageKeys::RSSName).toString());
+        else if (list)
+            shown = QStringLiteral("%1 messages | ").arg(list ? list->size() : 0);
+    }
+    const QString state = !status.lineUp           ? QStringLiteral("line down")
+                          : status.scrollMode == 2 ? QStringLiteral("scrolling")
+                          : status.brightness == 0 ? QStringLiteral("dark")
+                                                   : QStringLiteral("still");
+    return QStringLiteral("OrvantaRSS demo | %1board %2 | Ctrl-C ends").arg(shown, state);
+}
+
 }  // namespace
 
 DemoRunner::DemoRunner() : DemoRunner(Options{}) {}
@@ -149,27 +171,6 @@ void DemoRunner::startBoardView() {
     }
 }
 
-QString DemoRunner::statusLine(const BoardSimulator::Status& status) const {
-    QString shown;
-    if (m_runner) {
-        // The headline on the board: its number of the whole list and its site.
-        const MessageList::ListPtr list = m_runner->messageList().msgList();
-        const int index = m_runner->controller().lastDispLine();
-        if (list && m_runner->controller().isRunning() && index >= 0 && index < list->size())
-            shown = QStringLiteral("%1/%2 %3 | ")
-                        .arg(index + 1)
-                        .arg(list->size())
-                        .arg(list->at(index).value(MessageKeys::RSSName).toString());
-        else if (list)
-            shown = QStringLiteral("%1 messages | ").arg(list ? list->size() : 0);
-    }
-    const QString state = !status.lineUp           ? QStringLiteral("line down")
-                          : status.scrollMode == 2 ? QStringLiteral("scrolling")
-                          : status.brightness == 0 ? QStringLiteral("dark")
-                                                   : QStringLiteral("still");
-    return QStringLiteral("OrvantaRSS demo | %1board %2 | Ctrl-C ends").arg(shown, state);
-}
-
 void DemoRunner::drawBoardLoop() {
     TerminalView view(fileno(m_options.boardView));
     TerminalView::followResizes();
@@ -178,7 +179,7 @@ void DemoRunner::drawBoardLoop() {
     while (m_drawing.load()) {
         const QStringList rows = m_board->shownRows();
         const BoardSimulator::Status status = m_board->status();
-        const QString line = statusLine(status);
+        const QString line = boardStatusLine(status, m_runner.get());
         if (rows != lastRows || line != lastLine || TerminalView::takeResize()) {
             const QByteArray picture = view.draw(rows, status.brightness, line);
             std::fwrite(picture.constData(), 1, static_cast<std::size_t>(picture.size()),

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "BoardSimulator.h"
 #include "app/SampleFeedServer.h"
 
+class BoardSimulator;
 class DefaultsStore;
 class HeadlessRunner;
 
@@ -69,8 +69,6 @@ private:
     void restoreEnvironment();
     void writeSettings(DefaultsStore& store) const;
     void drawBoardLoop();
-    // What the board shows, for the line below its picture.
-    QString statusLine(const BoardSimulator::Status& status) const;
 
     Options m_options;
     QString m_error;

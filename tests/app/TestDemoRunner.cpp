@@ -113,6 +113,45 @@ TEST(DemoRunnerTest, ShowsTheSampleHeadlinesOnTheSimulatedBoardAndLeavesTheUsers
     EXPECT_EQ(qEnvironmentVariable("XDG_CONFIG_HOME"), user.configHome());
 }
 
+// The line under the board in the terminal says which headline of how many, from which site.
+TEST(DemoRunnerTest, TheBoardsStatusLineNamesTheHeadlineShown) {
+    TempHome user;
+    const QString viewPath = user.path() + QStringLiteral("/view.txt");
+    // The demo draws through its own handle; the test reads the file through another.
+    std::FILE* view = std::fopen(QFile::encodeName(viewPath).constData(), "w");
+    ASSERT_NE(view, nullptr);
+    const QRegularExpression shown(QStringLiteral("OrvantaRSS demo \\| (\\d+)/(\\d+) (.+) \\| board (\\w+)"));
+    QRegularExpressionMatch match;
+    {
+        DemoRunner::Options options;
+        options.boardView = view;
+        options.paced = false;
+        options.stepUnit = 1ms;
+        options.scmodeDiv = 1;
+        DemoRunner demo(options);
+        ASSERT_TRUE(demo.prepare()) << demo.errorString().toStdString();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QFile drawn(viewPath);
+            if (!drawn.open(QIODevice::ReadOnly))
+                return;
+            match = shown.match(QString::fromUtf8(drawn.readAll()));
+            if (match.hasMatch())
+                demo.runner()->controller().actQuit();
+        });
+        poll.start(10);
+        QTimer::singleShot(30000, [] { QCoreApplication::exit(7); });
+        EXPECT_EQ(demo.run(), 0);
+    }
+    std::fclose(view);
+    ASSERT_TRUE(match.hasMatch());
+    EXPECT_GE(match.captured(1).toInt(), 1);
+    EXPECT_LE(match.captured(1).toInt(), match.captured(2).toInt());
+    EXPECT_TRUE(
+        QStringList({"港町ニュース", "Hillside Library", "Workshop Notes"}).contains(match.captured(3)))
+        << match.captured(3).toStdString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
