@@ -68,6 +68,16 @@ TEST(SampleFeedServerTest, AnswersTheSampleFilesAndRefusesEverythingElse) {
     EXPECT_GE(server.hits(), 1);
 }
 
+// An unpaced board, so a test needs no real scroll time.
+DemoRunner::Options fastDemo(std::FILE* boardView) {
+    DemoRunner::Options options;
+    options.boardView = boardView;
+    options.paced = false;
+    options.stepUnit = 1ms;
+    options.scmodeDiv = 1;
+    return options;
+}
+
 TEST(DemoRunnerTest, ShowsTheSampleHeadlinesOnTheSimulatedBoardAndLeavesTheUsersSettingsAlone) {
     TempHome user;
     QDir().mkpath(user.configHome() + "/OrvantaRSS");
@@ -79,12 +89,7 @@ TEST(DemoRunnerTest, ShowsTheSampleHeadlinesOnTheSimulatedBoardAndLeavesTheUsers
 
     QString folder;
     {
-        DemoRunner::Options options;
-        options.boardView = nullptr;
-        options.paced = false;
-        options.stepUnit = 1ms;
-        options.scmodeDiv = 1;
-        DemoRunner demo(options);
+        DemoRunner demo(fastDemo(nullptr));
         ASSERT_TRUE(demo.prepare()) << demo.errorString().toStdString();
         folder = demo.folder();
         EXPECT_FALSE(folder.startsWith(user.path()));
@@ -123,12 +128,7 @@ TEST(DemoRunnerTest, TheBoardsStatusLineNamesTheHeadlineShown) {
     const QRegularExpression shown(QStringLiteral("OrvantaRSS demo \\| (\\d+)/(\\d+) (.+) \\| board (\\w+)"));
     QRegularExpressionMatch match;
     {
-        DemoRunner::Options options;
-        options.boardView = view;
-        options.paced = false;
-        options.stepUnit = 1ms;
-        options.scmodeDiv = 1;
-        DemoRunner demo(options);
+        DemoRunner demo(fastDemo(view));
         ASSERT_TRUE(demo.prepare()) << demo.errorString().toStdString();
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
