@@ -77,13 +77,21 @@ foreach(entry IN LISTS manual_pages)
     math(EXPR after "${colon} + 1")
     string(SUBSTRING "${entry}" ${after} -1 summary)
     set(page "${package_build}/man/${program}.1")
+    # Sections --help has no place for (files, see also), where a program has them.
+    set(include "${ORVANTA_PACKAGE_DATA}/${program}.h2m")
+    set(include_option)
+    set(include_depends)
+    if(EXISTS "${include}")
+        set(include_option "--include=${include}")
+        set(include_depends "${include}")
+    endif()
     add_custom_command(OUTPUT "${page}.gz"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${package_build}/man"
         COMMAND "${CMAKE_COMMAND}" -E env "PATH=$<TARGET_FILE_DIR:${program}>:$ENV{PATH}" QT_QPA_PLATFORM=offscreen
                 "${HELP2MAN}" --no-info --section=1 "--version-string=${PROJECT_VERSION}"
-                "--name=${summary}" "--output=${page}" ${program}
+                "--name=${summary}" ${include_option} "--output=${page}" ${program}
         COMMAND "${GZIP}" -9nf "${page}"
-        DEPENDS ${program}
+        DEPENDS ${program} ${include_depends}
         COMMENT "Writing the manual page of ${program}"
         VERBATIM)
     list(APPEND package_files "${page}.gz")
