@@ -64,7 +64,8 @@ add_custom_command(OUTPUT "${package_build}/changelog.Debian.gz"
 set(package_files "${package_build}/changelog.Debian.gz")
 
 # Each page is made from the program's own --help, so it cannot fall behind. The program is called
-# by its name, as a user would, so no build path reaches the page.
+# by its name, as a user would, so no build path reaches the page; in a sanitised build, what the
+# libraries keep until exit must not fail the page.
 set(manual_pages
     "orvanta-rss:show news feeds as scrolling text on an LED signboard"
     "orvanta-feed:read feeds and show what each of their items yields"
@@ -88,6 +89,7 @@ foreach(entry IN LISTS manual_pages)
     add_custom_command(OUTPUT "${page}.gz"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${package_build}/man"
         COMMAND "${CMAKE_COMMAND}" -E env "PATH=$<TARGET_FILE_DIR:${program}>:$ENV{PATH}" QT_QPA_PLATFORM=offscreen
+                ASAN_OPTIONS=detect_leaks=0
                 "${HELP2MAN}" --no-info --section=1 "--version-string=${PROJECT_VERSION}"
                 "--name=${summary}" ${include_option} "--output=${page}" ${program}
         COMMAND "${GZIP}" -9nf "${page}"
