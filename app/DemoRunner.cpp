@@ -38,7 +38,7 @@ QString boardStatusLine(const BoardSimulator::Status& status, HeadlessRunner* ru
                         .arg(list->size())
                         .arg(list->at(index).value(MessageKeys::RSSName).toString());
         else if (list)
-            shown = QStringLiteral("%1 messages | ").arg(list ? list->size() : 0);
+            shown = QStringLiteral("%1 messages | ").arg(list->size());
     }
     const QString state = !status.lineUp           ? QStringLiteral("line down")
                           : status.scrollMode == 2 ? QStringLiteral("scrolling")

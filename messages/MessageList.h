@@ -421,9 +421,10 @@ private:
     std::atomic<bool> m_closing{false};
     std::unique_ptr<VirtualLEDScroller> m_scroller;
     std::atomic<double> m_calendarSeconds{3.0};
-    mutable std::mutex m_hookMutex;  // guards m_soundPlay, m_ledProgress, m_ledSystemOverride
+    // guards m_soundPlay, m_ledProgress, m_ledSystemOverride, m_feedResultHandler
+    mutable std::mutex m_hookMutex;
     SoundPlay m_soundPlay;
     std::shared_ptr<MarquoProgress> m_ledProgress;
     std::function<void(std::chrono::milliseconds)> m_ledProgressPause;
-    FeedResultHandler m_feedResultHandler;  // guarded by m_hookMutex
+    FeedResultHandler m_feedResultHandler;
 };
