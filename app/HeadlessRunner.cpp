@@ -23,7 +23,7 @@ HeadlessRunner::~HeadlessRunner() {
 
 void HeadlessRunner::start() {
     m_objects.awakeFromNibx();
-    m_objects.messageList().writeStringLog(QStringLiteral("OrvantaRSS開始"));
+    m_objects.messageList().activityLog().writeStringLog(QStringLiteral("OrvantaRSS開始"));
     m_started = true;
 }
 

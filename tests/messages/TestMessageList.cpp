@@ -302,7 +302,7 @@ TEST_F(MessageListTest, PreferencesAreSetOnceAtWiring) {
     h.msgList->setSetup(nullptr);
     EXPECT_EQ(capture.lines().count("MessageList::setSetup: the preferences are set once, at wiring"), 2);
     EXPECT_EQ(h.msgList->setup(), h.setup);
-    h.msgList->writeReadCompleteLog(3);
+    h.msgList->activityLog().writeReadCompleteLog(3);
     EXPECT_EQ(h.logEvents(log), QStringList{"RSS読込終了:3"});
 }
 
