@@ -54,7 +54,8 @@ public:
     };
 
     // ownerName prefixes the log lines ("Owner::awakeFromNibx: ...").
-    SettingsTable(Owner& owner, std::mutex& textMutex, DefaultsStore& store, QList<Row> rows, QString ownerName)
+    SettingsTable(Owner& owner, std::mutex& textMutex, DefaultsStore& store, QList<Row> rows,
+                  QString ownerName)
         : m_owner(owner),
           m_textMutex(textMutex),
           m_store(store),
