@@ -95,7 +95,7 @@ public:
     // the colour archived); none for an unknown key.
     QVariant value(const QString& key) const;
 
-    // The message list: receives the start-up lines in the logbook and is the driver's log sink.
+    // The message list's activity log: receives the start-up lines and is the driver's log sink.
     // May be null (no lines).
     void setMsgList(LogbookWriter* msgList);
     // Told when the board's line is lost for good; given to every driver made here. May be null.
