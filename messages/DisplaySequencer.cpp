@@ -17,22 +17,19 @@ QString DisplaySequencer::dispTextWithIndex(int index) {
     const MessageList::ListPtr list = m_list.msgList();
     if (index < 0 || index >= list->size())
         return QString();
-    const MessageRecord& record = list->at(index);
-    QString text = record.value(MessageKeys::Headline).toString();
-    const QString description = record.value(MessageKeys::Description).toString();
+    const Message& message = list->at(index);
+    QString text = message.headline;
+    const QString description = message.description.value_or(QString());
     if (m_list.isDispDesc() && !description.isEmpty())
         text += QStringLiteral("＊＊＊") + description;
     if (m_list.isDispLine())
         text += QStringLiteral(" #%1/%2").arg(index + 1).arg(list->size());
     if (m_list.isDispDate()) {
-        const QString date =
-            record.contains(MessageKeys::Date)
-                ? record.value(MessageKeys::Date).toString()
-                : m_list.dateStringWithMessage(record.value(MessageKeys::Headline).toString());
+        const QString date = message.date ? *message.date : m_list.dateStringWithMessage(message.headline);
         if (!date.isEmpty())
             text += QLatin1Char(' ') + date;
     }
-    const QString name = record.value(MessageKeys::RSSName).toString();
+    const QString name = message.rssName.value_or(QString());
     if (m_list.isDispName() && !name.isEmpty())
         text += QStringLiteral("【") + name + QStringLiteral("】");
     return text;
@@ -94,16 +91,16 @@ void DisplaySequencer::dispRSSDataWithIndex(int index) {
         SystemLog::write(QStringLiteral("dispRSSDataWithIndex: index error1"));
         return;
     }
-    const MessageRecord& record = list->at(index);
+    const Message& message = list->at(index);
     const Setup* setup = m_list.setup();
 
-    if (record.value(MessageKeys::New).toBool())
+    if (message.marked())
         m_list.m_sound.ring(setup);
     m_messageIndex = index;
     const QString text = dispTextWithIndex(index);
 
     const QString counter = QStringLiteral("%1/%2").arg(index + 1).arg(count);
-    const QString description = record.value(MessageKeys::Description).toString();
+    const QString description = message.description.value_or(QString());
     {
         std::lock_guard lock(m_textMutex);
         m_presentMsgText = counter;

@@ -17,10 +17,6 @@ namespace {
 
 constexpr int unlimitedMessages = 1000;
 
-QString headlineOf(const MessageRecord& record) {
-    return record.value(MessageKeys::Headline).toString();
-}
-
 }  // namespace
 
 MessageList::MessageList(DefaultsStore& store, QObject* parent)
@@ -59,7 +55,10 @@ void MessageList::awakeFromNibx() {
     m_noDates.awakeFromNibx();
     const QVariant last = m_store.object(LastRSSMessagesKey);
     if (last.isValid()) {
-        auto previous = std::make_shared<const List>(NoDateRegistry::recordsOf(last, LastRSSMessagesKey));
+        List messages;
+        for (const MessageRecord& record : NoDateRegistry::recordsOf(last, LastRSSMessagesKey))
+            messages.append(Message::fromRecord(record));
+        auto previous = std::make_shared<const List>(std::move(messages));
         std::lock_guard lock(m_listMutex);
         m_lastMSG = std::move(previous);
     }
@@ -165,7 +164,7 @@ void MessageList::readRSSPages() {
     // messages are told by, or all of them would count as new (and ring) once the line is back.
     const bool remember = valid == 0 || fetchFailures < valid;
     if (remember)
-        m_store.setObject(LastRSSMessagesKey, NoDateRegistry::toVariantList(built));
+        m_store.setObject(LastRSSMessagesKey, Message::toVariantList(built));
     publish(std::move(built), remember);
     m_store.flush();
 
@@ -202,11 +201,11 @@ void MessageList::takeHeadlines(RSSReader& reader, int order, int limit, List& f
         const std::optional<MessageRecord> headline = reader.headlineAtIndex(unsigned(j));
         if (!headline)
             continue;
-        MessageRecord record = *headline;
-        record.insert(MessageKeys::New, false);
+        // The reader's record turns into a message here, and back into a record only when stored.
+        Message message = Message::fromRecord(*headline);
+        message.isNew = false;
 
-        const QVariant date = record.value(MessageKeys::Date);
-        const QString dateText = date.isValid() ? date.toString() : dateStringWithMessage(headlineOf(record));
+        const QString dateText = message.date ? *message.date : dateStringWithMessage(message.headline);
         if (m_setup) {
             if (m_setup->isCommercialMessage(reader.titleAtIndex(unsigned(j)).value_or(QString())))
                 continue;
@@ -215,14 +214,14 @@ void MessageList::takeHeadlines(RSSReader& reader, int order, int limit, List& f
         }
 
         if (order == RandomOrder) {
-            randomAddObject(record);
+            randomAddObject(message);
             // The headline that ends the turn is placed but not counted.
             if (j >= limit)
                 break;
             ++total;
         } else {
             ++total;
-            feedList.append(record);
+            feedList.append(std::move(message));
         }
     }
 }
@@ -252,8 +251,8 @@ MessageList::ListPtr MessageList::lastMSG() const {
     return m_lastMSG;
 }
 
-void MessageList::randomAddObject(const std::optional<MessageRecord>& record) {
-    if (!record) {
+void MessageList::randomAddObject(const std::optional<Message>& message) {
+    if (!message) {
         SystemLog::write(QStringLiteral("randomAddObject: object is nil"));
         return;
     }
@@ -267,7 +266,7 @@ void MessageList::randomAddObject(const std::optional<MessageRecord>& record) {
         if (k != count - 1)
             place = k;
     }
-    m_placing.append(*record);
+    m_placing.append(*message);
     m_placeAt.push_back(place);
 }
 

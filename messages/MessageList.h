@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/MessageRecord.h"
+#include "core/Message.h"
 #include "messages/ActivityLog.h"
 #include "messages/ArrivalSound.h"
 #include "messages/DisplayOptions.h"
@@ -52,7 +52,7 @@ class MessageList : public QObject {
     Q_OBJECT
 
 public:
-    using List = QList<MessageRecord>;
+    using List = QList<Message>;
     using ListPtr = std::shared_ptr<const List>;
 
     // Defaults keys.
@@ -138,9 +138,9 @@ public:
     // The list of the previous read (what LastRSSMessages holds).
     ListPtr lastMSG() const;
 
-    // Puts record at a place drawn from rand() in the list being built; the builder's own step,
-    // called on the reading thread only. The record takes its place when the feeds are read.
-    void randomAddObject(const std::optional<MessageRecord>& record);
+    // Puts message at a place drawn from rand() in the list being built; the builder's own step,
+    // called on the reading thread only. The message takes its place when the feeds are read.
+    void randomAddObject(const std::optional<Message>& message);
 
     // ---- the no-date registry ----
 

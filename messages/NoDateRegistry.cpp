@@ -11,10 +11,6 @@ namespace {
 
 constexpr qint64 tooOldSecs = 864000;
 
-QString headlineOf(const MessageRecord& record) {
-    return record.value(MessageKeys::Headline).toString();
-}
-
 }  // namespace
 
 QVariantList NoDateRegistry::toVariantList(const QList<DefaultsRecord>& records) {
@@ -94,13 +90,12 @@ QString NoDateRegistry::firstSeenDateString(const QString& headline) const {
     return DateText::stringWithDate(Clock::nowUtc());
 }
 
-void NoDateRegistry::recordUndatedHeadlines(const QList<MessageRecord>& list) {
+void NoDateRegistry::recordUndatedHeadlines(const QList<Message>& list) {
     QSet<QString> undated;
-    for (const MessageRecord& record : list) {
-        const QVariant date = record.value(MessageKeys::Date);
-        // A record without the key at all was recorded while its headline was taken.
-        if (date.isValid() && date.toString().isEmpty())
-            undated.insert(headlineOf(record));
+    for (const Message& message : list) {
+        // A message without a date at all was recorded while its headline was taken.
+        if (message.date && message.date->isEmpty())
+            undated.insert(message.headline);
     }
     if (undated.isEmpty())
         return;
@@ -113,8 +108,8 @@ void NoDateRegistry::recordUndatedHeadlines(const QList<MessageRecord>& list) {
             working.append(entry);
     }
     const QString now = DateText::stringWithDate(Clock::nowUtc());
-    for (const MessageRecord& record : list) {
-        const QString headline = headlineOf(record);
+    for (const Message& message : list) {
+        const QString& headline = message.headline;
         if (undated.remove(headline))
             working.append(DefaultsRecord{{PastMessageKey, headline}, {PastDateKey, now}});
     }

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/MessageRecord.h"
+#include "core/Message.h"
 #include "platform/DefaultsRecord.h"
 
 class DefaultsStore;
@@ -33,7 +33,7 @@ public:
     QString firstSeenDateString(const QString& headline) const;
     // Gives every headline of list with an empty date text its entry, in one store write that
     // the caller's flush carries.
-    void recordUndatedHeadlines(const QList<MessageRecord>& list);
+    void recordUndatedHeadlines(const QList<Message>& list);
     QList<DefaultsRecord> noDateMessages() const;
     // Replaces the list and writes it at once.
     void setNoDateMessages(const QList<DefaultsRecord>& list);

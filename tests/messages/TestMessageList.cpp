@@ -24,8 +24,8 @@ namespace {
 
 const QDateTime fixedNow(QDate(2026, 6, 15), QTime(3, 0), Qt::UTC);  // 12:00 in UTC+9
 
-QString headlineOf(const MessageRecord& record) {
-    return record.value(MessageKeys::Headline).toString();
+QString headlineOf(const Message& message) {
+    return message.headline;
 }
 
 QString ago(int minutes) {
@@ -174,8 +174,7 @@ TEST_F(MessageListTest, DuplicatesAcrossFeedsLeaveTheFirstInListOrder) {
 
     // Before the removal: y x(A) z x(B) x(C).
     EXPECT_EQ(h.headlines(), QStringList({"y", "x", "z"}));
-    EXPECT_EQ(h.msgList->msgList()->at(1).value(MessageKeys::RSSName).toString(),
-              QStringLiteral("Stored /a.xml"));
+    EXPECT_EQ(h.msgList->msgList()->at(1).rssName.value_or(QString()), QStringLiteral("Stored /a.xml"));
     EXPECT_EQ(capture.lines().filter("dueto duplicated"),
               QStringList({"Remove message at 3 dueto duplicated", "Remove message at 3 dueto duplicated"}));
 }
@@ -355,7 +354,7 @@ TEST_F(MessageListTest, ProgressCountsEnabledFeedsAndTheOldListStaysReadableDuri
 
 // What one read left behind, in forms that compare across two reads of the same feeds.
 struct ReadTrace {
-    QList<MessageRecord> messages;
+    QList<Message> messages;
     QStringList logbook;
     QStringList systemLog;
     QStringList progress;
@@ -439,8 +438,8 @@ TEST_F(MessageListTest, FetchingAheadReadsExactlyWhatOneByOneReads) {
     EXPECT_EQ(ahead.progress.join('\n').toStdString(), oneByOne.progress.join('\n').toStdString());
     // The read itself is the one the feeds call for.
     QStringList headlines;
-    for (const MessageRecord& record : ahead.messages)
-        headlines.append(headlineOf(record));
+    for (const Message& message : ahead.messages)
+        headlines.append(headlineOf(message));
     EXPECT_EQ(headlines, QStringList({"l3", "shared", "l1", "undated", "s1", "w1", "w2"}));
     EXPECT_EQ(ahead.logbook.size(), 9);
     EXPECT_EQ(ahead.logbook.last(), QStringLiteral("RSS読込終了:8"));
