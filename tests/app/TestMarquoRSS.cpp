@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QThread>
 #include <atomic>
 #include <thread>
@@ -253,15 +252,14 @@ TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAS
     std::mutex mutex;
     std::vector<std::int64_t> readsAt;  // seconds on the display thread's clock
     std::atomic<bool> withItems{false};
-    // Half a year back: a date text has no year, so a fixed old date reads as this year's around
-    // its own day of the year.
-    const QString longAgo = QLocale::c().toString(QDateTime::currentDateTimeUtc().addDays(-180),
-                                                  QStringLiteral("ddd, dd MMM yyyy hh:mm:ss +0000"));
+    // A month back: the kept date text has no year, so a fixed date would be recent a few days a year.
+    const QByteArray monthAgo =
+        QDateTime::currentDateTimeUtc().addDays(-30).toString(Qt::RFC2822Date).toLatin1();
     const QByteArray tooOld =
         "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Site A</title><link>http://example.org/"
         "</link><item><title>Long ago</title><link>http://example.org/0</link><description>Old</description>"
         "<pubDate>" +
-        longAgo.toLatin1() + "</pubDate></item></channel></rss>\n";
+        monthAgo + "</pubDate></item></channel></rss>\n";
     h.server.setHandler("/a.xml", [&](const HttpTestServer::Request&) {
         {
             std::lock_guard lock(mutex);
