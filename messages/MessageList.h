@@ -354,7 +354,7 @@ private:
     ListPtr m_lastMSG;
     std::mutex m_readMutex;  // one read at a time; guards m_building
     List m_building;
-    List m_placing;                    // randomAddObject's records, in arrival order
+    List m_placing;                    // randomAddObject's messages, in arrival order
     std::vector<qsizetype> m_placeAt;  // and the place each one drew
 
     std::chrono::milliseconds m_completePause{1000};
