@@ -36,7 +36,7 @@ QString boardStatusLine(const BoardSimulator::Status& status, HeadlessRunner* ru
             shown = QStringLiteral("%1/%2 %3 | ")
                         .arg(index + 1)
                         .arg(list->size())
-                        .arg(list->at(index).value(MessageKeys::RSSName).toString());
+                        .arg(list->at(index).rssName.value_or(QString()));
         else if (list)
             shown = QStringLiteral("%1 messages | ").arg(list->size());
     }
