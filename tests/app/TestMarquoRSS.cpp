@@ -249,11 +249,6 @@ private:
 
 TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAShownMessageResetsIt) {
     SkippingClock clock;
-    // Far from 2 January: the too-old item's date carries no year, so near that day it is not too old.
-    struct FixedCalendar {
-        FixedCalendar() { Clock::setFixed(QDateTime(QDate(2023, 6, 15), QTime(12, 0), Qt::UTC)); }
-        ~FixedCalendar() { Clock::reset(); }
-    } calendar;
     std::mutex mutex;
     std::vector<std::int64_t> readsAt;  // seconds on the display thread's clock
     std::atomic<bool> withItems{false};
