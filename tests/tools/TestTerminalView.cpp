@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <csignal>
 
-#include "TerminalView.h"
+#include "boardsim/TerminalView.h"
 
 namespace {
 
