@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <limits>
 
@@ -273,8 +274,10 @@ void MessageList::applicationWillTerminate() {
 
 // ---- the builder ----
 
-void MessageList::readRSSPages() {
+bool MessageList::readRSSPages(std::stop_token stop) {
     std::lock_guard readLock(m_readMutex);
+    // Also the fetches of readers that leave the batch (a feed edited since it started).
+    const DocumentFetcher::StopScope fetchStop(stop);
     m_building.clear();
     m_placing.clear();
     m_placeAt.clear();
@@ -293,7 +296,7 @@ void MessageList::readRSSPages() {
             }
         }
         if (!requests.isEmpty())
-            batch = std::make_unique<DocumentBatch>(std::move(requests));
+            batch = std::make_unique<DocumentBatch>(std::move(requests), DocumentBatch::Limits{}, stop);
     }
 
     if (m_dispInfo) {
@@ -307,7 +310,7 @@ void MessageList::readRSSPages() {
         m_progress->startProgress(siteCount);
         m_progress->startLEDProgress(siteCount);
     }
-    startLEDProgress(siteCount);
+    startLEDProgress(siteCount, stop);
 
     const int limit = (m_useMaxMsg && m_maxMessages > 0) ? int(m_maxMessages) : unlimitedMessages;
     const int order = m_dispOrder;
@@ -315,6 +318,8 @@ void MessageList::readRSSPages() {
     int total = 0;
     int fetchFailures = 0;
     for (const std::shared_ptr<RSSReader>& reader : readers) {
+        if (stop.stop_requested())
+            break;
         if (!reader || !reader->validate())
             continue;
         ++valid;
@@ -322,6 +327,9 @@ void MessageList::readRSSPages() {
         if (m_progress)
             m_progress->showStatus(address);
         const ReadResult result = readFeed(*reader, batch.get(), slotOf);
+        // A fetch the stop cut short says nothing about the feed.
+        if (stop.stop_requested())
+            break;
         writeReadRSSLog(address, result);
 
         // A failure other than the fetch itself still offers the headlines of the last good read.
@@ -344,9 +352,22 @@ void MessageList::readRSSPages() {
             m_progress->setProgressValue(valid);
             m_progress->moveLEDProgress(valid);
         }
-        moveLEDProgress(valid);
+        moveLEDProgress(valid, stop);
     }
     batch.reset();
+    if (stop.stop_requested()) {
+        m_building.clear();
+        m_placing.clear();
+        m_placeAt.clear();
+        SystemLog::write(QStringLiteral("MessageList::readRSSPages: the read was stopped; the previous messages stay"));
+        if (m_progress) {
+            m_progress->showStatus(QString());
+            m_progress->stopProgress();
+            m_progress->stopLEDProgress();
+        }
+        stopLEDProgress();
+        return false;
+    }
     placeRandomlyAdded();
 
     MessageListBuilder::removeDuplicates(m_building);
@@ -370,13 +391,14 @@ void MessageList::readRSSPages() {
     if (m_progress)
         m_progress->showStatus(Localization::localizedString("Read RSS complete"));
     if (m_completePause.count() > 0)
-        std::this_thread::sleep_for(m_completePause);
+        Clock::sleepFor(m_completePause, stop);
     if (m_progress) {
         m_progress->showStatus(QString());
         m_progress->stopProgress();
         m_progress->stopLEDProgress();
     }
     stopLEDProgress();
+    return true;
 }
 
 ReadResult MessageList::readFeed(RSSReader& reader, DocumentBatch* batch,
@@ -761,6 +783,24 @@ bool MessageList::isDispBreak() const {
     return control && control->isDispBreak();
 }
 
+namespace {
+
+// The board and the virtual LED run on the machine's time: a wait for them is one real poll step,
+// which a stop ends early.
+void watchStep(std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    never.wait_for(lock, stop, pollStep, [] { return false; });
+}
+
+}  // namespace
+
+std::stop_token MessageList::dispStop() const {
+    const Control* control = m_control;
+    return control ? control->dispStop() : std::stop_token();
+}
+
 bool MessageList::waitForBoard(MarquoSystem& driver) {
     // A paused transfer holds the board as a running one does: the driver would wait for it.
     while (driver.status() != 0) {
@@ -768,7 +808,7 @@ bool MessageList::waitForBoard(MarquoSystem& driver) {
             driver.clear();
             return false;
         }
-        std::this_thread::sleep_for(pollStep);
+        watchStep(dispStop());
     }
     return true;
 }
@@ -779,7 +819,7 @@ bool MessageList::waitForVirtualLED() {
             stopShowString();
             return false;
         }
-        std::this_thread::sleep_for(pollStep);
+        watchStep(dispStop());
     }
     return true;
 }
@@ -1016,8 +1056,6 @@ void MessageList::createProgressBar() {
         ledSystem() ? std::make_shared<MarquoProgress>(std::make_shared<DriverLEDOutput>(*this))
                     : std::make_shared<MarquoProgress>();
     std::lock_guard lock(m_hookMutex);
-    if (m_ledProgressPause)
-        bar->setPause(m_ledProgressPause);
     m_ledProgress = std::move(bar);
 }
 
@@ -1038,29 +1076,22 @@ bool MessageList::isLEDProgressEnabled() const {
     return enabledLEDProgress() != nullptr;
 }
 
-void MessageList::startLEDProgress(double maximum) {
+void MessageList::startLEDProgress(double maximum, std::stop_token stop) {
     if (const std::shared_ptr<MarquoProgress> bar = enabledLEDProgress()) {
         bar->setTitle(QStringLiteral("Loading"));
         bar->setMaxValue(maximum);
-        bar->startAnimation();
+        bar->startAnimation(stop);
     }
 }
 
-void MessageList::moveLEDProgress(double value) {
+void MessageList::moveLEDProgress(double value, std::stop_token stop) {
     if (const std::shared_ptr<MarquoProgress> bar = enabledLEDProgress())
-        bar->setDoubleValue(value);
+        bar->setDoubleValue(value, stop);
 }
 
 void MessageList::stopLEDProgress() {
     if (const std::shared_ptr<MarquoProgress> bar = enabledLEDProgress())
         bar->stopAnimation();
-}
-
-void MessageList::setLEDProgressPause(std::function<void(std::chrono::milliseconds)> pause) {
-    std::lock_guard lock(m_hookMutex);
-    m_ledProgressPause = pause;
-    if (m_ledProgress)
-        m_ledProgress->setPause(std::move(pause));
 }
 
 // ---- logbook writers ----

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -82,6 +83,8 @@ public:
         virtual bool isOutputLED() const = 0;
         // A stop of the display is asked for: every wait of the display thread gives up.
         virtual bool isDispBreak() const { return dispRSSState() == 2; }
+        // Requested together with the break, so that a wait ends at once rather than at its poll.
+        virtual std::stop_token dispStop() const { return {}; }
         // The display thread ends at its next poll when this is 0 (the board link is lost).
         virtual void setDispRSSState(int state) = 0;
     };
@@ -144,7 +147,9 @@ public:
     // ---- the builder ----
 
     // Rebuilds the message list from every enabled feed; returns when the new list is published.
-    void readRSSPages();
+    // A stop requested on the way cuts the read short within about a second: the fetches are
+    // aborted, nothing is published and LastRSSMessages keeps the previous read; false then.
+    bool readRSSPages(std::stop_token stop = {});
     // The current list; a snapshot that a later read does not change.
     ListPtr msgList() const;
     int messageCount() const;
@@ -302,11 +307,9 @@ public:
     // bar made: otherwise the three calls below do nothing. readRSSPages calls them itself; a
     // progress listener need not forward its LED calls here.
     bool isLEDProgressEnabled() const;
-    void startLEDProgress(double maximum);
-    void moveLEDProgress(double value);
+    void startLEDProgress(double maximum, std::stop_token stop = {});
+    void moveLEDProgress(double value, std::stop_token stop = {});
     void stopLEDProgress();
-    // Replaces the bar's sleeping (tests).
-    void setLEDProgressPause(std::function<void(std::chrono::milliseconds)> pause);
 
     // ---- logbook writers (forwarded to the activity log) ----
     void writeReadRSSLog(const QString& address, ReadResult result) override;
@@ -348,6 +351,7 @@ private:
     // that the read's own flush carries.
     void recordUndatedHeadlines(const List& list);
     bool isDispBreak() const;
+    std::stop_token dispStop() const;
     // Hands the LED font settings to the driver (a driver found later has the defaults).
     void applyFontSettings();
     // Each false when a stop was asked for (the board blanked, the virtual LED emptied).
@@ -419,5 +423,4 @@ private:
     mutable std::mutex m_hookMutex;  // guards m_soundPlay, m_ledProgress, m_ledSystemOverride
     SoundPlay m_soundPlay;
     std::shared_ptr<MarquoProgress> m_ledProgress;
-    std::function<void(std::chrono::milliseconds)> m_ledProgressPause;
 };

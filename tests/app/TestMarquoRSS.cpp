@@ -6,13 +6,26 @@
 #include <thread>
 
 #include "AppHarness.h"
+#include "support/FakeClock.h"
 #include "feeds/RSSReader.h"
+#include "platform/DocumentFetcher.h"
 #include "settings/RSSTimer.h"
 #include "settings/TMRData.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Fetch limits far beyond any stop bound, so that only an abort ends a trickling fetch in time.
+struct LongFetchLimits {
+    LongFetchLimits() {
+        DocumentFetcher::Limits limits = DocumentFetcher::limits();
+        limits.lowSpeedTime = std::chrono::seconds(600);
+        limits.totalTimeout = std::chrono::milliseconds(600'000);
+        DocumentFetcher::setLimits(limits);
+    }
+    ~LongFetchLimits() { DocumentFetcher::resetLimits(); }
+};
 
 class MarquoRSSTest : public ::testing::Test {
 protected:
@@ -125,6 +138,8 @@ TEST_P(AutoStartTest, DisplayAutoReadsAndStartsUnlessAltIsHeldOrNoAutoIsGiven) {
     h.build(&windows);
     h.control().setNoAuto(c.noAuto);
     h.control().applicationDidFinishLaunching();
+    // The read runs on its own thread; the display starts once its results are in.
+    EXPECT_TRUE(h.waitFor([&] { return !h.control().isReading(); }));
 
     EXPECT_EQ(h.server.hits("/a.xml"), c.reads ? 1 : 0);
     EXPECT_EQ(h.control().isDisplayThreadRunning(), c.reads);
@@ -221,33 +236,9 @@ TEST_F(MarquoRSSTest, TheEndOfTheListReadsAgainAndGoesOnAtTheNewFirstMessageWith
     h.control().stopDispRSS();
 }
 
-// The display thread's clock: the machine's, plus whatever its polls have slept. A poll sleeps no
-// real time, so minutes pass in milliseconds while every other wait keeps real time.
-class SkippingClock {
-public:
-    SkippingClock() {
-        Clock::setSteadySource([this] { return std::chrono::steady_clock::now() + offset(); });
-    }
-    ~SkippingClock() { Clock::setSteadySource({}); }
-
-    void sleep(std::chrono::milliseconds step) {
-        m_offset.fetch_add(step.count());
-        if (m_stopAskedAt.load() >= 0)
-            m_sleptAfterStop.fetch_add(step.count());
-        std::this_thread::sleep_for(20us);
-    }
-    std::chrono::milliseconds offset() const { return std::chrono::milliseconds(m_offset.load()); }
-    void markStop() { m_stopAskedAt.store(m_offset.load()); }
-    std::int64_t sleptAfterStop() const { return m_sleptAfterStop.load(); }
-
-private:
-    std::atomic<std::int64_t> m_offset{0};
-    std::atomic<std::int64_t> m_stopAskedAt{-1};
-    std::atomic<std::int64_t> m_sleptAfterStop{0};
-};
-
 TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAShownMessageResetsIt) {
-    SkippingClock clock;
+    // Every pause moves the clock on at once: minutes of waiting pass in milliseconds.
+    FakeClock clock(FakeClock::Mode::Jump);
     std::mutex mutex;
     std::vector<std::int64_t> readsAt;  // seconds on the display thread's clock
     std::atomic<bool> withItems{false};
@@ -258,7 +249,7 @@ TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAS
     h.server.setHandler("/a.xml", [&](const HttpTestServer::Request&) {
         {
             std::lock_guard lock(mutex);
-            readsAt.push_back(clock.offset().count() / 1000);
+            readsAt.push_back(clock.elapsed().count() / 1000);
         }
         HttpTestServer::Reply reply;
         reply.contentType = "application/rss+xml";
@@ -268,7 +259,6 @@ TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAS
     });
     h.storeSettings({"/a.xml"}, {{SetupKeys::DontShowOlder, true}});
     h.build();
-    h.control().setPollSleep([&](std::chrono::milliseconds step) { clock.sleep(step); });
     h.control().applicationDidFinishLaunching();
     h.control().startReadRSS();
     ASSERT_EQ(h.msgList().messageCount(), 0);
@@ -285,7 +275,7 @@ TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAS
         std::lock_guard lock(mutex);
         const std::vector<std::int64_t> gaps{30, 60, 120, 240, 300, 300};
         for (std::size_t i = 0; i < gaps.size(); ++i)
-            EXPECT_NEAR(readsAt[i + 1] - readsAt[i], gaps[i], 1) << "gap " << i;
+            EXPECT_EQ(readsAt[i + 1] - readsAt[i], gaps[i]) << "gap " << i;
     }
     // The next read (after another 300 s) brings a message: it is shown, and the read after its
     // pass comes at once.
@@ -294,32 +284,39 @@ TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAS
     ASSERT_TRUE(h.waitFor([&] { return reads() >= 10; }, 60s));
     {
         std::lock_guard lock(mutex);
-        EXPECT_NEAR(readsAt[8] - readsAt[7], 0, 1);   // the pass that showed the message
-        EXPECT_NEAR(readsAt[9] - readsAt[8], 30, 1);  // empty again: the wait starts over
+        EXPECT_EQ(readsAt[8] - readsAt[7], 0);   // the pass that showed the message
+        EXPECT_EQ(readsAt[9] - readsAt[8], 30);  // empty again: the wait starts over
     }
 
-    // A stop during a wait is noticed at the next poll.
-    ASSERT_TRUE(h.waitFor([&] { return clock.offset().count() > readsAt.back() * 1000 + 1000; }));
-    clock.markStop();
+    // A stop ends a wait at once: the clock now stands, so only the stop can end it.
+    Clock::setManualSteady(false);
+    ASSERT_TRUE(Clock::waitForSleepers(1, 10s));
+    const auto stoppedAt = clock.elapsed();
     h.control().stopDispRSS();
-    EXPECT_LE(clock.sleptAfterStop(), 100);
+    EXPECT_EQ(clock.elapsed(), stoppedAt);
     EXPECT_FALSE(h.control().isDisplayThreadRunning());
 }
 
-TEST_F(MarquoRSSTest, StopDuringTheReReadReturnsOnlyAfterTheReadHasFinished) {
+TEST_F(MarquoRSSTest, StopDuringTheReReadCutsItShortAndKeepsTheMessagesOfThePreviousRead) {
     h.serve("/a.xml", "Site A", {"Only one"});
     h.storeSettings({"/a.xml"});
     h.build();
     h.control().applicationDidFinishLaunching();
     h.control().startReadRSS();
-    h.server.setDelay("/a.xml", 600ms);
+    const QVariant stored = h.store->object(MessageList::LastRSSMessagesKey);
+    // The re-read's feed trickles in a byte a second, and the fetcher would wait minutes for it:
+    // only aborting the fetch can end the stop in time.
+    const LongFetchLimits patient;
+    h.server.setTrickle("/a.xml");
     h.control().startDispRSS();
     ASSERT_TRUE(h.waitFor([&] { return h.control().isReading(); }));
 
+    const auto begin = std::chrono::steady_clock::now();
     h.control().stopDispRSS();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 20s);  // a tenth of the wait it cut short
     EXPECT_FALSE(h.control().isReading());
-    EXPECT_EQ(h.server.hits("/a.xml"), 2);
     EXPECT_EQ(h.msgList().messageCount(), 1);
+    EXPECT_EQ(h.store->object(MessageList::LastRSSMessagesKey), stored);
     EXPECT_FALSE(h.control().isDisplayThreadRunning());
 }
 
