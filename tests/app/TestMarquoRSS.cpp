@@ -42,6 +42,11 @@ protected:
         ASSERT_TRUE(h.waitShown(h.msgList().dispTextWithIndex(0)));
     }
 
+    // A command's read runs on its own thread: its results are applied from the event loop.
+    bool readApplied() {
+        return h.waitFor([&] { return !h.control().isReading(); });
+    }
+
     AppHarness h;
     RecordingWindows windows;
 };
@@ -118,6 +123,7 @@ TEST_F(MarquoRSSTest, HeadlessStartUpWithoutABoardShowsOnTheVirtualLED) {
     h.build();
     h.control().applicationDidFinishLaunching();
     EXPECT_FALSE(h.control().isOutputLED());
+    ASSERT_TRUE(h.waitFor([&] { return h.msgList().messageCount() > 0; }));
     EXPECT_TRUE(h.waitShown(h.msgList().dispTextWithIndex(0)));
     h.control().stopDispRSS();
 }
@@ -239,6 +245,11 @@ TEST_F(MarquoRSSTest, TheEndOfTheListReadsAgainAndGoesOnAtTheNewFirstMessageWith
 TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAShownMessageResetsIt) {
     // Every pause moves the clock on at once: minutes of waiting pass in milliseconds.
     FakeClock clock(FakeClock::Mode::Jump);
+    // A date text has no year: "01/02" must read as long ago also in the first days of January.
+    Clock::setFixed(QDateTime(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC));
+    struct CalendarBack {
+        ~CalendarBack() { Clock::reset(); }
+    } calendarBack;
     std::mutex mutex;
     std::vector<std::int64_t> readsAt;  // seconds on the display thread's clock
     std::atomic<bool> withItems{false};
@@ -350,6 +361,7 @@ TEST_F(MarquoRSSTest, AReadCommandStopsTheDisplayThreadReadsAndStartsItAgain) {
         h.waitFor([&] { return !h.control().isDisplaying() && h.control().isDisplayThreadRunning(); }));
     const int passes = h.control().passCount();
     h.control().actGetRSS();
+    ASSERT_TRUE(readApplied());
     EXPECT_EQ(h.server.hits("/a.xml"), 2);
     EXPECT_TRUE(h.waitFor([&] { return h.control().passCount() == passes + 1; }));
     EXPECT_TRUE(h.control().isDisplayThreadRunning());
@@ -402,6 +414,8 @@ TEST_F(MarquoRSSTest, AStartTimerWithAnAddressReadsAndShowsOnlyThatFeedAndLogsIt
     h.clearShown();
     h.objects->rssTimer().timerHandle();
     Clock::reset();
+    ASSERT_TRUE(readApplied());
+    ASSERT_TRUE(h.waitFor([&] { return h.control().isDisplayThreadRunning(); }));
 
     EXPECT_EQ(h.server.hits("/a.xml"), 1);
     EXPECT_GE(h.server.hits("/b.xml"), 1);
@@ -414,6 +428,7 @@ TEST_F(MarquoRSSTest, AStartTimerWithAnAddressReadsAndShowsOnlyThatFeedAndLogsIt
 
     // The user's read drops the timer's list and reads the feed list again.
     h.control().actGetRSS();
+    ASSERT_TRUE(readApplied());
     EXPECT_EQ(h.server.hits("/a.xml"), 2);
     EXPECT_EQ(h.msgList().messageCount(), 3);
     h.control().actStopDisp();
@@ -427,6 +442,7 @@ TEST_F(MarquoRSSTest, TheTimersReadAndStartKeepTheTemporaryListTheUsersDropIt) {
     TimerActions& timer = h.control().timerActions();
     timer.setTempReader(h.server.url("/b.xml"));
     timer.actGetRSS();
+    ASSERT_TRUE(readApplied());
     EXPECT_EQ(h.msgList().messageCount(), 1);
     timer.actStartDisp();
     EXPECT_TRUE(h.objects->rssList().hasTempReader());
@@ -475,20 +491,29 @@ TEST_F(MarquoRSSTest, SleepWhileIdleBlanksTheBoardAndWakeStartsNothing) {
     EXPECT_FALSE(h.control().isDisplayThreadRunning());
 }
 
-TEST_F(MarquoRSSTest, SleepBetweenTwoMessagesOnTheBoardStopsTheThreadToo) {
+TEST_F(MarquoRSSTest, SleepBetweenTwoMessagesOnTheBoardBlanksItAndWakeStartsNothingNew) {
     h.startBoard();
     h.storeSettings({"/a.xml"});
     h.build();
     h.control().applicationDidFinishLaunching();
     h.control().startReadRSS();
+    // The moment between two messages lasts: the display thread's re-read waits for its feed.
+    const LongFetchLimits patient;
+    h.server.setTrickle("/a.xml");
     h.control().startDispRSS();
-    ASSERT_TRUE(h.waitFor([&] { return !h.shown().isEmpty(); }));
+    ASSERT_TRUE(h.waitFor([&] { return h.control().isReading() && !h.control().isDisplaying(); }, 60s));
+    const int passes = h.control().passCount();
+    const int before = int(h.board->receivedLines().size());
+
     h.control().willSleepHandle();
-    EXPECT_FALSE(h.control().isDisplayThreadRunning());
-    EXPECT_TRUE(h.control().wasDisplayingBeforeSleep());
+    EXPECT_FALSE(h.control().wasDisplayingBeforeSleep());
+    EXPECT_TRUE(h.control().isDisplayThreadRunning());  // it goes on with its read
+    EXPECT_TRUE(
+        h.board->waitFor([&] { return h.board->receivedLines().mid(before).contains("sc_clear"); }, 10s));
     h.control().didWakeHandle();
-    EXPECT_TRUE(h.control().isDisplayThreadRunning());
+    EXPECT_EQ(h.control().passCount(), passes);  // no second thread, no pass begun again
     h.control().stopDispRSS();
+    EXPECT_FALSE(h.control().isDisplayThreadRunning());
 }
 
 TEST_F(MarquoRSSTest, ABoardFoundAfterStartUpTakesTheMessagesWhileTheDisplayRuns) {

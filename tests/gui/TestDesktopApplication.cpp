@@ -84,7 +84,8 @@ TEST_F(DesktopApplicationTest, StartUpWithTheBoardShowsTheMainWindowAndDisplaysO
     EXPECT_FALSE(window().fontSubMenu()->actions().isEmpty());
     EXPECT_FALSE(window().boarderSubMenu()->actions().isEmpty());
     EXPECT_TRUE(h.logbook().contains(QStringLiteral("OrvantaRSS開始")));
-    // DisplayAuto: read, then the message tab and the display.
+    // DisplayAuto: read (on the read thread), then the message tab and the display.
+    ASSERT_TRUE(AppHarness::waitFor([&] { return running(); }));
     EXPECT_EQ(window().selectedTabIdentifier(), MainWindow::MessageIdentifier);
     EXPECT_EQ(window().msgListView()->model()->rowCount(), 3);
     EXPECT_TRUE(running());
@@ -107,7 +108,7 @@ TEST_F(DesktopApplicationTest, WithoutABoardTheVirtualLEDPreferenceOpensOrCloses
         EXPECT_EQ(app->ledWindow().isVisible(), c.windowOpen);
         EXPECT_EQ(window().drawerButton()->isChecked(), c.windowOpen);
         EXPECT_FALSE(control().isOutputLED());
-        EXPECT_TRUE(running());
+        EXPECT_TRUE(AppHarness::waitFor([&] { return running(); }));
         if (c.windowOpen) {
             // The scrolling thread's frames reach the view.
             EXPECT_TRUE(AppHarness::waitFor([&] { return ledPainted(); }));
@@ -127,6 +128,7 @@ TEST_F(DesktopApplicationTest, ReadStartAndStopButtonsDriveTheControllerAndFollo
     EXPECT_FALSE(stopEnabled());
 
     QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);
+    ASSERT_TRUE(AppHarness::waitFor([&] { return !control().isReading(); }));
     EXPECT_EQ(window().selectedTabIdentifier(), MainWindow::MessageIdentifier);
     EXPECT_EQ(window().msgListView()->model()->rowCount(), 3);
     EXPECT_FALSE(running());  // a read alone starts nothing
@@ -183,9 +185,39 @@ TEST_F(DesktopApplicationTest, TheTimersTemporaryListSurvivesItsOwnCommandsButNo
     RSSList& feeds = app->objects().rssList();
     feeds.setTempReader(h.server.url("/a.xml"));
     control().actGetRSS(MarquoRSS::Sender::Timer);
+    ASSERT_TRUE(AppHarness::waitFor([&] { return !control().isReading(); }));
     EXPECT_TRUE(feeds.hasTempReader());
     QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);
     EXPECT_FALSE(feeds.hasTempReader());
+    EXPECT_TRUE(AppHarness::waitFor([&] { return !control().isReading(); }));
+}
+
+TEST_F(DesktopApplicationTest, WhileAReadRunsTheWindowAnswersItsButtonIsOffAndQuitCutsTheReadShort) {
+    settings(false, true);
+    build();
+    app->launch();
+    QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);
+    ASSERT_TRUE(AppHarness::waitFor([&] { return !control().isReading(); }));
+    ASSERT_EQ(window().msgListView()->model()->rowCount(), 3);
+    const QVariant stored = h.store->object(MessageList::LastRSSMessagesKey);
+
+    // A feed that trickles in: the read goes on while the event loop turns.
+    h.server.setTrickle("/a.xml");
+    QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);
+    EXPECT_TRUE(control().isReading());
+    EXPECT_FALSE(window().getRSSButton()->isEnabled());
+    QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);  // refused
+    EXPECT_TRUE(AppHarness::waitFor([&] { return h.server.hits("/a.xml") == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.server.hits("/a.xml"), 2);
+
+    QSignalSpy quit(&control(), &MarquoRSS::quitRequested);
+    control().actQuit();
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_FALSE(control().isReading());
+    EXPECT_TRUE(window().getRSSButton()->isEnabled());
+    EXPECT_EQ(window().msgListView()->model()->rowCount(), 3);
+    EXPECT_EQ(h.store->object(MessageList::LastRSSMessagesKey), stored);
 }
 
 TEST_F(DesktopApplicationTest, TheVirtualLEDSwitchMovesARunningDisplayBetweenBoardAndWindow) {
@@ -194,7 +226,7 @@ TEST_F(DesktopApplicationTest, TheVirtualLEDSwitchMovesARunningDisplayBetweenBoa
     build();
     app->launch();
     ASSERT_TRUE(control().isOutputLED());
-    ASSERT_TRUE(running());
+    ASSERT_TRUE(AppHarness::waitFor([&] { return running(); }));
 
     QTest::mouseClick(window().drawerButton(), Qt::LeftButton);
     EXPECT_TRUE(app->ledWindow().isVisible());
