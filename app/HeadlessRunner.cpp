@@ -61,7 +61,8 @@ int HeadlessRunner::run() {
                      [](int code) { QCoreApplication::exit(code); });
     // From inside the event loop, so that a quit signal during the start-up is answered as soon
     // as the start-up returns.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { launch(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [this] { launch(); }, Qt::QueuedConnection);
     const int code = QCoreApplication::exec();
     control.applicationWillTerminate();
     return code;

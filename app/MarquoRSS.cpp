@@ -163,12 +163,13 @@ void MarquoRSS::readInBackground(std::function<void()> then) {
     readRSSState.store(1);
     m_readStop = std::stop_source();
     const unsigned generation = ++m_readGeneration;
-    m_readThread = std::thread([this, generation, stop = m_readStop, quit = m_quitStop.get_token()]() mutable {
-        const std::stop_callback onQuit(quit, [&stop] { stop.request_stop(); });
-        const bool done = msgList.readRSSPages(stop.get_token());
-        QMetaObject::invokeMethod(
-            this, [this, generation, done] { finishRead(generation, done); }, Qt::QueuedConnection);
-    });
+    m_readThread =
+        std::thread([this, generation, stop = m_readStop, quit = m_quitStop.get_token()]() mutable {
+            const std::stop_callback onQuit(quit, [&stop] { stop.request_stop(); });
+            const bool done = msgList.readRSSPages(stop.get_token());
+            QMetaObject::invokeMethod(
+                this, [this, generation, done] { finishRead(generation, done); }, Qt::QueuedConnection);
+        });
     renewControls();
 }
 

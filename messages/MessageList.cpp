@@ -359,7 +359,8 @@ bool MessageList::readRSSPages(std::stop_token stop) {
         m_building.clear();
         m_placing.clear();
         m_placeAt.clear();
-        SystemLog::write(QStringLiteral("MessageList::readRSSPages: the read was stopped; the previous messages stay"));
+        SystemLog::write(
+            QStringLiteral("MessageList::readRSSPages: the read was stopped; the previous messages stay"));
         if (m_progress) {
             m_progress->showStatus(QString());
             m_progress->stopProgress();

@@ -86,7 +86,8 @@ namespace {
 thread_local std::stop_token currentStop;
 }  // namespace
 
-DocumentFetcher::StopScope::StopScope(std::stop_token stop) : m_previous(std::exchange(currentStop, std::move(stop))) {}
+DocumentFetcher::StopScope::StopScope(std::stop_token stop)
+    : m_previous(std::exchange(currentStop, std::move(stop))) {}
 
 DocumentFetcher::StopScope::~StopScope() {
     currentStop = std::move(m_previous);
@@ -97,7 +98,8 @@ std::stop_token DocumentFetcher::threadStop() {
 }
 
 DocumentError DocumentFetcher::stoppedError() {
-    return DocumentError{CURLE_ABORTED_BY_CALLBACK, QStringLiteral("libcurl"), QStringLiteral("the read was stopped")};
+    return DocumentError{CURLE_ABORTED_BY_CALLBACK, QStringLiteral("libcurl"),
+                         QStringLiteral("the read was stopped")};
 }
 
 std::optional<FetchedDocument> DocumentFetcher::fetch(const FetchRequest& request, DocumentError* error) {

@@ -97,7 +97,8 @@ TEST(DemoRunnerTest, ShowsTheSampleHeadlinesOnTheSimulatedBoardAndLeavesTheUsers
         QTimer poll;
         qsizetype dataBeforeDisplay = -1;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            const qsizetype data = board.receivedLines().filter(QRegularExpression("^sc_data [0-9a-f]")).size();
+            const qsizetype data =
+                board.receivedLines().filter(QRegularExpression("^sc_data [0-9a-f]")).size();
             if (dataBeforeDisplay < 0 && demo.runner()->controller().isDisplayThreadRunning())
                 dataBeforeDisplay = data;
             else if (dataBeforeDisplay >= 0 && data > dataBeforeDisplay)

@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "AppHarness.h"
-#include "support/FakeClock.h"
 #include "feeds/RSSReader.h"
 #include "platform/DocumentFetcher.h"
 #include "settings/RSSTimer.h"
 #include "settings/TMRData.h"
+#include "support/FakeClock.h"
 
 namespace {
 

@@ -92,7 +92,7 @@ TEST_F(MarquoProgressTest, BarFillsTheBoardForEachValue) {
     };
     // Title "ABCDE" is 40 columns on a 4-module board: T = 88.
     const Case cases[] = {
-        {5, 10, 44, 44, 500},     {0, 10, 0, 88, 500}, {10, 10, 88, 0, 600},
+        {5, 10, 44, 44, 500},  {0, 10, 0, 88, 500}, {10, 10, 88, 0, 600},
         {15, 10, 132, 0, 600},  // above the maximum: only the block, wider than the board
         {3, 0, 0, 88, 600},     // no feed enabled: nothing done, not 0/0
         {3, -2, 0, 88, 600},
