@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <limits>
+#include <random>
 
 #include "board/MarquoSystem.h"
 #include "core/DateText.h"
@@ -131,6 +132,8 @@ MessageList::MessageList(DefaultsStore& store, QObject* parent)
       m_soundPlay(&SoundPlayer::play) {
     registerDefaults(store);
     m_scroller->setFrameReady([this] { emit ledImageChanged(); });
+    // Seeded at every launch, so random mode does not repeat one order for ever.
+    m_random = [engine = std::mt19937(std::random_device{}())]() mutable { return unsigned(engine()); };
 }
 
 MessageList::~MessageList() {
@@ -477,18 +480,22 @@ void MessageList::randomAddObject(const std::optional<MessageRecord>& record) {
         SystemLog::write(QStringLiteral("randomAddObject: object is nil"));
         return;
     }
-    // Never seeded: the order repeats at every launch.
-    const int r = std::rand();
+    const unsigned r = m_random();
     // Only the place is drawn now; the records are put in place once the feeds are read.
     const qsizetype count = m_building.size() + m_placing.size();
     qsizetype place = count;
     if (count > 0) {
-        const qsizetype k = r % count;
+        const auto k = static_cast<qsizetype>(r % static_cast<unsigned>(count));
         if (k != count - 1)
             place = k;
     }
     m_placing.append(*record);
     m_placeAt.push_back(place);
+}
+
+void MessageList::setRandomSource(RandomSource source) {
+    std::lock_guard readLock(m_readMutex);
+    m_random = std::move(source);
 }
 
 void MessageList::placeRandomlyAdded() {

@@ -156,9 +156,14 @@ public:
     // The list of the previous read (what LastRSSMessages holds).
     ListPtr lastMSG() const;
 
-    // Puts record at a place drawn from rand() in the list being built; the builder's own step,
-    // called on the reading thread only. The record takes its place when the feeds are read.
+    // Puts record at a place drawn from the random source in the list being built; the builder's
+    // own step, called on the reading thread only. The record takes its place when the feeds are
+    // read.
     void randomAddObject(const std::optional<MessageRecord>& record);
+    // Where random mode draws its numbers (uniform over a large range, as rand() is). By default
+    // an engine seeded once per launch; tests give a sequence of their own. Not during a read.
+    using RandomSource = std::function<unsigned()>;
+    void setRandomSource(RandomSource source);
 
     // The time headline was first seen without a date, as a date text like every other; entries
     // older than ten days are dropped. Writes NoDateMessages only when the list changed.
@@ -381,7 +386,8 @@ private:
     ListPtr m_lastMSG;
     std::mutex m_readMutex;  // one read at a time; guards m_building
     List m_building;
-    List m_placing;                    // randomAddObject's records, in arrival order
+    List m_placing;  // randomAddObject's records, in arrival order
+    RandomSource m_random;
     std::vector<qsizetype> m_placeAt;  // and the place each one drew
 
     mutable std::mutex m_noDateMutex;

@@ -76,30 +76,19 @@ TEST_F(MessageListTest, PerFeedLimitKeepsTheNewestInTheChosenOrder) {
     }
 }
 
-// What randomAddObject does with the C library's sequence, replayed from the same seed.
-QStringList placedAtRandom(const QStringList& headlines) {
-    QStringList list;
-    for (const QString& headline : headlines) {
-        const int r = std::rand();
-        const qsizetype count = list.size();
-        if (count == 0 || r % count == count - 1)
-            list.append(headline);
-        else
-            list.insert(r % count, headline);
-    }
-    return list;
-}
-
-TEST_F(MessageListTest, RandomOrderPlacesOneHeadlineMoreThanTheLimitFromTheFixedSequence) {
+TEST_F(MessageListTest, RandomOrderPlacesOneHeadlineMoreThanTheLimitWhereTheSourceSays) {
     struct Case {
         QString firstTitle;
-        QStringList placed;  // in the order they are placed
-        int counted;         // the headline that ends the turn is placed but not counted
+        std::vector<unsigned> draws;  // one per placed headline
+        QStringList expected;
+        int counted;  // the headline that ends the turn is placed but not counted
     };
+    // A draw r places the next headline at r modulo the count so far; the last place appends.
     const QList<Case> cases = {
-        {"r1", {"r1", "r2", "r3", "r4"}, 3},
+        {"r1", {7, 0, 4, 10}, {"r3", "r4", "r1", "r2"}, 3},
+        {"r1", {0, 0, 0, 0}, {"r4", "r3", "r1", "r2"}, 3},
         // A dropped headline does not use up the turn, which ends after index 3.
-        {"PR:r1", {"r2", "r3", "r4"}, 2},
+        {"PR:r1", {5, 2, 0}, {"r4", "r2", "r3"}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firstTitle.toStdString());
@@ -119,11 +108,11 @@ TEST_F(MessageListTest, RandomOrderPlacesOneHeadlineMoreThanTheLimitFromTheFixed
         h.msgList->setMaxMessages(3);
         h.msgList->setDispOrder(MessageList::RandomOrder);
 
-        std::srand(1);
-        const QStringList expected = placedAtRandom(c.placed);
-        std::srand(1);
+        std::size_t next = 0;
+        h.msgList->setRandomSource([&] { return next < c.draws.size() ? c.draws[next++] : 0u; });
         h.msgList->readRSSPages();
-        EXPECT_EQ(h.headlines(), expected);
+        EXPECT_EQ(next, c.draws.size());
+        EXPECT_EQ(h.headlines(), c.expected);
         EXPECT_EQ(h.logEvents(log).last(), QStringLiteral("RSS読込終了:%1").arg(c.counted));
     }
 }
