@@ -105,7 +105,7 @@ public:
     void readThenDisplay();
     // Cuts a read of the read thread short and waits for the thread (main thread); nothing when
     // none runs. A display that was to start after it does not.
-    void stopReadRSS();
+    void stopReadRSS() override;
     // A quit signal arrived (any thread, at once): every read and wait gives up, so that the
     // main thread comes to the queued quit within about a second, even inside the start-up.
     void requestQuitStop();

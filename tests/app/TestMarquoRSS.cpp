@@ -394,6 +394,38 @@ TEST_F(MarquoRSSTest, AFeedListEditBetweenTwoBoardMessagesStopsTheThreadAndStart
     h.control().stopDispRSS();
 }
 
+TEST_F(MarquoRSSTest, SleepAndAPortChangeDuringACommandsReadCutItShortAndKeepThePreviousMessages) {
+    const LongFetchLimits patient;
+    for (const bool portChange : {false, true}) {
+        SCOPED_TRACE(portChange ? "port change" : "sleep");
+        AppHarness harness;
+        harness.serve("/a.xml", "Site A", {"Kept"});
+        harness.startBoard();
+        harness.storeSettings({"/a.xml"});
+        harness.build();
+        MarquoRSS& control = harness.control();
+        control.applicationDidFinishLaunching();
+        ASSERT_TRUE(control.startReadRSS());
+        const QVariant stored = harness.store->object(MessageList::LastRSSMessagesKey);
+
+        harness.server.setTrickle("/a.xml");
+        control.actGetRSS();
+        ASSERT_TRUE(harness.waitFor([&] { return harness.server.hits("/a.xml") == 2; }));
+        EXPECT_TRUE(control.isReading());
+        if (portChange)
+            EXPECT_TRUE(harness.objects->setup().setPortNumber(0));
+        else
+            control.willSleepHandle();
+        EXPECT_FALSE(control.isReading());
+        EXPECT_EQ(harness.msgList().messageCount(), 1);
+        EXPECT_EQ(harness.store->object(MessageList::LastRSSMessagesKey), stored);
+        // The read's own steps that were still queued change nothing.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(control.isReading());
+        EXPECT_FALSE(control.isDisplayThreadRunning());
+    }
+}
+
 // ---- timers ----
 
 TEST_F(MarquoRSSTest, AStartTimerWithAnAddressReadsAndShowsOnlyThatFeedAndLogsIt) {
