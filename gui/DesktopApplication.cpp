@@ -292,7 +292,9 @@ int DesktopApplication::run() {
     // A logout or a service manager ends the program with SIGTERM: the quit sequence still runs.
     QuitSignals quitSignals([this] { m_objects.controller().requestQuitStop(); });
     connect(&quitSignals, &QuitSignals::received, &m_objects.controller(), &MarquoRSS::actQuit);
-    launch();
+    // From inside the event loop: a quit that the start-up's own event processing delivers must
+    // find a loop to end (an exit before exec() would be lost).
+    QMetaObject::invokeMethod(this, [this] { launch(); }, Qt::QueuedConnection);
     const int code = QCoreApplication::exec();
     terminate();
     return code;
