@@ -246,14 +246,8 @@ TEST_F(MarquoRSSTest, TheEndOfTheListReadsAgainAndGoesOnAtTheNewFirstMessageWith
 TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAShownMessageResetsIt) {
     // Every pause moves the clock on at once: minutes of waiting pass in milliseconds.
     FakeClock clock(FakeClock::Mode::Jump);
-    // A date text has no year: "01/02" must read as long ago also in the first days of January.
-    Clock::setFixed(QDateTime(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC));
-    struct CalendarBack {
-        ~CalendarBack() { Clock::reset(); }
-    } calendarBack;
     std::mutex mutex;
     std::vector<std::int64_t> readsAt;  // seconds on the display thread's clock
-    std::atomic<bool> withItems{false};
     // A month back: the kept date text has no year, so a fixed date would be recent a few days a year.
     const QByteArray monthAgo =
         QDateTime::currentDateTimeUtc().addDays(-30).toString(Qt::RFC2822Date).toLatin1();
@@ -262,15 +256,20 @@ TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAS
         "</link><item><title>Long ago</title><link>http://example.org/0</link><description>Old</description>"
         "<pubDate>" +
         monthAgo + "</pubDate></item></channel></rss>\n";
+    // The eighth read alone brings a message; waits cost no time, so the answers cannot wait
+    // for the test to switch them.
+    constexpr std::size_t readWithItems = 7;
     h.server.setHandler("/a.xml", [&](const HttpTestServer::Request&) {
+        std::size_t read = 0;
         {
             std::lock_guard lock(mutex);
+            read = readsAt.size();
             readsAt.push_back(clock.elapsed().count() / 1000);
         }
         HttpTestServer::Reply reply;
         reply.contentType = "application/rss+xml";
         // Empty: one item too old to keep, so the read succeeds and yields nothing.
-        reply.body = withItems.load() ? AppHarness::rss20("Site A", {"Back again"}) : tooOld;
+        reply.body = read == readWithItems ? AppHarness::rss20("Site A", {"Back again"}) : tooOld;
         return reply;
     });
     h.storeSettings({"/a.xml"}, {{SetupKeys::DontShowOlder, true}});
@@ -286,7 +285,6 @@ TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAS
     };
     // Reads at 0 (by hand), then after 30, 60, 120, 240, 300 and 300 s of empty passes.
     ASSERT_TRUE(h.waitFor([&] { return reads() >= 7; }, 60s));
-    withItems.store(true);
     {
         std::lock_guard lock(mutex);
         const std::vector<std::int64_t> gaps{30, 60, 120, 240, 300, 300};
@@ -296,7 +294,6 @@ TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAS
     // The next read (after another 300 s) brings a message: it is shown, and the read after its
     // pass comes at once.
     ASSERT_TRUE(h.waitFor([&] { return h.shown().join('\n').contains("Back again"); }, 60s));
-    withItems.store(false);
     ASSERT_TRUE(h.waitFor([&] { return reads() >= 10; }, 60s));
     {
         std::lock_guard lock(mutex);
