@@ -46,6 +46,7 @@ struct SleepState {
     std::mutex mutex;
     std::condition_variable_any changed;
     int sleepers = 0;
+    std::uint64_t begun = 0;
     std::atomic<bool> manual{false};
     bool jump = false;
     std::atomic<Clock::SteadyTime::rep> manualNow{0};
@@ -108,6 +109,7 @@ bool Clock::sleepUntil(SteadyTime deadline, std::stop_token stop) {
     SleepState& state = sleepState();
     std::unique_lock lock(state.mutex);
     ++state.sleepers;
+    ++state.begun;
     state.changed.notify_all();
     bool reached = false;
     while (!stop.stop_requested()) {
@@ -179,4 +181,17 @@ bool Clock::waitForSleepers(int count, std::chrono::milliseconds realTimeout) {
     SleepState& state = sleepState();
     std::unique_lock lock(state.mutex);
     return state.changed.wait_for(lock, realTimeout, [&] { return state.sleepers >= count; });
+}
+
+std::uint64_t Clock::sleepsBegun() {
+    SleepState& state = sleepState();
+    std::lock_guard lock(state.mutex);
+    return state.begun;
+}
+
+bool Clock::waitForSleepAfter(std::uint64_t since, std::chrono::milliseconds realTimeout) {
+    SleepState& state = sleepState();
+    std::unique_lock lock(state.mutex);
+    return state.changed.wait_for(lock, realTimeout,
+                                  [&] { return state.begun > since && state.sleepers > 0; });
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <stop_token>
 
@@ -46,4 +47,8 @@ public:
     // Tests: the threads asleep in sleepUntil now, and a wait (in real time) for at least count.
     static int sleepers();
     static bool waitForSleepers(int count, std::chrono::milliseconds realTimeout);
+    // Tests: how many sleeps have begun so far, and a wait (in real time) until more than since
+    // have: a loop that sleeps once a round has come round again.
+    static std::uint64_t sleepsBegun();
+    static bool waitForSleepAfter(std::uint64_t since, std::chrono::milliseconds realTimeout);
 };

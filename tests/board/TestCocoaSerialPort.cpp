@@ -11,6 +11,7 @@
 #include "board/CocoaSerialPort.h"
 #include "board/PtyPeer.h"
 #include "platform/ShiftJis.h"
+#include "support/FakeClock.h"
 #include "support/FakeLogbookWriter.h"
 
 using namespace std::chrono_literals;
@@ -187,10 +188,11 @@ TEST_F(SerialPortTest, EndMarksAreCountedWithoutOverlap) {
 
 TEST_F(SerialPortTest, ReceiveStringTakesWhatIsQueuedAtOnceAndRefusesBytesThatAreNotShiftJis) {
     const auto port = openPort();
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_EQ(port->receiveString(), QString(QLatin1String("")));
-    EXPECT_LT(timer.elapsed(), 500);
+    {
+        const FakeClock clock(FakeClock::Mode::Jump);
+        EXPECT_EQ(port->receiveString(), QString(QLatin1String("")));
+        EXPECT_EQ(clock.elapsed().count(), 0);  // nothing queued: no wait at all
+    }
 
     peer.send(QByteArray("\x82", 1));  // a lead byte and nothing after it
     ASSERT_TRUE(port->queue().waitForBytes(5s));
@@ -276,12 +278,12 @@ TEST_F(SerialPortTest, HangUpStopsTheReadingWithoutSpinningAndAFailedReopenTells
         host.alerts(),
         QStringList({"通信ポート再開エラー|通信ポートの再開に失敗しました。OrvantaRSSを終了します。|了解"}));
 
-    QElapsedTimer timer;
-    timer.start();
+    // A lost port answers at once, without one pause.
+    const FakeClock clock(FakeClock::Mode::Jump);
     EXPECT_FALSE(port->receiveStringUntilEOSWithSkip(0));
     EXPECT_EQ(port->receiveChar(), 0);
     EXPECT_FALSE(port->sendString(QStringLiteral("ver\r")));
-    EXPECT_LT(timer.elapsed(), 250);
+    EXPECT_EQ(clock.elapsed().count(), 0);
     EXPECT_EQ(host.alerts().size(), 1);
 }
 

@@ -19,7 +19,7 @@ public:
     FakeClock(const FakeClock&) = delete;
     FakeClock& operator=(const FakeClock&) = delete;
 
-    void advance(std::chrono::nanoseconds time) { Clock::advanceSteady(time); }
+    void advance(std::chrono::nanoseconds time) const { Clock::advanceSteady(time); }
     std::chrono::milliseconds elapsed() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::steadyNow() - m_start);
     }
