@@ -1,6 +1,7 @@
 #include "app/MarquoRSS.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -352,7 +353,12 @@ void MarquoRSS::applicationDidFinishLaunching() {
         m_windows->showStartupWindow();
     setup.awakeFromNibx();
     awakeFromNibx();
-    rssList.awakeFromNibx();
+    // The feed list learns the names it lacks from the web: with windows on a helper thread, so
+    // that the start-up window goes on drawing each address while its feed is fetched.
+    if (m_windows)
+        runWhileDrawing([this] { rssList.awakeFromNibx(); });
+    else
+        rssList.awakeFromNibx();
     msgList.awakeFromNibx();
     rssTimer.awakeFromNibx();
     if (m_windows)
@@ -387,6 +393,18 @@ void MarquoRSS::applicationDidFinishLaunching() {
     const bool altHeld = m_altHeld ? m_altHeld() : isAltHeld();
     if (setup.dispAuto() && !m_noAuto && !altHeld && !m_quitStop.stop_requested())
         readThenDisplay();
+}
+
+void MarquoRSS::runWhileDrawing(const std::function<void()>& step) {
+    QEventLoop drawing;
+    std::thread helper([this, &step, &drawing] {
+        const DocumentFetcher::StopScope quitScope(m_quitStop.get_token());
+        step();
+        QMetaObject::invokeMethod(&drawing, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    drawing.exec(QEventLoop::ExcludeUserInputEvents);
+    // A quit ends every loop at once; the helper's fetches give up on it too.
+    helper.join();
 }
 
 void MarquoRSS::awakeFromNibx() {

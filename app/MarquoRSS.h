@@ -160,6 +160,8 @@ private:
     void finishRead(unsigned generation, bool done);
     void playFinishSound();
     void waitForDisplayThreadEnd();
+    // Runs step on a helper thread while the main thread's events (not the user's) go on.
+    void runWhileDrawing(const std::function<void()>& step);
     // Runs fn once the read thread's read is applied (main thread).
     void afterRead(std::function<void()> fn);
     // Runs fn on the main thread: at once when called there, else queued.

@@ -14,12 +14,16 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "WidgetsEnvironment.h"
 #include "app/AppHarness.h"
 #include "app/DesktopLauncher.h"
+#include "feeds/RSSReader.h"
 #include "gui/DesktopApplication.h"
 #include "gui/Dialogs.h"
 #include "gui/LEDWindow.h"
@@ -164,6 +168,42 @@ TEST_F(DesktopApplicationTest, TheTabsShowWhatThePartnersReadAtStartUp) {
     EXPECT_NE(window().timerView()->model(), nullptr);
     // The start-up window named each feed while its reader was made.
     EXPECT_EQ(app->startupWindow().accessField()->text(), h.server.url("/a.xml"));
+}
+
+TEST_F(DesktopApplicationTest, TheStartUpWindowGoesOnDrawingWhileAFeedIsFetchedForItsName) {
+    // No name yet: the start-up fetches the feed, which answers after a while.
+    settings(false, true);
+    {
+        DefaultsStore file(h.home.defaultsPath());
+        file.setObject(RSSList::SiteAddressesKey,
+                       QVariantList{toVariant(DefaultsRecord{
+                           {RSSList::ValidateKey, true}, {RSSList::AddressKey, h.server.url("/a.xml")}})});
+        file.flush();
+    }
+    std::atomic<bool> fetching{false};
+    const QByteArray feed = AppHarness::rss20("Site A", {"First"});
+    h.server.setHandler("/a.xml", [&](const HttpTestServer::Request&) {
+        fetching = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        fetching = false;
+        return HttpTestServer::Reply{200, "application/rss+xml", feed, {}};
+    });
+    build();
+    int ticksWhileFetching = 0;
+    QString shownWhileFetching;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!fetching)
+            return;
+        ++ticksWhileFetching;
+        shownWhileFetching = app->startupWindow().accessField()->text();
+    });
+    tick.start(10);
+    app->launch();
+    EXPECT_EQ(h.server.hits("/a.xml"), 1);
+    EXPECT_GT(ticksWhileFetching, 0) << "the main thread waited for the fetch";
+    EXPECT_EQ(shownWhileFetching, h.server.url("/a.xml"));
+    EXPECT_EQ(app->objects().rssList().feedAtIndex(0)->name().value_or(QString()), QStringLiteral("Site A"));
 }
 
 TEST_F(DesktopApplicationTest, ClosingTheMainWindowQuitsUnlessTheVirtualLEDWindowStaysOpen) {
