@@ -277,6 +277,7 @@ TEST_F(DesktopApplicationTest, AltDoubleClickWithNoRowSelectedReadsBeforeTheFirs
     build();
     app->launch();
     QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);
+    ASSERT_TRUE(AppHarness::waitFor([&] { return !control().isReading(); }));
     ASSERT_EQ(window().msgListView()->model()->rowCount(), 3);
     const int reads = h.server.hits("/a.xml");
     std::atomic<int> readsAtFirstText{-1};
