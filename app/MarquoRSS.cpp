@@ -457,8 +457,12 @@ void MarquoRSS::didWakeHandle() {
 // ---- main window commands ----
 
 void MarquoRSS::actGetRSS(Sender sender) {
-    if (m_readThread.joinable())
+    if (m_readThread.joinable()) {
+        // The user's second press is refused; a timer's read of its own list follows this one.
+        if (sender == Sender::Timer)
+            afterRead([this] { actGetRSS(Sender::Timer); });
         return;
+    }
     if (sender == Sender::User)
         rssList.delTempReader();
     const bool wasRunning = isDisplayThreadRunning();

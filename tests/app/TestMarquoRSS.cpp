@@ -488,6 +488,26 @@ TEST_F(MarquoRSSTest, TheTimersReadAndStartKeepTheTemporaryListTheUsersDropIt) {
     EXPECT_FALSE(h.control().isDisplayThreadRunning());
 }
 
+TEST_F(MarquoRSSTest, ATimerFiringDuringTheUsersReadReadsItsOwnListAfterItAndThenShowsIt) {
+    h.storeSettings({"/a.xml"});
+    h.build();
+    h.control().applicationDidFinishLaunching();
+    h.server.setDelay("/a.xml", 300ms);
+    h.control().actGetRSS();
+    ASSERT_TRUE(h.waitFor([&] { return h.server.hits("/a.xml") == 1; }));  // the user's read is on its way
+    TimerActions& timer = h.control().timerActions();
+    timer.delTempReader();
+    timer.setTempReader(h.server.url("/b.xml"));
+    timer.actGetRSS();
+    timer.actStartDisp();
+    EXPECT_FALSE(h.control().isDisplayThreadRunning());  // not beside the read
+    ASSERT_TRUE(h.waitFor([&] { return h.shown().join('\n').contains("Only from B"); }));
+    EXPECT_EQ(h.server.hits("/a.xml"), 1);
+    EXPECT_GE(h.server.hits("/b.xml"), 1);
+    EXPECT_EQ(h.msgList().messageCount(), 1);
+    h.control().actStopDisp();
+}
+
 // ---- sleep and wake ----
 
 TEST_F(MarquoRSSTest, SleepWhileDisplayingStopsAndWakeResumesAtTheSameMessageWithoutARead) {
