@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 
 #include "AppHarness.h"
+#include "support/FastBoardOptions.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(HeadlessRunTest, NoAutoReadsNothingAndStillQuitsOnSigterm) {
 
 // Where a quit signal finds the program, each with a feed that trickles in: at its pace no read
 // would end for a minute (the fetcher's own time-out), so only an abort ends one in time.
-enum class Moment { StartUpTitleFetch, FirstReadWithTheLEDProgress, ReRead };
+enum class Moment { StartUpTitleFetch, FirstReadWithTheLEDProgress, ReRead, BoardTransfer };
 
 struct StopCase {
     const char* name;
@@ -127,7 +128,17 @@ class HeadlessStopTest : public HeadlessRunTest, public ::testing::WithParamInte
 TEST_P(HeadlessStopTest, AQuitSignalEndsTheRunWithinTwoSecondsWithTheClosingLineAndABlankBoard) {
     const StopCase& c = GetParam();
     constexpr auto trickle = 5ms;  // fast enough for the fetcher's low-speed limit
-    h.startBoard();
+    if (c.moment == Moment::BoardTransfer) {
+        // A board that takes a column every 20 ms into a small buffer: a long message's transfer
+        // lasts minutes.
+        BoardSimulator::Options slow = fastBoardOptions(QString());
+        slow.stepUnit = 20ms;
+        slow.scrollBufferBytes = 64;
+        h.startBoard(slow);
+        h.serve("/a.xml", "Site A", {QString(400, QChar(u'長'))});
+    } else {
+        h.startBoard();
+    }
     if (c.moment == Moment::StartUpTitleFetch) {
         // No name yet: the start-up fetches the feed to learn it.
         h.storeSettings({});
@@ -143,7 +154,13 @@ TEST_P(HeadlessStopTest, AQuitSignalEndsTheRunWithinTwoSecondsWithTheClosingLine
             h.server.setTrickle("/a.xml", trickle);
     }
     start({"--headless"});
-    if (c.moment == Moment::ReRead) {
+    if (c.moment == Moment::BoardTransfer) {
+        ASSERT_TRUE(h.board->waitFor(
+            [&] {
+                return h.board->receivedLines().filter(QRegularExpression("^sc_data [0-9a-f]")).size() > 3;
+            },
+            20s));
+    } else if (c.moment == Moment::ReRead) {
         ASSERT_TRUE(h.board->waitFor([&] { return h.board->receivedLines().contains("sc_scroll"); }, 20s));
         h.server.setTrickle("/a.xml", trickle);
         ASSERT_TRUE(AppHarness::waitFor([&] { return h.server.hits("/a.xml") >= 2; }, 60s));
@@ -177,7 +194,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"FirstReadSighup", Moment::FirstReadWithTheLEDProgress, SIGHUP},
                       StopCase{"ReReadSigterm", Moment::ReRead, SIGTERM},
                       StopCase{"ReReadSigint", Moment::ReRead, SIGINT},
-                      StopCase{"ReReadSighup", Moment::ReRead, SIGHUP}),
+                      StopCase{"ReReadSighup", Moment::ReRead, SIGHUP},
+                      StopCase{"BoardTransferSigterm", Moment::BoardTransfer, SIGTERM},
+                      StopCase{"BoardTransferSighup", Moment::BoardTransfer, SIGHUP}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
