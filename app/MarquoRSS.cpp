@@ -130,6 +130,11 @@ bool MarquoRSS::isDisplayThreadRunning() const {
 bool MarquoRSS::startReadRSS(std::stop_token stop) {
     readRSSState.store(1);
     const bool done = msgList.readRSSPages(stop);
+    readApplied(done);
+    return done;
+}
+
+void MarquoRSS::readApplied(bool done) {
     if (done) {
         // A read cut short left the previous list, and the place in it, as they were.
         m_lastDispLine.store(0);
@@ -140,7 +145,6 @@ bool MarquoRSS::startReadRSS(std::stop_token stop) {
     if (done)
         playFinishSound();
     renewControls();
-    return done;
 }
 
 void MarquoRSS::playFinishSound() {
@@ -180,15 +184,7 @@ void MarquoRSS::finishRead(unsigned generation, bool done) {
         return;
     if (m_readThread.joinable())
         m_readThread.join();
-    if (done) {
-        m_lastDispLine.store(0);
-        rssList.renewTableView();
-        msgList.renewTableView();
-    }
-    readRSSState.store(0);
-    if (done)
-        playFinishSound();
-    renewControls();
+    readApplied(done);
     const std::function<void()> then = std::exchange(m_afterRead, nullptr);
     if (done && then)
         then();

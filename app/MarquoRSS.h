@@ -158,6 +158,8 @@ private:
     // Starts the read thread; then runs on the main thread unless the read was cut short.
     void readInBackground(std::function<void()> then);
     void finishRead(unsigned generation, bool done);
+    // The steps after readRSSPages: the tables, the state, the sound, the buttons.
+    void readApplied(bool done);
     void playFinishSound();
     void waitForDisplayThreadEnd();
     // Runs step on a helper thread while the main thread's events (not the user's) go on.
