@@ -6,12 +6,15 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cstdlib>
+#include <stop_token>
+#include <thread>
 
 #include "MessageListHarness.h"
 #include "messages/MessageList.h"
 #include "messages/ReadProgressListener.h"
 #include "messages/TitleDisplay.h"
 #include "platform/Clock.h"
+#include "platform/DocumentFetcher.h"
 #include "platform/Localization.h"
 #include "platform/SystemLog.h"
 
@@ -505,6 +508,49 @@ TEST_F(MessageListTest, OneFeedStillReadingIsEnoughToRememberTheList) {
     h.msgList->readRSSPages();
     EXPECT_EQ(h.headlines(), QStringList({"b1"}));
     EXPECT_EQ(h.store().object(MessageList::LastRSSMessagesKey).toList().size(), 1);
+}
+
+TEST_F(MessageListTest, AReadCutShortPublishesNothingAndKeepsTheStoredListAndTheLogbookQuiet) {
+    MessageListHarness h;
+    h.serve("/a.xml", "Site A", {{"a1", ago(10)}});
+    h.serve("/b.xml", "Site B", {{"b1", ago(20)}});
+    h.storeFeeds({{"/a.xml"}, {"/b.xml"}});
+    h.start();
+    const QString log = h.openReadLog();
+    ASSERT_TRUE(h.msgList->readRSSPages());
+    const QVariant stored = h.store().object(MessageList::LastRSSMessagesKey);
+    const qsizetype logged = MessageListHarness::logEvents(log).size();
+
+    // The second feed would take minutes: the stop comes while the read waits for it.
+    DocumentFetcher::Limits limits = DocumentFetcher::limits();
+    limits.lowSpeedTime = std::chrono::seconds(600);
+    limits.totalTimeout = std::chrono::milliseconds(600'000);
+    DocumentFetcher::setLimits(limits);
+    h.serve("/a.xml", "Site A", {{"a2", ago(5)}});
+    h.server.setTrickle("/b.xml");
+    RecordingListener listener(*h.msgList);
+    h.msgList->setProgressListener(&listener);
+    std::stop_source stop;
+    std::thread stopper([&] {
+        while (h.server.hits("/b.xml") < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stop.request_stop();
+    });
+    SystemLog::Capture capture;
+    EXPECT_FALSE(h.msgList->readRSSPages(stop.get_token()));
+    stopper.join();
+    h.msgList->setProgressListener(nullptr);
+    DocumentFetcher::resetLimits();
+
+    EXPECT_EQ(h.headlines(), QStringList({"a1", "b1"}));
+    EXPECT_EQ(h.store().object(MessageList::LastRSSMessagesKey), stored);
+    // Neither a read line for the feed cut short nor a completion line.
+    const QStringList lines = MessageListHarness::logEvents(log).mid(logged);
+    EXPECT_FALSE(lines.join('|').contains(QStringLiteral("RSS読込終了"))) << lines.join('|').toStdString();
+    EXPECT_FALSE(lines.join('|').contains(h.server.url("/b.xml")));
+    EXPECT_TRUE(capture.lines().contains(
+        QStringLiteral("MessageList::readRSSPages: the read was stopped; the previous messages stay")));
+    EXPECT_EQ(listener.events.mid(listener.events.size() - 3), QStringList({"status ", "stop", "led stop"}));
 }
 
 class RecordingTitle : public TitleDisplay {
