@@ -101,7 +101,8 @@ public:
     // false when stop cut the read short (the previous list stays).
     bool startReadRSS(std::stop_token stop = {});
     // Reads on the read thread and returns at once (the main thread only); then, unless the read
-    // was cut short, selects the message tab and starts the display. Nothing while a read runs.
+    // was cut short, selects the message tab and starts the display. While a read runs already,
+    // the display follows that one.
     void readThenDisplay();
     // Cuts a read of the read thread short and waits for the thread (main thread); nothing when
     // none runs. A display that was to start after it does not.
@@ -109,7 +110,8 @@ public:
     // A quit signal arrived (any thread, at once): every read and wait gives up, so that the
     // main thread comes to the queued quit within about a second, even inside the start-up.
     void requestQuitStop();
-    // Starts the display thread; nothing while one runs. A display being stopped is waited for.
+    // Starts the display thread; nothing while one runs. A display being stopped is waited for;
+    // while the read thread reads (main thread), the display starts once that read is applied.
     void startDispRSS() override;
     // Asks the display thread to stop and waits for it; nothing when none runs.
     void stopDispRSS() override;
