@@ -18,8 +18,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "BoardSimulator.h"
 #include "WindowBench.h"
+#include "boardsim/BoardSimulator.h"
 #include "platform/DocumentFetcher.h"
 #include "support/FastBoardOptions.h"
 #include "support/HttpTestServer.h"
