@@ -222,7 +222,6 @@ QVariant MessageList::optionValue(const QString& key) const {
 void MessageList::setOption(const QString& key, const QVariant& value) {
     if (const Option* o = option(key)) {
         m_store.setObject(key, assignOption(*o, value));
-        m_store.flush();
     }
 }
 
@@ -364,7 +363,6 @@ void MessageList::readRSSPages() {
     if (remember)
         m_store.setObject(LastRSSMessagesKey, toVariantList(built));
     publish(std::move(built), remember);
-    m_store.flush();
 
     writeReadCompleteLog(total);
     if (m_progress)
@@ -507,7 +505,6 @@ QString MessageList::dateStringWithMessage(const QString& headline) {
     if (working != m_noDateMessages) {
         m_noDateMessages = working;
         m_store.setObject(NoDateMessagesKey, toVariantList(working));
-        m_store.flush();
     }
     return *answer;
 }
@@ -563,7 +560,6 @@ void MessageList::setNoDateMessages(const QList<DefaultsRecord>& list) {
     std::lock_guard lock(m_noDateMutex);
     m_noDateMessages = list;
     m_store.setObject(NoDateMessagesKey, toVariantList(list));
-    m_store.flush();
 }
 
 std::optional<QDateTime> MessageList::dateWithString(const QString& text) {
@@ -707,7 +703,6 @@ void MessageList::setColumnWidths(const QList<double>& widths) {
     for (const double width : widths)
         values.append(width);
     m_store.setObject(MSGListColumnWidthsKey, values);
-    m_store.flush();
 }
 
 void MessageList::setExpansion(float expansion) {

@@ -338,7 +338,6 @@ QString Setup::desigBrowser() const {
 
 void Setup::store(const QString& key, const QVariant& value) {
     m_store.setObject(key, value);
-    m_store.flush();
 }
 
 void Setup::writeSystemLine(const QString& text) {

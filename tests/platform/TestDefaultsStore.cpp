@@ -126,14 +126,19 @@ TEST_F(DefaultsStoreTest, AFileFromBeforeTheLibraryIsWrittenBackByteForByte) {
     EXPECT_EQ(toRecord(nested.value("Zeta")).value("List").toList().size(), 5);
     EXPECT_FALSE(store.object("ListWithNull").toList().at(1).isValid());
 
-    store.setBool("Touched", true);  // a change, so that flush writes
-    store.removeObject("Touched");
+    ASSERT_EQ(store.object("LastRSSMessages").toList().size(), 2);
     ASSERT_TRUE(store.flush());
-    EXPECT_EQ(readAll(path), before);
+    // The message list has moved to a file of its own; everything else is as it was.
+    const qsizetype from = before.indexOf("  \"LastRSSMessages\": [");
+    const qsizetype to = before.indexOf("\n  ],\n", from) + 6;
+    ASSERT_GT(from, 0);
+    EXPECT_EQ(readAll(path), before.left(from) + before.mid(to));
+    const auto old = DefaultsStore::parse(before);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(readAll(store.messagesFilePath()),
+              DefaultsStore::serialize({{"LastRSSMessages", old->value("LastRSSMessages")}}));
 
-    const auto parsed = DefaultsStore::parse(before);
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(DefaultsStore::serialize(*parsed), before);
+    EXPECT_EQ(DefaultsStore::serialize(*old), before);
 }
 
 TEST_F(DefaultsStoreTest, OneLineFormKeepsTheSameSpelling) {
