@@ -20,6 +20,7 @@
 
 #include "LegacyDefaultsJson.h"
 #include "RapidJsonDefaults.h"
+#include "TimesReporter.h"
 #include "platform/DefaultsStore.h"
 
 namespace {
@@ -334,18 +335,6 @@ void BM_Save_HandWritten(benchmark::State& state) {
 }
 BENCHMARK(BM_Save_HandWritten)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 void printSummary(const std::map<std::string, double>& times) {
     for (const char* step : {"Load", "Save"}) {
         const std::string base = std::string("BM_") + step + "_";
@@ -379,7 +368,7 @@ int main(int argc, char** argv) {
 #ifndef ORVANTA_HAVE_SIMDJSON
     std::printf("simdjson: not measured (libsimdjson-dev is not installed)\n");
 #endif
-    SummaryReporter reporter;
+    TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printSummary(reporter.times);
     benchmark::Shutdown();
