@@ -302,9 +302,11 @@ void DefaultsStore::writerLoop() {
         m_wake.wait(lock, [this] { return m_stopping || pending(); });
         if (!pending())
             return;
-        // Gather what follows within the delay; a flush or the end does not wait.
-        m_wake.wait_until(lock, m_firstChange + m_saveDelay,
-                          [this] { return m_stopping || m_flushRequests > m_flushesServed; });
+        // Gather what follows within the delay (which may change meanwhile); a flush or the end
+        // does not wait.
+        while (!m_stopping && m_flushRequests == m_flushesServed &&
+               std::chrono::steady_clock::now() < m_firstChange + m_saveDelay)
+            m_wake.wait_until(lock, m_firstChange + m_saveDelay);
         const std::uint64_t requests = m_flushRequests;
         // A shallow copy: the lists inside are shared until the next change detaches them.
         const DefaultsRecord values = m_written;
@@ -316,8 +318,12 @@ void DefaultsStore::writerLoop() {
         lock.unlock();
         bool ok = true;
         std::vector<bool> saved;
+        // The store lets go of the list only once the message file holds it.
+        bool listApart = due.empty() || !due.front().second.isMessages;
         for (auto& [index, part] : due) {
-            saved.push_back(savePart(part, values));
+            saved.push_back(savePart(part, values, listApart));
+            if (part.isMessages)
+                listApart = saved.back();
             ok = ok && saved.back();
         }
         lock.lock();
@@ -333,7 +339,7 @@ void DefaultsStore::writerLoop() {
     }
 }
 
-bool DefaultsStore::savePart(Part& part, const DefaultsRecord& values) {
+bool DefaultsStore::savePart(Part& part, const DefaultsRecord& values, bool listApart) {
     if (part.keepFile) {
         SystemLog::write(
             QStringLiteral("DefaultsStore::flush: %1 was not read; not overwritten").arg(part.path));
@@ -357,7 +363,8 @@ bool DefaultsStore::savePart(Part& part, const DefaultsRecord& values) {
             content.insert(MessagesKey, values.value(MessagesKey));
     } else {
         content = values;
-        content.remove(MessagesKey);
+        if (listApart)
+            content.remove(MessagesKey);
     }
     return writeFile(part.path, DefaultsJson::write(content));
 }

@@ -113,7 +113,8 @@ private:
     void changed(Part& part);
     bool pending() const;
     void writerLoop();
-    bool savePart(Part& part, const DefaultsRecord& values);
+    // listApart: the message file holds the list, so the store's own file leaves it out.
+    bool savePart(Part& part, const DefaultsRecord& values, bool listApart);
     bool writeFile(const QString& path, const QByteArray& content);
 
     static constexpr int maxAsideNames = 10;

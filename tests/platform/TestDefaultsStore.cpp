@@ -789,6 +789,22 @@ TEST_F(DefaultsStoreTest, TheMessageListOfAnOlderStoreMovesToItsOwnFileOnce) {
     EXPECT_FALSE(log.contains("moves from"));
 }
 
+// Until the message file holds the list, the store keeps it: a list is never in neither file.
+TEST_F(DefaultsStoreTest, AMessageFileThatCannotBeWrittenLeavesTheListInTheStore) {
+    const QVariantList list{toVariant(DefaultsRecord{{"HeadlineString", "kept"}})};
+    writeAll(path, DefaultsStore::serialize({{"Count", 1}, {"LastRSSMessages", list}}));
+    ASSERT_EQ(mkfifo(QFile::encodeName(folder + "/messages.json").constData(), 0600), 0);
+    {
+        DefaultsStore store(path);
+        store.setInteger("Count", 2);
+        EXPECT_FALSE(store.flush());
+    }
+    const auto stored = DefaultsStore::parse(readAll(path));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value("Count"), QVariant(qint64(2)));
+    EXPECT_EQ(stored->value("LastRSSMessages"), QVariant(list));
+}
+
 // Both files hold a list after a move-over cut short (the message file was written first) or
 // after an older version ran again: the newer file has the newer list.
 TEST_F(DefaultsStoreTest, WhenBothFilesHoldAMessageListTheNewerFileWins) {
