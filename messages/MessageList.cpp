@@ -193,7 +193,6 @@ bool MessageList::readRSSPages(std::stop_token stop) {
     if (remember)
         m_store.setObject(LastRSSMessagesKey, Message::toVariantList(built));
     publish(std::move(built), remember);
-    m_store.flush();
 
     m_activityLog.writeReadCompleteLog(total);
     if (m_progress)

@@ -209,7 +209,7 @@ public:
     // MSGListColumnWidths in column order; empty when none are stored.
     QList<double> columnWidths() const { return m_options.columnWidths(); }
 
-    // Each stores the value, writes its key and flushes the store.
+    // Each stores the value and writes its key to the store.
     void setIsDispLine(bool on) { m_options.setIsDispLine(on); }
     void setIsDispDate(bool on) { m_options.setIsDispDate(on); }
     void setIsDispName(bool on) { m_options.setIsDispName(on); }

@@ -379,7 +379,6 @@ void Setup::setLogCategory(const QString& key, bool on) {
     else
         closeLogFile();
     m_store.setObject(key, on);
-    m_store.flush();
 }
 
 void Setup::setLogRSSRead(bool on) {

@@ -589,6 +589,7 @@ TEST_F(MessageListTest, TitleThreadShowsTheInformationTitleOnlyWhenThereIsOne) {
 }
 
 ino_t fileId(const QString& path) {
+    DefaultsStore::standard().flush();
     struct stat st {};
     return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_ino : 0;
 }
