@@ -119,6 +119,18 @@ QString describe(const DocumentError& error) {
     return QStringLiteral("%1 error %2: %3").arg(error.domain).arg(error.code).arg(error.message);
 }
 
+std::optional<XmlDocument> fetchWhole(const RSSReader::DocumentSource& source, const QString& address,
+                                      std::optional<FetchedDocument>& fetched, DocumentError& error) {
+    // The name needs the document itself, never a 304.
+    fetched = source(FetchRequest{address, {}, {}}, &error);
+    if (fetched && fetched->notModified) {
+        error =
+            DocumentError{304, QStringLiteral("http"), QStringLiteral("the server answered HTTP status 304")};
+        return std::nullopt;
+    }
+    return fetched ? parseFetched(*fetched, address, &error) : std::nullopt;
+}
+
 }  // namespace
 
 RSSReader::RSSReader() : m_state(std::make_unique<State>()) {}
@@ -227,25 +239,25 @@ std::optional<QString> RSSReader::readName() {
     return readName(&fetchItself);
 }
 
+void RSSReader::reportNameFetchError(const QString& address, const DocumentError& error) const {
+    SystemLog::write(QStringLiteral("RSSReader::readName: cannot read %1: %2").arg(address, describe(error)));
+    if (LogbookWriter* writer = msgList.load())
+        writer->writeReadRSSErrorLog(address, error);
+}
+
 std::optional<QString> RSSReader::readName(const DocumentSource& source) {
     const QString address = this->address();
+    std::optional<FetchedDocument> fetched;
     DocumentError error;
-    // The name needs the document itself, never a 304.
-    const std::optional<FetchedDocument> fetched = source(FetchRequest{address, {}, {}}, &error);
-    std::optional<XmlDocument> document;
-    if (fetched && fetched->notModified)
-        error =
-            DocumentError{304, QStringLiteral("http"), QStringLiteral("the server answered HTTP status 304")};
-    else if (fetched)
-        document = parseFetched(*fetched, address, &error);
+    const std::optional<XmlDocument> document = fetchWhole(source, address, fetched, error);
     if (!document) {
-        SystemLog::write(
-            QStringLiteral("RSSReader::readName: cannot read %1: %2").arg(address, describe(error)));
-        if (LogbookWriter* writer = msgList.load())
-            writer->writeReadRSSErrorLog(address, error);
+        reportNameFetchError(address, error);
         return std::nullopt;
     }
+    return readNameFromDocument(*document);
+}
 
+std::optional<QString> RSSReader::readNameFromDocument(const XmlDocument& document) {
     static const struct {
         const char* path;
         FeedFormat format;
@@ -258,7 +270,7 @@ std::optional<QString> RSSReader::readName(const DocumentSource& source) {
     for (const auto& candidate : recognition) {
         int code = 0;
         const std::optional<QList<XmlNode>> nodes =
-            document->query(QString::fromLatin1(candidate.path), &code);
+            document.query(QString::fromLatin1(candidate.path), &code);
         if (!nodes)
             failureCode = code;
         found = nodes ? nodes->size() : 0;
@@ -278,6 +290,34 @@ std::optional<QString> RSSReader::readName(const DocumentSource& source) {
     SystemLog::write(QStringLiteral("error code = %1").arg(failureCode));
     SystemLog::write(QStringLiteral("nodes count = %1").arg(found));
     return std::nullopt;
+}
+
+ReadResult RSSReader::readNameAndHeadlines(const DocumentSource& source) {
+    const QString address = this->address();
+    std::optional<FetchedDocument> fetched;
+    DocumentError error;
+    const std::optional<XmlDocument> document = fetchWhole(source, address, fetched, error);
+    if (!document) {
+        setName(std::nullopt);
+        reportNameFetchError(address, error);
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_state->validate)
+                return ReadDisabled;
+            m_state->status = -1;
+        }
+        SystemLog::write(QStringLiteral("RSS read error.(%1)").arg(address));
+        SystemLog::write(QStringLiteral("RSSReader::readHeadlines: %1").arg(describe(error)));
+        return ReadFetchError;
+    }
+    setName(readNameFromDocument(*document));
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_state->validate)
+            return ReadDisabled;
+        m_state->status = -1;
+    }
+    return finishRead(*document, address, &*fetched);
 }
 
 ReadResult RSSReader::readHeadlines() {

@@ -60,11 +60,16 @@ public:
     void setNameOnWeb();
     std::optional<QString> readName();
     std::optional<QString> readName(const DocumentSource& source);
+    // The dialect recognition of readName on a document already parsed.
+    std::optional<QString> readNameFromDocument(const XmlDocument& document);
     ReadResult readHeadlines();
     // A 304 answer counts as a successful read of the lists already held.
     ReadResult readHeadlines(const DocumentSource& source);
     // The steps of readHeadlines after the fetch, on a document already parsed.
     ReadResult readHeadlinesFromDocument(const XmlDocument& document);
+    // setNameOnWeb and readHeadlines on one fetch and one parse of the document, with the log
+    // lines of both on a failure (a tool that shows one feed at a time).
+    ReadResult readNameAndHeadlines(const DocumentSource& source);
 
     std::optional<MessageRecord> headlineAtIndex(unsigned index) const;
     QList<MessageRecord> headlines() const;
@@ -88,6 +93,7 @@ public:
 private:
     struct State;  // defined in RSSReader.cpp
 
+    void reportNameFetchError(const QString& address, const DocumentError& error) const;
     static std::optional<MessageRecord> recordAt(const State& state, unsigned index);
     std::optional<FeedItem> itemAtIndex(unsigned index, const char* accessor) const;
     // The steps after the fetch; with the fetched document, the validators it brought are kept.
