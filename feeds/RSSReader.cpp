@@ -481,6 +481,7 @@ ReadResult RSSReader::extract(const XmlDocument& document, FeedFormat format, QL
     }
     // Descriptions and links once per item even when an item holds two titles. The description
     // child is a "description" or a "summary", so isExistSummary holds whenever it is found.
+    const FeedTextCleaner cleaner(msgList.load());
     size_t previous = parts.size();
     for (qsizetype t = 0; t < out.size(); ++t) {
         const size_t item = titled[static_cast<size_t>(t)].first;
@@ -502,7 +503,8 @@ ReadResult RSSReader::extract(const XmlDocument& document, FeedFormat format, QL
         }
         previous = item;
         if (!p.description.isNull())
-            entry.description = pulloutTextString(p.description.stringValue()).value_or(QString());
+            entry.description =
+                cleaner.pulloutTextString(p.description.stringValueUtf8()).value_or(QString());
         if (!p.link.isNull())
             entry.link =
                 oneLine(atom ? p.link.attribute(linkAttribute).value_or(QString()) : p.link.stringValue());

@@ -247,6 +247,28 @@ bool isForbiddenControl(char32_t c) {
     return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
 }
 
+// Where a document type declaration that starts before at ends (after its '>').
+qsizetype doctypeEnd(const char* s, qsizetype n, qsizetype at) {
+    char quote = 0;
+    int depth = 0;
+    for (; at < n; ++at) {
+        const char c = s[at];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            ++depth;
+        } else if (c == ']') {
+            --depth;
+        } else if (c == '>' && depth <= 0) {
+            return at + 1;
+        }
+    }
+    return n;
+}
+
 // Copies the text lazily: nothing is copied while nothing needs a change.
 class Mender {
 public:
@@ -309,33 +331,13 @@ private:
         else if (startsAt(at, "<?"))
             end = std::min(n, find(at + 2, "?>") + 2);
         else if (startsAt(at, "<!DOCTYPE"))
-            end = doctypeEnd(at + 9);
+            end = doctypeEnd(s, n, at + 9);
         else
             return at + 1;
         for (qsizetype j = at; j < end; ++j)
             if (isForbiddenControl(static_cast<unsigned char>(s[j])))
                 replace(j, j + 1, " ");
         return end;
-    }
-    qsizetype doctypeEnd(qsizetype at) const {
-        char quote = 0;
-        int depth = 0;
-        for (; at < n; ++at) {
-            const char c = s[at];
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '[') {
-                ++depth;
-            } else if (c == ']') {
-                --depth;
-            } else if (c == '>' && depth <= 0) {
-                return at + 1;
-            }
-        }
-        return n;
     }
     qsizetype reference(qsizetype at) {
         qsizetype k = at + 1;
@@ -399,6 +401,93 @@ private:
 
 constexpr quint32 none = std::numeric_limits<quint32>::max();
 
+// ---- Long CDATA sections, taken past the parser ----
+
+// libxml2 reads a CDATA section one character at a time; real feeds put kilobytes of HTML in
+// each description's. A section whose bytes the parser would pass on unchanged (valid UTF-8, only
+// characters XML allows, no carriage return, which it would turn into a line feed) is taken out
+// of the text before the parse and put back where a marker instruction stands in its place.
+constexpr char cdataMarker[] = "<?orvanta-cdata?>";
+constexpr char cdataTarget[] = "orvanta-cdata";
+constexpr qsizetype minSplicedCdata = 128;
+
+bool isPlainCdata(const char* p, qsizetype n) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+    // Forbidden controls and the carriage return, and the lead byte of U+FFFE and U+FFFF.
+    static const auto special = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 0x20; ++c)
+            table[static_cast<size_t>(c)] = c != '\t' && c != '\n';
+        table[0xEF] = true;
+        return table;
+    }();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!special[b[i]])
+            continue;
+        if (b[i] != 0xEF || (i + 2 < n && b[i + 1] == 0xBF && (b[i + 2] == 0xBE || b[i + 2] == 0xBF)))
+            return false;
+    }
+    return QUtf8StringView(p, n).isValidUtf8();
+}
+
+struct Spliced {
+    QByteArray text;
+    std::vector<QByteArrayView> sections;  // in document order, into the original bytes
+};
+
+std::optional<Spliced> spliceCdata(const char* s, qsizetype n) {
+    auto find = [s, n](qsizetype from, const char* what) -> qsizetype {
+        const void* hit = memmem(s + from, static_cast<size_t>(n - from), what, std::strlen(what));
+        return hit ? static_cast<const char*>(hit) - s : -1;
+    };
+    auto startsAt = [s, n](qsizetype at, const char* what) {
+        const qsizetype length = static_cast<qsizetype>(std::strlen(what));
+        return n - at >= length && std::memcmp(s + at, what, static_cast<size_t>(length)) == 0;
+    };
+    if (find(0, "<![CDATA[") < 0 || find(0, cdataMarker) >= 0)
+        return std::nullopt;
+    Spliced spliced;
+    qsizetype copied = 0;
+    qsizetype at = 0;
+    while (at < n) {
+        const void* hit = std::memchr(s + at, '<', static_cast<size_t>(n - at));
+        if (!hit)
+            break;
+        at = static_cast<const char*>(hit) - s;
+        qsizetype end = -1;
+        if (startsAt(at, "<![CDATA[")) {
+            end = find(at + 9, "]]>");
+            if (end < 0)
+                break;  // the parser reports it
+            const qsizetype length = end - (at + 9);
+            if (length >= minSplicedCdata && isPlainCdata(s + at + 9, length)) {
+                if (spliced.text.isEmpty())
+                    spliced.text.reserve(n / 4 + 64);
+                spliced.text.append(s + copied, at - copied);
+                spliced.text.append(cdataMarker);
+                spliced.sections.emplace_back(s + at + 9, length);
+                copied = end + 3;
+            }
+            end += 3;
+        } else if (startsAt(at, "<!--")) {
+            end = find(at + 4, "-->");
+            end = end < 0 ? n : end + 3;
+        } else if (startsAt(at, "<?")) {
+            end = find(at + 2, "?>");
+            end = end < 0 ? n : end + 2;
+        } else if (startsAt(at, "<!DOCTYPE")) {
+            end = doctypeEnd(s, n, at + 9);
+        } else {
+            end = at + 1;
+        }
+        at = end;
+    }
+    if (spliced.sections.empty())
+        return std::nullopt;
+    spliced.text.append(s + copied, n - copied);
+    return spliced;
+}
+
 }  // namespace
 
 struct XmlTree {
@@ -452,6 +541,9 @@ struct Builder {
     bool needsMending = false;
     std::deque<xmlEntity> entities;
     std::deque<QByteArray> entityTexts;
+    // The CDATA sections taken out before the parse, and how many markers put one back.
+    const std::vector<QByteArrayView>* sections = nullptr;
+    size_t sectionsPlaced = 0;
 };
 
 Builder& builderOf(void* user) {
@@ -608,6 +700,21 @@ void characters(void* user, const xmlChar* text, int length) {
         builder.tree->allText.append(chars(text), length);
 }
 
+void instruction(void* user, const xmlChar* target, const xmlChar*) {
+    Builder& builder = builderOf(user);
+    if (!builder.sections || std::strcmp(chars(target), cdataTarget) != 0)
+        return;
+    // A marker where no CDATA section may stand (outside the root) means the document is not
+    // what the parse took it for: it is read again the slow way.
+    if (builder.open.empty() || builder.sectionsPlaced >= builder.sections->size()) {
+        builder.needsMending = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(user));
+        return;
+    }
+    const QByteArrayView section = (*builder.sections)[builder.sectionsPlaced++];
+    builder.tree->allText.append(section.data(), section.size());
+}
+
 struct ParseAttempt {
     std::unique_ptr<XmlTree> tree;
     ErrorCollector errors;
@@ -616,15 +723,22 @@ struct ParseAttempt {
 };
 
 // One run of the parser over UTF-8 text into a tree of our own; no libxml2 tree is made.
-ParseAttempt parseInto(const char* text, qsizetype size, bool resolveHtmlEntities) {
+ParseAttempt parseInto(const char* text, qsizetype size, bool resolveHtmlEntities,
+                       const Spliced* spliced = nullptr) {
     ParseAttempt attempt;
     Builder builder;
     builder.resolveHtmlEntities = resolveHtmlEntities;
+    qsizetype textSize = size;
+    if (spliced) {
+        builder.sections = &spliced->sections;
+        text = spliced->text.constData();
+        size = spliced->text.size();
+    }
     auto tree = std::make_unique<XmlTree>();
     tree->elements.reserve(static_cast<size_t>(size / 64 + 16));
     tree->elements.push_back(XmlTree::Element{nullptr, nullptr, none});
     tree->elements[0].textBegin = 0;
-    tree->allText.reserve(size / 2 + 64);
+    tree->allText.reserve(textSize + textSize / 16 + 64);
     builder.tree = tree.get();
 
     ThreadErrorGuard guard(&builder.errors);
@@ -642,6 +756,7 @@ ParseAttempt parseInto(const char* text, qsizetype size, bool resolveHtmlEntitie
     sax->characters = &characters;
     sax->ignorableWhitespace = &characters;
     sax->cdataBlock = &characters;
+    sax->processingInstruction = &instruction;
     sax->getEntity = &htmlEntity;
     sax->entityDecl = &refuseEntity;
     sax->unparsedEntityDecl = &refuseUnparsedEntity;
@@ -654,7 +769,9 @@ ParseAttempt parseInto(const char* text, qsizetype size, bool resolveHtmlEntitie
     attempt.errors = builder.errors;
     attempt.needsMending = builder.needsMending;
     attempt.parserError = ctxt->errNo;
-    if (ctxt->wellFormed && builder.rootSeen && !builder.errors.entityDeclared && !builder.needsMending) {
+    if (builder.sections && builder.sectionsPlaced != builder.sections->size())
+        attempt.needsMending = true;  // a marker the parser did not report (in the DTD)
+    if (ctxt->wellFormed && builder.rootSeen && !builder.errors.entityDeclared && !attempt.needsMending) {
         tree->elements[0].textEnd = offset(tree->allText.size());
         // The names and namespaces point into the parser's dictionary: it stays with the tree.
         tree->dict = ctxt->dict;
@@ -760,7 +877,8 @@ std::optional<XmlDocument> XmlDocument::parse(const QByteArray& data, const QByt
         qsizetype fastSize = size;
         skipLeadingBlanks(fastText, fastSize);
         if (fastSize > 0) {
-            ParseAttempt attempt = parseInto(fastText, fastSize, true);
+            const std::optional<Spliced> spliced = spliceCdata(fastText, fastSize);
+            ParseAttempt attempt = parseInto(fastText, fastSize, true, spliced ? &*spliced : nullptr);
             if (attempt.tree) {
                 document.m_tree = std::move(attempt.tree);
                 document.m_encoding = "UTF-8";
