@@ -1,11 +1,13 @@
 #include "gui/DesktopApplication.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
@@ -46,6 +48,8 @@ namespace {
 // What a later launch sends to the running one.
 const QByteArray raiseCommand = QByteArrayLiteral("raise\n");
 constexpr int instanceTimeoutMs = 2000;
+// How long a launch that lost the lock tries to reach the winner.
+constexpr int instanceWaitMs = 10000;
 
 }  // namespace
 
@@ -97,7 +101,8 @@ void DesktopApplication::createControllers() {
     viewHooks.restartDisplayAt = [&control](int row) {
         if (control.isDisplayThreadRunning())
             control.stopDispRSS();
-        control.setLastDispLine(row < 0 ? 0 : row);
+        // No row is -1: past the end, so the display reads the feeds before it starts.
+        control.setLastDispLine(row);
         control.startDispRSS();
     };
     const auto siteAccess = [this](const QString& address) {
@@ -136,14 +141,13 @@ void DesktopApplication::connectWindows() {
     });
     connect(window, &MainWindow::quitRequested, &control, [&control] { control.actQuit(); });
     connect(window, &MainWindow::closeRequested, this, &DesktopApplication::mainWindowClosed);
-    connect(window, &MainWindow::aboutRequested, this, [this] {
-        Dialogs::runAlert(m_mainWindow.get(), {QStringLiteral("OrvantaRSS"),
-                                               QStringLiteral("バージョン " ORVANTA_VERSION),
-                                               QStringLiteral("OK"),
-                                               {}});
-    });
+    connect(window, &MainWindow::aboutRequested, this, &DesktopApplication::showAbout);
     connect(m_ledWindow.get(), &LEDWindow::closeRequested, this, &DesktopApplication::ledWindowClosed);
-    connect(&control, &MarquoRSS::quitRequested, this, [](int code) { QCoreApplication::exit(code); });
+    connect(&control, &MarquoRSS::quitRequested, this, [this](int code) {
+        // Before the event loop runs (a signal during start-up) exit() alone would be lost.
+        m_quitCode = code;
+        QCoreApplication::exit(code);
+    });
     connect(this, &DesktopApplication::raiseRequested, this, &DesktopApplication::showMainWindow);
 }
 
@@ -155,6 +159,8 @@ void DesktopApplication::connectDisplayUpdates() {
     connect(&list, &MessageList::descriptionChanged, m_mainWindow.get(), &MainWindow::showDescription,
             Qt::QueuedConnection);
     connect(&list, &MessageList::descriptionChanged, m_ledWindow.get(), &LEDWindow::showDescription,
+            Qt::QueuedConnection);
+    connect(&list, &MessageList::showTextStarted, m_ledWindow.get(), &LEDWindow::setShownText,
             Qt::QueuedConnection);
     connect(
         &list, &MessageList::scrollToRowRequested, this,
@@ -254,9 +260,26 @@ bool DesktopApplication::raiseRunningInstance(const QString& name) {
 
 bool DesktopApplication::claimInstance() {
     const QString name = m_options.instanceName.isEmpty() ? instanceName() : m_options.instanceName;
-    if (raiseRunningInstance(name))
-        return false;
-    // Nobody answers: a socket left behind by a run that crashed.
+    // The lock decides, held for the whole run; the socket only carries the request to come forward.
+    // Two launches at the same moment cannot both win it, as they could both find no socket.
+    m_instanceLock = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
+    // Never stale while its process lives, however long it has run; a dead run's lock is taken over.
+    m_instanceLock->setStaleLockTime(0);
+    if (!m_instanceLock->tryLock(0)) {
+        if (m_instanceLock->error() == QLockFile::LockFailedError) {
+            m_instanceLock.reset();
+            // The holder may have started a moment ago and not be listening yet.
+            QDeadlineTimer deadline(instanceWaitMs);
+            while (!raiseRunningInstance(name) && !deadline.hasExpired())
+                QThread::msleep(50);
+            return false;
+        }
+        // A runtime folder we cannot write must not keep the user's program from starting.
+        SystemLog::write(QStringLiteral("DesktopApplication: no single-instance lock at %1.lock (error %2)")
+                             .arg(name)
+                             .arg(int(m_instanceLock->error())));
+    }
+    // Whatever socket is left belongs to a run that ended without removing it.
     QLocalServer::removeServer(name);
     m_instanceServer = new QLocalServer(this);
     m_instanceServer->setSocketOptions(QLocalServer::UserAccessOption);
@@ -293,7 +316,7 @@ int DesktopApplication::run() {
     QuitSignals quitSignals;
     connect(&quitSignals, &QuitSignals::received, &m_objects.controller(), &MarquoRSS::actQuit);
     launch();
-    const int code = QCoreApplication::exec();
+    const int code = m_quitCode ? *m_quitCode : QCoreApplication::exec();
     terminate();
     return code;
 }
@@ -449,7 +472,18 @@ void DesktopApplication::hideMainWindow() {
 }
 
 void DesktopApplication::alert(const QString& message, const QString& text, const QString& button) {
-    Dialogs::runAlert(m_mainWindow.get(), {message, text, button, {}});
+    // The controller alerts only when the board is gone for good, and the program ends after it.
+    Dialogs::runAlert(m_mainWindow.get(), {message, text, button, {}, Dialogs::Kind::Critical});
+}
+
+void DesktopApplication::showAbout() {
+    const QString text = Localization::localizedString("AboutVersion").arg(QStringLiteral(ORVANTA_VERSION)) +
+                         QStringLiteral("\n\n") + Localization::localizedString("AboutDescription") +
+                         QStringLiteral("\n\n") + Localization::localizedString("AboutLicense") +
+                         QStringLiteral("\n") + Localization::localizedString("AboutFonts");
+    Dialogs::runAlert(
+        m_mainWindow.get(),
+        {QStringLiteral("OrvantaRSS"), text, QStringLiteral("OK"), {}, Dialogs::Kind::Information});
 }
 
 // ---- ReadProgressListener ----
@@ -481,6 +515,10 @@ int runDesktopApplication(int& argc, char** argv, const CommandLine& commandLine
     Localization::loadForApplication();
 
     QTextStream err(stderr);
+    // The windows are built in the language the user chose, else the system's.
+    const auto chooseLanguage = [](DefaultsStore& store) {
+        Localization::setLanguage(store.stringForKey(Localization::LanguageKey));
+    };
     if (commandLine.action() == CommandLine::Action::Demo) {
         DemoRunner::Options demoOptions;
         demoOptions.windowed = true;
@@ -493,6 +531,7 @@ int runDesktopApplication(int& argc, char** argv, const CommandLine& commandLine
             << (demo.hasBoard() ? ", shown on the simulated board" : ", shown on the virtual LED")
             << "; settings in " << demo.folder() << "\n";
         err.flush();
+        chooseLanguage(*demo.store());
         DesktopApplication desktop(*demo.store());
         demo.startBoardView();
         return desktop.run();
@@ -500,6 +539,7 @@ int runDesktopApplication(int& argc, char** argv, const CommandLine& commandLine
 
     DesktopApplication::Options options;
     options.noAuto = commandLine.noAuto();
+    chooseLanguage(DefaultsStore::standard());
     DesktopApplication desktop(DefaultsStore::standard(), options);
     if (!desktop.claimInstance()) {
         err << "orvanta-rss: already running; its window was brought forward.\n";

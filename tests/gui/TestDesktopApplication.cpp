@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +15,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <atomic>
 #include <memory>
+#include <vector>
 
 #include "WidgetsEnvironment.h"
 #include "app/AppHarness.h"
@@ -23,9 +26,11 @@
 #include "gui/Dialogs.h"
 #include "gui/LEDWindow.h"
 #include "gui/MainWindow.h"
+#include "gui/MessageViewController.h"
 #include "gui/RSSTextField.h"
 #include "gui/RSSView.h"
 #include "gui/StartupWindow.h"
+#include "platform/Localization.h"
 
 namespace {
 
@@ -111,6 +116,12 @@ TEST_F(DesktopApplicationTest, WithoutABoardTheVirtualLEDPreferenceOpensOrCloses
         if (c.windowOpen) {
             // The scrolling thread's frames reach the view.
             EXPECT_TRUE(AppHarness::waitFor([&] { return ledPainted(); }));
+            // So does the text behind them, for a screen reader.
+            EXPECT_TRUE(AppHarness::waitFor([&] {
+                return !QAccessible::queryAccessibleInterface(app->ledWindow().scrollView())
+                            ->text(QAccessible::Description)
+                            .isEmpty();
+            }));
         }
         app.reset();
         h.store.reset();
@@ -186,6 +197,46 @@ TEST_F(DesktopApplicationTest, TheTimersTemporaryListSurvivesItsOwnCommandsButNo
     EXPECT_TRUE(feeds.hasTempReader());
     QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);
     EXPECT_FALSE(feeds.hasTempReader());
+}
+
+// Option + double click with no row selected starts past the end: the feeds are read again
+// before the first message shows.
+TEST_F(DesktopApplicationTest, AltDoubleClickWithNoRowSelectedReadsBeforeTheFirstMessage) {
+    settings(false, true);
+    build();
+    app->launch();
+    QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);
+    ASSERT_EQ(window().msgListView()->model()->rowCount(), 3);
+    const int reads = h.server.hits("/a.xml");
+    std::atomic<int> readsAtFirstText{-1};
+    QObject::connect(
+        &app->objects().messageList(), &MessageList::showTextStarted, &app->objects().messageList(),
+        [&] {
+            int unset = -1;
+            readsAtFirstText.compare_exchange_strong(unset, h.server.hits("/a.xml"));
+        },
+        Qt::DirectConnection);
+    window().msgListView()->clearSelection();
+    control().setLastDispLine(2);
+
+    app->messageView().actDoubleClickListView(true);
+    EXPECT_TRUE(AppHarness::waitFor([&] { return readsAtFirstText.load() >= 0; }));
+    EXPECT_EQ(readsAtFirstText.load(), reads + 1);
+}
+
+TEST_F(DesktopApplicationTest, AboutIsAnInformationWithVersionLicenceAndFontCredits) {
+    settings(false, false);
+    build();
+    app->launch();
+    window().menuAction("actAbout")->trigger();
+    ASSERT_EQ(dialogs.alerts.size(), 1);
+    const Dialogs::Alert& about = dialogs.alerts.first();
+    EXPECT_EQ(about.kind, Dialogs::Kind::Information);
+    EXPECT_EQ(about.messageText, "OrvantaRSS");
+    for (const QString& part :
+         {QStringLiteral(ORVANTA_VERSION), Localization::localizedString("AboutDescription"),
+          QStringLiteral("MIT"), QStringLiteral("Shinonome"), QStringLiteral("IPA")})
+        EXPECT_TRUE(about.informativeText.contains(part)) << qPrintable(part);
 }
 
 TEST_F(DesktopApplicationTest, TheVirtualLEDSwitchMovesARunningDisplayBetweenBoardAndWindow) {
@@ -343,6 +394,55 @@ TEST(DesktopProgramTest, ASecondLaunchEndsAndTheFirstQuitsOnSigterm) {
     QFile log(home.path() + "/Logbook.txt");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ShiftJis::decode(log.readAll()).contains(QStringLiteral("OrvantaRSS終了")));
+}
+
+// Launches at the same moment: of each pair exactly one stays, whichever it is.
+TEST(DesktopProgramTest, TwoLaunchesAtOnceLeaveExactlyOne) {
+    constexpr int pairs = 20;
+    constexpr int pairsAtOnce = 5;
+    const QString program = QStringLiteral(ORVANTA_BINARY_DIR "/app/orvanta-rss");
+    struct Pair {
+        std::unique_ptr<QTemporaryDir> home = std::make_unique<QTemporaryDir>();
+        std::unique_ptr<QTemporaryDir> runtime = std::make_unique<QTemporaryDir>();
+        std::unique_ptr<QProcess> launches[2] = {std::make_unique<QProcess>(), std::make_unique<QProcess>()};
+    };
+    for (int batch = 0; batch < pairs / pairsAtOnce; ++batch) {
+        std::vector<Pair> running(pairsAtOnce);
+        for (Pair& pair : running) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            env.insert("ORVANTA_FORCE_WINDOW", "1");
+            env.insert("HOME", pair.home->path());
+            env.insert("XDG_CONFIG_HOME", pair.home->path() + "/.config");
+            env.insert("XDG_RUNTIME_DIR", pair.runtime->path());
+            env.insert("ORVANTA_SERIAL_PORTS", pair.home->path() + "/no-board");
+            for (auto& launch : pair.launches) {
+                launch->setProcessEnvironment(env);
+                launch->start(program, {"--no-auto"});
+            }
+        }
+        for (Pair& pair : running) {
+            const QString socket = pair.runtime->path() + "/orvanta-rss.instance";
+            // One of the two ends, saying why; the other answers on the socket.
+            ASSERT_TRUE(AppHarness::waitFor(
+                [&] {
+                    return pair.launches[0]->state() == QProcess::NotRunning ||
+                           pair.launches[1]->state() == QProcess::NotRunning;
+                },
+                std::chrono::seconds(60)));
+            const int ended = pair.launches[0]->state() == QProcess::NotRunning ? 0 : 1;
+            QProcess& loser = *pair.launches[ended];
+            QProcess& winner = *pair.launches[1 - ended];
+            EXPECT_EQ(loser.exitCode(), 0);
+            EXPECT_TRUE(loser.readAllStandardError().contains("already running"));
+            EXPECT_TRUE(AppHarness::waitFor([&] { return DesktopApplication::raiseRunningInstance(socket); },
+                                            std::chrono::seconds(30)));
+            EXPECT_EQ(winner.state(), QProcess::Running);
+            winner.terminate();
+            ASSERT_TRUE(winner.waitForFinished(30000));
+            EXPECT_EQ(winner.exitCode(), 0);
+        }
+    }
 }
 
 }  // namespace
