@@ -454,7 +454,10 @@ TEST_F(RSSReaderTest, OneFetchServesTheNameAndTheHeadlines) {
     EXPECT_EQ(reader.name(), QStringLiteral("Bench Log"));
     EXPECT_EQ(reader.format(), FormatAtom);
     EXPECT_EQ(reader.status(), 1);
-    EXPECT_GT(reader.count(), 0);
+    ASSERT_GT(reader.count(), 0);
+    const FeedItem first = reader.items().first();
+    EXPECT_EQ(first.title, reader.titleAtIndex(0));
+    EXPECT_EQ(first.link, reader.linkAtIndex(0));
 
     answer.reset();
     FakeLogbookWriter logbook;
