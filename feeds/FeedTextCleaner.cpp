@@ -5,6 +5,10 @@
 #include <span>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/LogbookWriter.h"
 #include "platform/Clock.h"
 
@@ -58,9 +62,6 @@ struct ViewOf<QByteArray> {
 qsizetype findUnit(QStringView text, char c, qsizetype from) {
     return text.indexOf(QChar(QLatin1Char(c)), from);
 }
-qsizetype findUnit(QByteArrayView text, char c, qsizetype from) {
-    return text.indexOf(c, from);
-}
 
 // Marks are a few characters long; a plain loop beats the library's general comparison.
 template <typename View>
@@ -77,12 +78,70 @@ bool markAt(View text, qsizetype at, std::string_view mark) {
     return true;
 }
 
-// A general substring search does not vectorise; looking for the first character does.
+// The first place from `from` on where the bytes c0 c1 stand side by side. Sixteen places are
+// tested at once: in HTML a '<' comes every few dozen bytes, so hopping from one '<' to the next
+// costs more in calls than it saves.
+qsizetype findPair(QByteArrayView text, char c0, char c1, qsizetype from) {
+    const char* s = text.data();
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(c0);
+    const __m128i second = _mm_set1_epi8(c1);
+    for (; i + 17 <= n; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+        const int hits =
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second)));
+        if (hits != 0) {
+            return i + __builtin_ctz(static_cast<unsigned>(hits));
+        }
+    }
+#endif
+    for (; i + 1 < n; ++i) {
+        if (s[i] == c0 && s[i + 1] == c1) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+qsizetype findStart(QStringView text, std::string_view mark, qsizetype from) {
+    return findUnit(text, mark.front(), from);
+}
+// One byte, tested sixteen at a time in line: the next tag is usually a few dozen bytes on.
+qsizetype findByte(QByteArrayView text, char c, qsizetype from) {
+    const char* s = text.data();
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(here, wanted));
+        if (hits != 0) {
+            return i + __builtin_ctz(static_cast<unsigned>(hits));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (s[i] == c) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+qsizetype findStart(QByteArrayView text, std::string_view mark, qsizetype from) {
+    return mark.size() >= 2 ? findPair(text, mark[0], mark[1], from) : findByte(text, mark.front(), from);
+}
+
+// A general substring search does not vectorise; looking for the mark's start does.
 template <typename View>
 qsizetype findMark(View text, std::string_view mark, qsizetype from) {
     const qsizetype length = static_cast<qsizetype>(mark.size());
     for (;;) {
-        const qsizetype found = findUnit(text, mark.front(), from);
+        const qsizetype found = findStart(text, mark, from);
         if (found < 0 || text.size() - found < length) {
             return -1;
         }
