@@ -431,8 +431,6 @@ QString MarquoSystem::helpTextWithAnswer(const QString& answer) {
         const qsizetype at = piece.indexOf(QLatin1String("V "));
         if (at >= 0)
             piece = piece.mid(at + 2);
-        if (piece.endsWith(QLatin1Char('\r')))
-            piece.chop(1);
     }
     return pieces.join(QLatin1Char('\n'));
 }
@@ -625,63 +623,73 @@ void MarquoSystem::boardVariable(const char* name, int value) {
     voidFarmCommand(QStringLiteral("set %1 %2").arg(QLatin1String(name)).arg(value));
 }
 
-int MarquoSystem::boardVariable(const char* name) {
-    return intFarmCommand(QStringLiteral("set %1").arg(QLatin1String(name)), QString::fromLatin1(name));
+int MarquoSystem::readBoardVariable(const char* name, int max) {
+    const int value =
+        intFarmCommand(QStringLiteral("set %1").arg(QLatin1String(name)), QString::fromLatin1(name));
+    // The answers go into widths and waits: one that no board can mean is taken as no answer.
+    if (value < -1 || value > max) {
+        SystemLog::write(QStringLiteral("MarquoSystem::%1: the board answered %2, outside 0 to %3")
+                             .arg(QLatin1String(name))
+                             .arg(value)
+                             .arg(max));
+        return -1;
+    }
+    return value;
 }
 
 void MarquoSystem::cmodule(int value) {
     boardVariable("cmodule", value);
 }
 int MarquoSystem::cmodule() {
-    return boardVariable("cmodule");
+    return readBoardVariable("cmodule", maxModules);
 }
 void MarquoSystem::led_reverse(int value) {
     boardVariable("led_reverse", value);
 }
 int MarquoSystem::led_reverse() {
-    return boardVariable("led_reverse");
+    return readBoardVariable("led_reverse", std::numeric_limits<int>::max());
 }
 void MarquoSystem::rom_verbose(int value) {
     boardVariable("rom_verbose", value);
 }
 int MarquoSystem::rom_verbose() {
-    return boardVariable("rom_verbose");
+    return readBoardVariable("rom_verbose", std::numeric_limits<int>::max());
 }
 void MarquoSystem::scmode_div(int value) {
     boardVariable("scmode_div", value);
 }
 int MarquoSystem::scmode_div() {
-    return boardVariable("scmode_div");
+    return readBoardVariable("scmode_div", maxStepCount);
 }
 void MarquoSystem::scmode_wait1(int value) {
     boardVariable("scmode_wait1", value);
 }
 int MarquoSystem::scmode_wait1() {
-    return boardVariable("scmode_wait1");
+    return readBoardVariable("scmode_wait1", maxStepCount);
 }
 void MarquoSystem::scmode_wait2(int value) {
     boardVariable("scmode_wait2", value);
 }
 int MarquoSystem::scmode_wait2() {
-    return boardVariable("scmode_wait2");
+    return readBoardVariable("scmode_wait2", maxStepCount);
 }
 void MarquoSystem::scmode_verbose(int value) {
     boardVariable("scmode_verbose", value);
 }
 int MarquoSystem::scmode_verbose() {
-    return boardVariable("scmode_verbose");
+    return readBoardVariable("scmode_verbose", std::numeric_limits<int>::max());
 }
 void MarquoSystem::sw_enable(int value) {
     boardVariable("sw_enable", value);
 }
 int MarquoSystem::sw_enable() {
-    return boardVariable("sw_enable");
+    return readBoardVariable("sw_enable", std::numeric_limits<int>::max());
 }
 void MarquoSystem::dump_ir(int value) {
     boardVariable("dump_ir", value);
 }
 int MarquoSystem::dump_ir() {
-    return boardVariable("dump_ir");
+    return readBoardVariable("dump_ir", std::numeric_limits<int>::max());
 }
 
 QDateTime MarquoSystem::date() const {
@@ -958,7 +966,7 @@ void MarquoSystem::showPresentDate(double seconds) {
     {
         const MarquoBitmap& text = bitmapWithString(presentDateString());
         const int modules = cmodule();
-        dated->spaceWidth(static_cast<int>((32.0 * modules - text.width()) * 0.5));
+        dated->spaceWidth(std::max(0, (32 * modules - text.width()) / 2));
         dated->appendBitmap(text);
     }
     showBitmap(std::move(dated));

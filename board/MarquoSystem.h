@@ -160,7 +160,12 @@ public:
     void txir(const QString& text);
     std::optional<QString> ver();
 
-    // The nine board variables ("set NAME n" / "set NAME"); a read answers -1 from a silent board.
+    // The widest board a bitmap can fill, and the longest step count the board's pace can take.
+    static constexpr int maxModules = MarquoBitmap::maxWidth / 32 + 1;
+    static constexpr int maxStepCount = 0xffff;
+
+    // The nine board variables ("set NAME n" / "set NAME"); a read answers -1 from a silent board
+    // and from one answering a module count or a step count above the maxima above.
     void cmodule(int value);
     int cmodule();
     void led_reverse(int value);
@@ -264,7 +269,8 @@ private:
     static QString lineWithArgument(const QString& command, int argument);
     static QString lineWithPoint(const QString& command, const QPointF& point);
     void boardVariable(const char* name, int value);
-    int boardVariable(const char* name);
+    // -1 for no answer and for one above max (logged).
+    int readBoardVariable(const char* name, int max);
     void scrollTransfer(const QByteArray& data);
     void staticTransfer(const QByteArray& data);
     void watchBreak(const char* place);

@@ -95,7 +95,7 @@ TEST(DemoRunnerTest, ShowsTheSampleHeadlinesOnTheSimulatedBoardAndLeavesTheUsers
         BoardSimulator& board = *demo.board();
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (board.receivedLines().filter(QRegularExpression("^sc_data [0-9a-f]")).size() > 0)
+            if (board.status().columnSteps > 0)
                 demo.runner()->controller().actQuit();
         });
         poll.start(10);
@@ -104,6 +104,9 @@ TEST(DemoRunnerTest, ShowsTheSampleHeadlinesOnTheSimulatedBoardAndLeavesTheUsers
         EXPECT_GE(demo.server().hits(), 3);  // names first, then the read
         EXPECT_TRUE(demo.runner()->controller().isOutputLED());
         EXPECT_GE(demo.runner()->messageList().messageCount(), 3);
+        // The demo's board counts what it hears and keeps none of it.
+        EXPECT_GT(board.status().lines, 0);
+        EXPECT_TRUE(board.receivedLines().isEmpty());
     }
     EXPECT_FALSE(QDir(folder).exists()) << "the demo's folder goes with it";
     EXPECT_EQ(filesBelow(user.path()), before);
