@@ -270,6 +270,11 @@ void MarquoRSS::applicationDidFinishLaunching() {
         m_windows->selectTab(listTab);
         m_windows->createFontMenu();
         m_windows->createBoarderMenu();
+    } else {
+        // The menus hand the stored font and border to the board; without windows nothing else
+        // would, and the board would draw with the driver's defaults.
+        msgList.setFontName(msgList.fontName());
+        msgList.setFontBoarder(msgList.fontBoarder());
     }
     setup.setUseNarrowFont(setup.useNarrowFont());
     if (m_windows && msgList.ledButtonState() == 1)

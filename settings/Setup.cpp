@@ -364,10 +364,16 @@ bool Setup::changePort(MarquoSystem& driver, int number) {
         m_displayControl->stopDispRSS();
     driver.clear();
     const bool opened = driver.openSerialPortWithNumber(number);
-    if (opened)
+    if (opened) {
         change(SetupKeys::ComPortNumber, qint64(number));
-    else
+        // Another board keeps its own speed, width and brightness until it is told ours.
+        if (driver.comTest())
+            configure(driver);
+        else
+            SystemLog::write(QStringLiteral("Setup::setPortNumber: no board answers on port %1").arg(number));
+    } else {
         SystemLog::write(QStringLiteral("Setup::setPortNumber: port %1 did not open").arg(number));
+    }
     if (displayed)
         m_displayControl->startDispRSS();
     return opened;

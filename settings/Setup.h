@@ -206,7 +206,8 @@ public:
     // --- Setters: each stores its key and flushes; those that act on the board skip it while
     // there is no driver.
     // With a driver: only a port the driver opens becomes portNumber (a running display is
-    // stopped, the board cleared, the port changed, the display started again). Without one: the
+    // stopped, the board cleared, the port changed, the new board tested and configured as at
+    // start-up, the display started again). Without one: the
     // number is stored and the board looked for there; a board that answers becomes the driver.
     // Answers whether the board's port opened.
     bool setPortNumber(int number);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "AppHarness.h"
+#include "board/MarquoSystem.h"
 #include "feeds/RSSReader.h"
 #include "settings/RSSTimer.h"
 #include "settings/TMRData.h"
@@ -107,6 +108,20 @@ TEST_F(MarquoRSSTest, HeadlessStartUpWithoutABoardShowsOnTheVirtualLED) {
     EXPECT_FALSE(h.control().isOutputLED());
     EXPECT_TRUE(h.waitShown(h.msgList().dispTextWithIndex(0)));
     h.control().stopDispRSS();
+}
+
+TEST_F(MarquoRSSTest, HeadlessStartUpHandsTheStoredFontAndBorderToTheBoard) {
+    h.startBoard();
+    h.storeSettings({"/a.xml"}, {{SetupKeys::UseBitmapFont, false},
+                                 {MessageList::LEDViewFontNameKey, QStringLiteral("DejaVu Serif")},
+                                 {MessageList::FontBoarderValueKey, qint64(240)}});
+    h.build();
+    h.control().applicationDidFinishLaunching();
+    const std::shared_ptr<MarquoSystem> driver = h.objects->setup().ledSystem();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_FALSE(driver->useFontx());
+    EXPECT_EQ(driver->fontName(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(driver->boarder(), 240);
 }
 
 struct AutoCase {
@@ -251,10 +266,15 @@ TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAS
     std::mutex mutex;
     std::vector<std::int64_t> readsAt;  // seconds on the display thread's clock
     std::atomic<bool> withItems{false};
+    // Dates carry no year once read: a fixed old date would be this year's on its own day.
     const QByteArray tooOld =
         "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Site A</title><link>http://example.org/"
         "</link><item><title>Long ago</title><link>http://example.org/0</link><description>Old</description>"
-        "<pubDate>Mon, 02 Jan 2006 00:00:00 +0000</pubDate></item></channel></rss>\n";
+        "<pubDate>" +
+        QLocale::c()
+            .toString(Clock::nowUtc().addDays(-20), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss"))
+            .toLatin1() +
+        " +0000</pubDate></item></channel></rss>\n";
     h.server.setHandler("/a.xml", [&](const HttpTestServer::Request&) {
         {
             std::lock_guard lock(mutex);
