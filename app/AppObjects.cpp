@@ -23,7 +23,8 @@ AppObjects::AppObjects(DefaultsStore& store)
 AppObjects::~AppObjects() = default;
 
 void AppObjects::awakeFromNibx() {
-    m_setup.awakeFromNibx();
+    // A read needs no board: no port is opened (and none waited for).
+    m_setup.readPreferences();
     m_rssList.awakeFromNibx();
     m_msgList.awakeFromNibx();
 }

@@ -268,6 +268,11 @@ void Setup::change(const QString& key, const QVariant& value) {
 }
 
 void Setup::awakeFromNibx() {
+    readPreferences();
+    takeBoard(probeBoard(portNumber()));
+}
+
+void Setup::readPreferences() {
     _closeLogFile();
 
     // Every key in the table's order. A stored value the field cannot hold is logged and the
@@ -283,20 +288,26 @@ void Setup::awakeFromNibx() {
 
     if (m_logbook.anyCategoryEnabled())
         openLogFile();
+}
 
+Setup::BoardProbe Setup::probeBoard(int number) const {
+    BoardProbe probe;
     std::shared_ptr<MarquoSystem> driver = makeDriver();
-    if (driver->openSerialPortWithNumber(portNumber())) {
-        if (driver->comTest()) {
-            configure(*driver);
-            setDriver(std::move(driver));
-        } else {
-            writeSystemLine(QStringLiteral("LED電光掲示板がないのでモニター画面に出力"));
-            setDriver(nullptr);
-        }
+    if (!driver->openSerialPortWithNumber(number)) {
+        probe.line = QStringLiteral("シリアルポートのオープンに失敗");
+    } else if (!driver->comTest()) {
+        probe.line = QStringLiteral("LED電光掲示板がないのでモニター画面に出力");
     } else {
-        setDriver(nullptr);
-        writeSystemLine(QStringLiteral("シリアルポートのオープンに失敗"));
+        configure(*driver);
+        probe.driver = std::move(driver);
     }
+    return probe;
+}
+
+void Setup::takeBoard(BoardProbe probe) {
+    setDriver(std::move(probe.driver));
+    if (!probe.line.isEmpty())
+        writeSystemLine(probe.line);
 }
 
 void Setup::applicationWillTerminate() {

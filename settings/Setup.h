@@ -143,6 +143,17 @@ public:
     // category ("シリアルポートのオープンに失敗", or "LED電光掲示板がないのでモニター画面に出力" when the
     // port opened but nothing answered).
     void awakeFromNibx();
+    // awakeFromNibx in its halves: the preferences and the logbook (no port is touched, as a run
+    // that only reads wants), then the board. The board's half may run off the main thread:
+    // probeBoard opens, tests and configures a board on any thread; takeBoard, on the main
+    // thread, writes its line and makes it the driver.
+    struct BoardProbe {
+        std::shared_ptr<MarquoSystem> driver;  // null: no board
+        QString line;                          // why there is none, for the system category
+    };
+    void readPreferences();
+    BoardProbe probeBoard(int number) const;
+    void takeBoard(BoardProbe probe);
     // At quit, after the message list wrote its last line: closes the logbook.
     void applicationWillTerminate();
 
