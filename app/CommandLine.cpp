@@ -1,6 +1,5 @@
 #include "app/CommandLine.h"
 
-
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QTextStream>

@@ -152,8 +152,7 @@ TEST_F(HeadlessReadTest, ReadOnceFollowsTheStoredOptionsAndWritesTheLogbook) {
     for (const QString& line : ShiftJis::decode(log.readAll()).split('\n', Qt::SkipEmptyParts))
         events.append(line.mid(18));
     // A read opens no port, so no line says that none opened.
-    EXPECT_EQ(events, QStringList({"システム:OrvantaRSS開始",
-                                   "RSS読込:" + server.url("/a.xml") + " 結果:OK",
+    EXPECT_EQ(events, QStringList({"システム:OrvantaRSS開始", "RSS読込:" + server.url("/a.xml") + " 結果:OK",
                                    "RSS読込:" + server.url("/broken.xml") + " 結果:RSS読込エラー",
                                    "RSS読込:" + server.url("/b.xml") + " 結果:OK", "RSS読込終了:3",
                                    "システム:OrvantaRSS終了"}));
