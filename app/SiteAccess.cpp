@@ -3,38 +3,19 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QUrl>
 
-#include "platform/DesktopEntry.h"
+#include "platform/DesktopEntryLauncher.h"
 #include "platform/SystemLog.h"
 
 namespace {
-
-const QString kEntryGroup = QStringLiteral("Desktop Entry");
 
 void log(const QString& text) {
     SystemLog::write(QStringLiteral("SiteAccess::siteAccessWithAddress: ") + text);
 }
 
-std::optional<SiteAccess::Launch> desktopEntryLaunch(const QString& path, const QString& address) {
-    const std::optional<DesktopEntry> entry = DesktopEntry::readFile(path);
-    if (!entry)
-        return std::nullopt;
-    const std::optional<QString> type = entry->value(kEntryGroup, QStringLiteral("Type"));
-    const std::optional<QString> exec = entry->value(kEntryGroup, QStringLiteral("Exec"));
-    if ((type && *type != QStringLiteral("Application")) || !exec)
-        return std::nullopt;
-    std::optional<QStringList> arguments = DesktopEntry::execArguments(*exec, address);
-    if (!arguments)
-        return std::nullopt;
-    QString program = arguments->takeFirst();
-    if (!program.contains(QLatin1Char('/')))
-        program = QStandardPaths::findExecutable(program);
-    const QFileInfo info(program);
-    if (program.isEmpty() || !info.isFile() || !info.isExecutable())
-        return std::nullopt;
-    return SiteAccess::Launch{info.absoluteFilePath(), *arguments};
+bool isDesktopEntry(const QString& path) {
+    return QFileInfo(path).suffix() == QStringLiteral("desktop");
 }
 
 }  // namespace
@@ -60,9 +41,7 @@ std::optional<SiteAccess::Launch> SiteAccess::browserLaunch(const QString& desig
     const QFileInfo info(desigBrowser);
     if (!info.isFile())
         return std::nullopt;
-    if (info.suffix() == QStringLiteral("desktop"))
-        return desktopEntryLaunch(desigBrowser, address);
-    if (info.isExecutable())
+    if (!isDesktopEntry(desigBrowser) && info.isExecutable())
         return Launch{info.absoluteFilePath(), {address}};
     return std::nullopt;
 }
@@ -72,7 +51,13 @@ bool SiteAccess::siteAccessWithAddress(const QString& address, const QString& de
         log(QStringLiteral("not an http or https address: ") + address);
         return false;
     }
-    if (const std::optional<Launch> launch = browserLaunch(desigBrowser, address)) {
+    if (!desigBrowser.isEmpty() && isDesktopEntry(desigBrowser)) {
+        const QString encoded = QString::fromLatin1(QUrl(address, QUrl::TolerantMode).toEncoded());
+        QString error;
+        if (DesktopEntryLauncher::launch(desigBrowser, encoded, &error))
+            return true;
+        log(error);
+    } else if (const std::optional<Launch> launch = browserLaunch(desigBrowser, address)) {
         if (QProcess::startDetached(launch->program, launch->arguments))
             return true;
         log(QStringLiteral("could not start ") + launch->program);

@@ -1,11 +1,13 @@
 #include "gui/DesktopApplication.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
@@ -46,6 +48,8 @@ namespace {
 // What a later launch sends to the running one.
 const QByteArray raiseCommand = QByteArrayLiteral("raise\n");
 constexpr int instanceTimeoutMs = 2000;
+// How long a launch that lost the lock tries to reach the winner.
+constexpr int instanceWaitMs = 10000;
 
 }  // namespace
 
@@ -143,7 +147,11 @@ void DesktopApplication::connectWindows() {
                                                {}});
     });
     connect(m_ledWindow.get(), &LEDWindow::closeRequested, this, &DesktopApplication::ledWindowClosed);
-    connect(&control, &MarquoRSS::quitRequested, this, [](int code) { QCoreApplication::exit(code); });
+    connect(&control, &MarquoRSS::quitRequested, this, [this](int code) {
+        // Before the event loop runs (a signal during start-up) exit() alone would be lost.
+        m_quitCode = code;
+        QCoreApplication::exit(code);
+    });
     connect(this, &DesktopApplication::raiseRequested, this, &DesktopApplication::showMainWindow);
 }
 
@@ -254,9 +262,26 @@ bool DesktopApplication::raiseRunningInstance(const QString& name) {
 
 bool DesktopApplication::claimInstance() {
     const QString name = m_options.instanceName.isEmpty() ? instanceName() : m_options.instanceName;
-    if (raiseRunningInstance(name))
-        return false;
-    // Nobody answers: a socket left behind by a run that crashed.
+    // The lock decides, held for the whole run; the socket only carries the request to come forward.
+    // Two launches at the same moment cannot both win it, as they could both find no socket.
+    m_instanceLock = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
+    // Never stale while its process lives, however long it has run; a dead run's lock is taken over.
+    m_instanceLock->setStaleLockTime(0);
+    if (!m_instanceLock->tryLock(0)) {
+        if (m_instanceLock->error() == QLockFile::LockFailedError) {
+            m_instanceLock.reset();
+            // The holder may have started a moment ago and not be listening yet.
+            QDeadlineTimer deadline(instanceWaitMs);
+            while (!raiseRunningInstance(name) && !deadline.hasExpired())
+                QThread::msleep(50);
+            return false;
+        }
+        // A runtime folder we cannot write must not keep the user's program from starting.
+        SystemLog::write(QStringLiteral("DesktopApplication: no single-instance lock at %1.lock (error %2)")
+                             .arg(name)
+                             .arg(int(m_instanceLock->error())));
+    }
+    // Whatever socket is left belongs to a run that ended without removing it.
     QLocalServer::removeServer(name);
     m_instanceServer = new QLocalServer(this);
     m_instanceServer->setSocketOptions(QLocalServer::UserAccessOption);
@@ -293,7 +318,7 @@ int DesktopApplication::run() {
     QuitSignals quitSignals;
     connect(&quitSignals, &QuitSignals::received, &m_objects.controller(), &MarquoRSS::actQuit);
     launch();
-    const int code = QCoreApplication::exec();
+    const int code = m_quitCode ? *m_quitCode : QCoreApplication::exec();
     terminate();
     return code;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/AppObjects.h"
 #include "app/ControllerWindows.h"
@@ -21,6 +22,7 @@ class MessageListModel;
 class MessageViewController;
 class PreferencesController;
 class QLocalServer;
+class QLockFile;
 class QTableView;
 class QWidget;
 class RSSListModel;
@@ -33,8 +35,8 @@ class TimerTabController;
 // virtual LED's frames are painted at most once per turn of the event loop, so the scrolling
 // thread never waits for the screen. Main thread only.
 //
-// One instance per user: the first claims a local socket in the runtime folder; a later launch
-// asks it to bring its main window forward and ends.
+// One instance per user: the first takes a lock file in the runtime folder and listens on a local
+// socket beside it; a later launch asks it to bring its main window forward and ends.
 class DesktopApplication : public QObject, public ControllerWindows, public ReadProgressListener {
     Q_OBJECT
 
@@ -148,8 +150,11 @@ private:
     FeedListController* m_feedList = nullptr;
     TimerTabController* m_timerTab = nullptr;
     PreferencesController* m_preferences = nullptr;
+    std::unique_ptr<QLockFile> m_instanceLock;
     QLocalServer* m_instanceServer = nullptr;
     std::atomic<bool> m_framePending{false};
     bool m_terminated = false;
     bool m_launched = false;
+    // Set once the controller has asked to quit.
+    std::optional<int> m_quitCode;
 };

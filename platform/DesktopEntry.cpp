@@ -37,42 +37,6 @@ QString unescape(QStringView raw) {
     return out;
 }
 
-// Splits an Exec value into arguments; none for an unterminated quote.
-std::optional<QStringList> splitExec(const QString& exec) {
-    QStringList arguments;
-    QString current;
-    bool inArgument = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec[i];
-        if (quoted) {
-            if (c == u'"') {
-                quoted = false;
-            } else if (c == u'\\' && i + 1 < exec.size() && QStringView(u"\"`$\\").contains(exec[i + 1])) {
-                current += exec[++i];
-            } else {
-                current += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-            inArgument = true;
-        } else if (c == u' ' || c == u'\t' || c == u'\n') {
-            if (inArgument)
-                arguments.append(current);
-            current.clear();
-            inArgument = false;
-        } else {
-            current += c;
-            inArgument = true;
-        }
-    }
-    if (quoted)
-        return std::nullopt;
-    if (inArgument)
-        arguments.append(current);
-    return arguments;
-}
-
 }  // namespace
 
 DesktopEntry DesktopEntry::parse(const QByteArray& data) {
@@ -128,39 +92,4 @@ std::optional<QString> DesktopEntry::value(const QString& group, const QString& 
         }
     }
     return std::nullopt;
-}
-
-std::optional<QStringList> DesktopEntry::execArguments(const QString& exec, const QString& address) {
-    const std::optional<QStringList> split = splitExec(exec);
-    // The program itself never comes from a field code: "%u" alone would run the address.
-    if (!split || split->isEmpty() || split->first().isEmpty() || split->first().contains(QLatin1Char('%')))
-        return std::nullopt;
-    QStringList arguments;
-    bool placed = false;
-    for (const QString& argument : *split) {
-        QString expanded;
-        bool onlyDroppedCodes = true;
-        for (qsizetype i = 0; i < argument.size(); ++i) {
-            if (argument[i] != u'%' || i + 1 == argument.size()) {
-                expanded += argument[i];
-                onlyDroppedCodes = false;
-                continue;
-            }
-            const QChar code = argument[++i];
-            if (code == u'%') {
-                expanded += u'%';
-                onlyDroppedCodes = false;
-            } else if ((code == u'u' || code == u'U') && !placed) {
-                // The address goes in once: it must reach the program as exactly one argument.
-                expanded += address;
-                placed = true;
-                onlyDroppedCodes = false;
-            }
-        }
-        if (!onlyDroppedCodes)
-            arguments.append(expanded);
-    }
-    if (!placed)
-        arguments.append(address);
-    return arguments;
 }

@@ -21,11 +21,6 @@ public:
     // The value of key in group; none when either is missing. The first of duplicates wins.
     std::optional<QString> value(const QString& group, const QString& key) const;
 
-    // The argument vector of an Exec value for opening one address: the quoting undone, %u or %U
-    // replaced by the address (which is appended when the value has neither), %% made a per cent
-    // sign, and every other field code dropped. None when the value is empty or badly quoted.
-    static std::optional<QStringList> execArguments(const QString& exec, const QString& address);
-
     static constexpr qint64 kMaxFileSize = 1024 * 1024;
 
 private:

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <cerrno>
 #include <cstring>
 
@@ -13,9 +15,22 @@
 #include "platform/SystemLog.h"
 
 namespace {
+
 QString errorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+// A fresh account may lack even ~/Documents. The folders made here are the user's alone; a failure
+// shows up when the file cannot be created.
+void makeMissingFolders(const QString& folder) {
+    QStringList missing;
+    for (QString level = QDir::cleanPath(folder); !QFileInfo::exists(level) && level != QDir::rootPath();
+         level = QFileInfo(level).path())
+        missing.prepend(level);
+    for (const QString& level : missing)
+        ::mkdir(QFile::encodeName(level).constData(), 0700);
+}
+
 }  // namespace
 
 Logbook::Logbook(QObject* parent) : QObject(parent) {}
@@ -31,9 +46,7 @@ bool Logbook::open(const QString& path) {
         return false;
     }
     const QFileInfo info(path);
-    // Only the last level: a missing parent means the user's folder is gone, not ours to make.
-    // A failure here shows up when the file cannot be created.
-    ::mkdir(QFile::encodeName(info.absolutePath()).constData(), 0777);
+    makeMissingFolders(info.absolutePath());
     {
         std::lock_guard lock(m_mutex);
         if (m_fd)

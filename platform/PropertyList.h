@@ -5,14 +5,17 @@
 #include <QVariant>
 #include <optional>
 
-// The XML form of a property list, version 1.0, as a tree of QVariants:
+// Property lists, read in their XML (version 1.0) and binary forms and written as XML, as a tree
+// of QVariants:
 //   string QString, integer qlonglong, real double, true/false bool, date QDateTime (UTC),
 //   data QByteArray, array QVariantList, dict QVariantMap.
 // Reading never loads the DTD, touches the network or expands entities: a document that declares
-// any entity is refused. Failures answer none with a one-line reason.
+// any entity is refused, as is one nested deeper than any real list. Failures answer none with a
+// one-line reason.
 class PropertyList {
 public:
-    // The root value of an XML property list in any encoding the document declares.
+    // The root value of a binary property list, or of an XML one in any encoding the document
+    // declares.
     static std::optional<QVariant> read(const QByteArray& data, QString* error = nullptr);
     static std::optional<QVariant> readFile(const QString& path, QString* error = nullptr);
 

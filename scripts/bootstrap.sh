@@ -11,7 +11,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     xfonts-shinonome fonts-ipafont-mincho fontconfig
     librsvg2-bin desktop-file-utils
-    libcanberra-dev sound-theme-freedesktop dbus-daemon
+    libcanberra-dev sound-theme-freedesktop dbus-daemon libglib2.0-dev libplist-dev
     clang-format
 )
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QThread>
 #include <atomic>
@@ -266,15 +267,14 @@ TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAS
     std::mutex mutex;
     std::vector<std::int64_t> readsAt;  // seconds on the display thread's clock
     std::atomic<bool> withItems{false};
-    // Dates carry no year once read: a fixed old date would be this year's on its own day.
+    // A month back: the kept date text has no year, so a fixed date would be recent a few days a year.
+    const QByteArray monthAgo =
+        QDateTime::currentDateTimeUtc().addDays(-30).toString(Qt::RFC2822Date).toLatin1();
     const QByteArray tooOld =
         "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Site A</title><link>http://example.org/"
         "</link><item><title>Long ago</title><link>http://example.org/0</link><description>Old</description>"
         "<pubDate>" +
-        QLocale::c()
-            .toString(Clock::nowUtc().addDays(-20), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss"))
-            .toLatin1() +
-        " +0000</pubDate></item></channel></rss>\n";
+        monthAgo + "</pubDate></item></channel></rss>\n";
     h.server.setHandler("/a.xml", [&](const HttpTestServer::Request&) {
         {
             std::lock_guard lock(mutex);

@@ -7,8 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/SiteAccess.h"
+#include "platform/DesktopEntryLauncher.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -131,33 +133,74 @@ TEST(SiteAccess, RefusedAddressesReachNoBrowser) {
     EXPECT_TRUE(fallback.opened.isEmpty());
 }
 
-TEST(SiteAccess, ADesktopEntryBrowserRunsItsExecWithTheAddressInPlaceOfItsFieldCode) {
+// Links made to reach a shell, through every kind of chosen browser: a desktop entry that runs its
+// browser through `sh -c`, a plain desktop entry and a plain program. Each start must hand over
+// exactly the one address and run nothing else.
+TEST(SiteAccess, EveryKindOfBrowserGetsTheOneAddressAndNothingElseRuns) {
     FakeBrowser browser;
-    const QString address = QStringLiteral("http://example.org/?q=a%20b");
-    const QString entry = browser.file(QStringLiteral("browser.desktop"),
-                                       "[Desktop Entry]\nType=Application\nName=Fake\nIcon=web-browser\n"
-                                       "Exec=\"" +
-                                           browser.program.toUtf8() +
-                                           "\" --new-window %U --class %c %i\n"
-                                           "[Desktop Action private]\nExec=nothing\n");
-    ASSERT_TRUE(SiteAccess::siteAccessWithAddress(address, entry));
-    ASSERT_TRUE(browser.waitForCalls(1));
-    EXPECT_EQ(browser.calls(),
-              (QList<QStringList>{{QStringLiteral("--new-window"), address, QStringLiteral("--class")}}));
+    DefaultBrowser fallback;
+    QTemporaryDir marks;
+    ASSERT_TRUE(marks.isValid());
+    const QString m = marks.path();
+    const QStringList opened = {
+        "https://example.org/news`touch " + m + "/a`;touch " + m + "/b",
+        "https://example.org/$(touch " + m + "/c)",
+        "https://example.org/x;touch " + m + "/d&&touch " + m + "/e",
+        "https://example.org/x|touch " + m + "/f",
+        "https://example.org/'\";touch " + m + "/g;'\"",
+        "https://example.org/a b",
+        "https://example.org/--help -x",
+    };
+    const QStringList refused = {
+        "https://example.org/\ntouch " + m + "/h",
+        "-https://example.org/",
+        "--new-window=https://example.org/",
+    };
+    const QString viaShell =
+        browser.file(QStringLiteral("shell.desktop"),
+                     "[Desktop Entry]\nType=Application\nName=Shell\nExec=sh -c \"'" +
+                         browser.program.toUtf8() + "' %u; echo x >> '" + m.toUtf8() + "/done'\"\n");
+    const QString plainEntry = browser.file(QStringLiteral("plain.desktop"),
+                                            "[Desktop Entry]\nType=Application\nName=Plain\nExec=\"" +
+                                                browser.program.toUtf8() + "\" --new-window %U\n");
+
+    QList<QStringList> expected;
+    for (const QString& address : opened) {
+        const QString encoded = QString::fromLatin1(QUrl(address, QUrl::TolerantMode).toEncoded());
+        ASSERT_TRUE(SiteAccess::siteAccessWithAddress(address, viaShell)) << qPrintable(address);
+        ASSERT_TRUE(SiteAccess::siteAccessWithAddress(address, plainEntry)) << qPrintable(address);
+        ASSERT_TRUE(SiteAccess::siteAccessWithAddress(address, browser.program)) << qPrintable(address);
+        expected += {{encoded}, {QStringLiteral("--new-window"), encoded}, {address}};
+    }
+    for (const QString& address : refused) {
+        for (const QString& chosen : {viaShell, plainEntry, browser.program})
+            EXPECT_FALSE(SiteAccess::siteAccessWithAddress(address, chosen)) << qPrintable(address);
+    }
+
+    ASSERT_TRUE(browser.waitForCalls(int(expected.size())));
+    // Every shell has ended once it has written its line: whatever it was made to run has run.
+    QFile done(m + QStringLiteral("/done"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.size() >= 2 * opened.size(); }, 10000));
+    QList<QStringList> calls = browser.calls();
+    std::sort(calls.begin(), calls.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(QDir(m).entryList(QDir::Files), QStringList{QStringLiteral("done")});
+    EXPECT_TRUE(fallback.opened.isEmpty());
 }
 
 TEST(SiteAccess, ADesktopEntryNamingItsProgramBareFindsItOnThePath) {
     FakeBrowser browser;
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", browser.folder().toUtf8() + ':' + savedPath);
-    const QString entry = browser.file(QStringLiteral("bare.desktop"),
-                                       "[Desktop Entry]\nType=Application\nExec=\"fake browser\" %u\n");
-    const std::optional<SiteAccess::Launch> launch =
-        SiteAccess::browserLaunch(entry, QStringLiteral("https://example.org/"));
+    const QString entry =
+        browser.file(QStringLiteral("bare.desktop"),
+                     "[Desktop Entry]\nType=Application\nName=Bare\nExec=\"fake browser\" %u\n");
+    const bool started = SiteAccess::siteAccessWithAddress(QStringLiteral("https://example.org/"), entry);
     qputenv("PATH", savedPath);
-    ASSERT_TRUE(launch);
-    EXPECT_EQ(launch->program, browser.program);
-    EXPECT_EQ(launch->arguments, QStringList{QStringLiteral("https://example.org/")});
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(browser.waitForCalls(1));
+    EXPECT_EQ(browser.calls(), QList<QStringList>{{QStringLiteral("https://example.org/")}});
 }
 
 TEST(SiteAccess, WhatIsNotABrowserIsNoLaunch) {
@@ -173,6 +216,12 @@ TEST(SiteAccess, WhatIsNotABrowserIsNoLaunch) {
     for (const QString& path : {QString(), browser.folder(), plain, link, missing, codeOnly,
                                 browser.folder() + QStringLiteral("/gone")})
         EXPECT_FALSE(SiteAccess::browserLaunch(path, address)) << qPrintable(path);
+    for (const QString& entry : {link, missing, codeOnly}) {
+        QString error;
+        EXPECT_FALSE(DesktopEntryLauncher::launch(entry, address, &error)) << qPrintable(entry);
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_TRUE(browser.calls().isEmpty());
 }
 
 TEST(SiteAccess, WithoutAUsableChosenBrowserTheDefaultBrowserOpensTheAddress) {

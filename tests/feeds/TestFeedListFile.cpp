@@ -13,18 +13,22 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(FeedListFile, ReadsAFileWrittenByHand) {
-    QString error;
-    const std::optional<QStringList> addresses =
-        FeedListFile::read(QStringLiteral(ORVANTA_TEST_DATA_DIR "/feedlist/handwritten.rssurl"), &error);
-    ASSERT_TRUE(addresses) << qPrintable(error);
-    EXPECT_EQ(*addresses, (QStringList{
-                              QStringLiteral("http://news.example.org/index.rdf"),
-                              QStringLiteral("http://example.com/feed?lang=ja&kind=all"),
-                              QStringLiteral("http://日本語.example.jp/フィード.xml"),
-                              QStringLiteral("feed://podcast.example.net/rss"),
-                              QStringLiteral("https://secure.example.org/atom.xml"),
-                          }));
+// The same list, written by hand as XML and exported elsewhere in the binary form.
+TEST(FeedListFile, ReadsTheListFromAnXmlAndABinaryFile) {
+    for (const char* name : {"handwritten.rssurl", "binary.rssurl"}) {
+        QString error;
+        const std::optional<QStringList> addresses = FeedListFile::read(
+            QStringLiteral(ORVANTA_TEST_DATA_DIR "/feedlist/") + QLatin1String(name), &error);
+        ASSERT_TRUE(addresses) << name << ": " << qPrintable(error);
+        EXPECT_EQ(*addresses, (QStringList{
+                                  QStringLiteral("http://news.example.org/index.rdf"),
+                                  QStringLiteral("http://example.com/feed?lang=ja&kind=all"),
+                                  QStringLiteral("http://日本語.example.jp/フィード.xml"),
+                                  QStringLiteral("feed://podcast.example.net/rss"),
+                                  QStringLiteral("https://secure.example.org/atom.xml"),
+                              }))
+            << name;
+    }
 }
 
 TEST(FeedListFile, ExportThenImportGivesTheSameAddressesInOrder) {
@@ -55,10 +59,10 @@ TEST(FeedListFile, WritesOnlyAddressesAsAnArrayOfStrings) {
               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
               "<plist version=\"1.0\">\n"
-              "\t<array>\n"
-              "\t\t<string>http://a.example/&amp;</string>\n"
-              "\t\t<string>http://b.example/</string>\n"
-              "\t</array>\n"
+              "<array>\n"
+              "\t<string>http://a.example/&amp;</string>\n"
+              "\t<string>http://b.example/</string>\n"
+              "</array>\n"
               "</plist>\n");
 }
 

@@ -55,6 +55,13 @@ TEST(WebLocationFile, ReadsTheAddressOfEachKindOfLinkFile) {
          "</dict></plist>",
          ""},
         {"broken.webloc", kWebloc.left(kWebloc.size() - 20), ""},
+        {"binary-written.webloc",
+         QByteArray("\x62\x70\x6c\x69\x73\x74\x30\x30\xd1\x01\x02\x53\x55\x52\x4c\x5f\x10\x1a\x68\x74\x74\x70"
+                    "\x73\x3a\x2f\x2f\x65\x78\x61\x6d\x70\x6c\x65\x2e\x6f\x72\x67\x2f\x62\x69\x6e\x61\x72\x79"
+                    "\x08\x0b\x0f\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00"
+                    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x2c",
+                    79),
+         "https://example.org/binary"},
         {"binary.webloc", "bplist00\xd1\x01\x02SURL_\x10\x13http://example.org/", ""},
         {"entity.webloc",
          "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTest>
 #include <memory>
+#include <vector>
 
 #include "WidgetsEnvironment.h"
 #include "app/AppHarness.h"
@@ -343,6 +344,55 @@ TEST(DesktopProgramTest, ASecondLaunchEndsAndTheFirstQuitsOnSigterm) {
     QFile log(home.path() + "/Logbook.txt");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ShiftJis::decode(log.readAll()).contains(QStringLiteral("OrvantaRSS終了")));
+}
+
+// Launches at the same moment: of each pair exactly one stays, whichever it is.
+TEST(DesktopProgramTest, TwoLaunchesAtOnceLeaveExactlyOne) {
+    constexpr int pairs = 20;
+    constexpr int pairsAtOnce = 5;
+    const QString program = QStringLiteral(ORVANTA_BINARY_DIR "/app/orvanta-rss");
+    struct Pair {
+        std::unique_ptr<QTemporaryDir> home = std::make_unique<QTemporaryDir>();
+        std::unique_ptr<QTemporaryDir> runtime = std::make_unique<QTemporaryDir>();
+        std::unique_ptr<QProcess> launches[2] = {std::make_unique<QProcess>(), std::make_unique<QProcess>()};
+    };
+    for (int batch = 0; batch < pairs / pairsAtOnce; ++batch) {
+        std::vector<Pair> running(pairsAtOnce);
+        for (Pair& pair : running) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            env.insert("ORVANTA_FORCE_WINDOW", "1");
+            env.insert("HOME", pair.home->path());
+            env.insert("XDG_CONFIG_HOME", pair.home->path() + "/.config");
+            env.insert("XDG_RUNTIME_DIR", pair.runtime->path());
+            env.insert("ORVANTA_SERIAL_PORTS", pair.home->path() + "/no-board");
+            for (auto& launch : pair.launches) {
+                launch->setProcessEnvironment(env);
+                launch->start(program, {"--no-auto"});
+            }
+        }
+        for (Pair& pair : running) {
+            const QString socket = pair.runtime->path() + "/orvanta-rss.instance";
+            // One of the two ends, saying why; the other answers on the socket.
+            ASSERT_TRUE(AppHarness::waitFor(
+                [&] {
+                    return pair.launches[0]->state() == QProcess::NotRunning ||
+                           pair.launches[1]->state() == QProcess::NotRunning;
+                },
+                std::chrono::seconds(60)));
+            const int ended = pair.launches[0]->state() == QProcess::NotRunning ? 0 : 1;
+            QProcess& loser = *pair.launches[ended];
+            QProcess& winner = *pair.launches[1 - ended];
+            EXPECT_EQ(loser.exitCode(), 0);
+            EXPECT_TRUE(loser.readAllStandardError().contains("already running"));
+            EXPECT_TRUE(AppHarness::waitFor([&] { return DesktopApplication::raiseRunningInstance(socket); },
+                                            std::chrono::seconds(30)));
+            EXPECT_EQ(winner.state(), QProcess::Running);
+            winner.terminate();
+            ASSERT_TRUE(winner.waitForFinished(30000));
+            EXPECT_EQ(winner.exitCode(), 0);
+        }
+    }
 }
 
 }  // namespace

@@ -130,18 +130,21 @@ TEST_F(LogbookTest, ClosedLogbookDropsLines) {
     EXPECT_EQ(readAll(path()), QByteArray("before\n"));
 }
 
-TEST_F(LogbookTest, OnlyTheLastFolderIsCreated) {
-    const QString deep = home.path() + QStringLiteral("/gone/OrvantaRSS/Logbook.txt");
-    SystemLog::Capture capture;
-    QSignalSpy spy(&logbook, &Logbook::openChanged);
+// A service account or a minimal image may have no ~/Documents at all.
+TEST_F(LogbookTest, EveryMissingFolderIsCreatedForItsOwnerOnly) {
+    const QString deep = home.path() + QStringLiteral("/gone/Documents/OrvantaRSS/Logbook.txt");
 
-    EXPECT_FALSE(logbook.open(deep));
+    EXPECT_TRUE(logbook.open(deep));
+    logbook.writeLine(QStringLiteral("OrvantaRSS終了\n"));
 
-    EXPECT_FALSE(logbook.isOpen());
-    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/gone")));
-    EXPECT_EQ(spy.count(), 0);
-    EXPECT_TRUE(capture.contains(QStringLiteral("Logbook::open:")));
-    logbook.writeLine(QStringLiteral("dropped\n"));  // must not crash
+    EXPECT_EQ(ShiftJis::decode(readAll(deep)), QStringLiteral("OrvantaRSS終了\n"));
+    for (const char* made : {"/gone", "/gone/Documents", "/gone/Documents/OrvantaRSS"})
+        EXPECT_EQ(QFileInfo(home.path() + QLatin1String(made)).permissions() & 0x7777,
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                      QFile::WriteUser | QFile::ExeUser)
+            << made;
+    // A folder that was there keeps its mode.
+    EXPECT_TRUE(QFileInfo(home.path()).permissions() & QFile::ReadOwner);
 }
 
 TEST_F(LogbookTest, UnwritablePathsLeaveTheLogbookClosed) {

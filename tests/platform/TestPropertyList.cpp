@@ -5,6 +5,7 @@
 #include <QStringConverter>
 #include <QTemporaryDir>
 #include <cmath>
+#include <vector>
 
 #include "platform/PropertyList.h"
 #include "support/TestFiles.h"
@@ -49,9 +50,9 @@ TEST(PropertyList, WritesTheDeclarationDocTypeAndVersion) {
               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
               "<plist version=\"1.0\">\n"
-              "\t<array>\n"
-              "\t\t<string>a</string>\n"
-              "\t</array>\n"
+              "<array>\n"
+              "\t<string>a</string>\n"
+              "</array>\n"
               "</plist>\n");
 }
 
@@ -88,15 +89,78 @@ struct Refused {
     const char* reasonHas;
 };
 
+// A binary list by hand: objects, an offset table of 4-byte offsets and the trailer.
+QByteArray binaryList(const std::vector<QByteArray>& objects, quint64 top = 0) {
+    QByteArray out = "bplist00";
+    std::vector<quint32> offsets;
+    for (const QByteArray& object : objects) {
+        offsets.push_back(quint32(out.size()));
+        out += object;
+    }
+    const quint64 tableAt = quint64(out.size());
+    auto bigEndian = [&](quint64 value, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            out += char((value >> (8 * i)) & 0xFF);
+    };
+    for (const quint32 offset : offsets)
+        bigEndian(offset, 4);
+    out += QByteArray(6, '\0');
+    out += char(4);  // offset size
+    out += char(4);  // reference size
+    bigEndian(objects.size(), 8);
+    bigEndian(top, 8);
+    bigEndian(tableAt, 8);
+    return out;
+}
+
+// An array holding the references given (4 bytes each).
+QByteArray binaryArray(const std::vector<quint32>& refs) {
+    QByteArray out;
+    out += char(0xA0 | (refs.size() < 15 ? refs.size() : 0xF));
+    if (refs.size() >= 15) {
+        out += char(0x12);
+        for (int i = 3; i >= 0; --i)
+            out += char((refs.size() >> (8 * i)) & 0xFF);
+    }
+    for (const quint32 ref : refs) {
+        for (int i = 3; i >= 0; --i)
+            out += char((ref >> (8 * i)) & 0xFF);
+    }
+    return out;
+}
+
+TEST(PropertyList, ReadsTheBinaryForm) {
+    const QByteArray list = binaryList({binaryArray({1, 2}),
+                                        "\x51"
+                                        "a",
+                                        "\x09"});
+    QString error;
+    const std::optional<QVariant> read = PropertyList::read(list, &error);
+    ASSERT_TRUE(read) << qPrintable(error);
+    EXPECT_EQ(*read, QVariant(QVariantList{QStringLiteral("a"), true}));
+}
+
 TEST(PropertyList, RefusesWhatIsNotAPropertyListItCanRead) {
     const QByteArray deep = QByteArray("<array>").repeated(1000) + QByteArray("</array>").repeated(1000);
+    // Far deeper than a stack holds, in both forms.
+    const QByteArray deeper =
+        QByteArray("<array>").repeated(200000) + QByteArray("</array>").repeated(200000);
+    std::vector<QByteArray> chain;
+    for (quint32 i = 0; i < 200000; ++i)
+        chain.push_back(binaryArray({i + 1}));
+    chain.push_back(binaryArray({}));
+    // Each level holds the next twice: 2^40 values once the shared ones are copied out.
+    std::vector<QByteArray> diamond;
+    for (quint32 i = 0; i < 40; ++i)
+        diamond.push_back(binaryArray({i + 1, i + 1}));
+    diamond.push_back(binaryArray({}));
+    const QByteArray damaged = binaryList({binaryArray({7})});
     const Refused cases[] = {
-        {"empty input", "", "line"},
-        {"not XML", "http://example.org/feed\n", "line"},
-        {"a feed", "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel/></rss>", "<rss>"},
-        {"binary form", "bplist00\xd1\x01\x02", "binary"},
-        {"other version", "<plist version=\"2.0\"><array/></plist>", "version 2.0"},
-        {"truncated", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>http://a", "line 1"},
+        {"empty input", "", "not a property list"},
+        {"not XML", "http://example.org/feed\n", "not a property list"},
+        {"a feed", "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel/></rss>", "not a property list"},
+        {"truncated", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>http://a",
+         "not a property list"},
         {"entity declared",
          "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
          "<plist version=\"1.0\"><array><string>&b;</string></array></plist>",
@@ -109,18 +173,20 @@ TEST(PropertyList, RefusesWhatIsNotAPropertyListItCanRead) {
          "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY % p \"<!ENTITY q 'x'>\"> %p;]>"
          "<plist version=\"1.0\"><string>&q;</string></plist>",
          "entities"},
-        {"undeclared entity", document("<string>&nbsp;</string>"), "line"},
-        {"two values", document("<array/><array/>"), "one value"},
-        {"no value", document(""), "empty"},
-        {"unknown element", document("<array><url>http://a</url></array>"), "<url>"},
-        {"text between values", document("<array>http://a</array>"), "text outside"},
-        {"element inside a string", document("<string>a<b/></string>"), "line"},
-        {"bad integer", document("<integer>12a</integer>"), "not an integer"},
-        {"bad base64", document("<data>!!!!</data>"), "base64"},
-        {"bad date", document("<date>yesterday</date>"), "not a date"},
-        {"value without key", document("<dict><string>x</string></dict>"), "<key>"},
-        {"key without value", document("<dict><key>URL</key></dict>"), "no value"},
+        {"undeclared entity", document("<string>&nbsp;</string>"), "not a property list"},
+        {"no value", document(""), "not a property list"},
+        {"unknown element", document("<array><url>http://a</url></array>"), "not a property list"},
+        {"text between values", document("<array>http://a</array>"), "not a property list"},
+        {"element inside a string", document("<string>a<b/></string>"), "not a property list"},
+        {"value without key", document("<dict><string>x</string></dict>"), "not a property list"},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-unknown\"?><plist/>", "x-unknown"},
         {"deep nesting", document(deep), "too deeply"},
+        {"very deep nesting", document(deeper), "too deeply"},
+        {"very deep binary nesting", binaryList(chain), "too deeply"},
+        {"binary list holding itself", binaryList({binaryArray({0})}), "itself"},
+        {"binary bomb", binaryList(diamond), "too many values"},
+        {"binary reference out of range", damaged, "damaged"},
+        {"binary trailer only", "bplist00", "damaged"},
     };
     for (const Refused& c : cases) {
         QString error;

@@ -519,7 +519,11 @@ TEST_F(SetupTest, UnwritableLogPathLeavesTheLogbookClosed) {
     DefaultsStore store(storePath());
     Prefs setup(store);
     setup.awakeFromNibx();
-    setup.setLogFilePath(home.path() + "/no/such/folder/book.txt");
+    // Under a plain file: no folder can be made there.
+    QFile plain(home.path() + "/plain");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    setup.setLogFilePath(home.path() + "/plain/book.txt");
     SystemLog::Capture log;
     setup.setLogRSSRead(true);
     EXPECT_EQ(setup.logFileHandle(), nullptr);
