@@ -20,7 +20,10 @@ AppObjects::AppObjects(DefaultsStore& store)
     QObject::connect(&m_setup, &Setup::ledSystemChanged, &m_controller, &MarquoRSS::ledSystemChanged);
 }
 
-AppObjects::~AppObjects() = default;
+AppObjects::~AppObjects() {
+    // The search's probes write through the message list, which goes before the preferences.
+    m_setup.setSearchesForBoard(false);
+}
 
 void AppObjects::awakeFromNibx() {
     // A read needs no board: no port is opened (and none waited for).

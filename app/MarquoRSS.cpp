@@ -420,6 +420,9 @@ void MarquoRSS::actDrawerButton() {
 // ---- the board link lost for good ----
 
 void MarquoRSS::setDispRSSStateStopped() {
+    // The display goes back to the board when it returns.
+    if (isDisplayThreadRunning())
+        m_displayedAtLoss.store(true);
     msgList.setDispRSSStateStopped();
 }
 
@@ -432,19 +435,26 @@ void MarquoRSS::reopenFailed(const QString& message, const QString& text, const 
             } else {
                 SystemLog::write(QStringLiteral("MarquoRSS:reopenFailed: ") + message + u' ' + text);
             }
-            emit quitRequested(1);
+            // A sign that runs for months must outlive an unplugged cable: the run goes on and the
+            // preferences look for the board again.
+            outputLED.store(false);
+            setup.boardLost();
         },
         Qt::QueuedConnection);
 }
 
 void MarquoRSS::ledSystemChanged() {
-    if (!setup.ledSystem() || outputLED.load() || (m_windows && m_windows->isLEDWindowVisible()))
+    const bool resume = m_displayedAtLoss.exchange(false);
+    if (!setup.ledSystem() || outputLED.load() || (m_windows && m_windows->isLEDWindowVisible())) {
+        if (resume && setup.ledSystem())
+            startDispRSS();
         return;
+    }
     const bool wasRunning = isDisplayThreadRunning();
     if (wasRunning)
         stopDispRSS();
     outputLED.store(true);
     msgList.createProgressBar();
-    if (wasRunning)
+    if (wasRunning || resume)
         startDispRSS();
 }

@@ -37,7 +37,9 @@ QString word(const QByteArray& data, qsizetype i) {
 }  // namespace
 
 MarquoSystem::MarquoSystem(LogbookWriter* msgList, const RotationSource* setup)
-    : msgList(msgList), setup(setup), m_intel(std::endian::native == std::endian::little) {}
+    : msgList(msgList), setup(setup), m_intel(std::endian::native == std::endian::little) {
+    m_watchLog.setSink(msgList);
+}
 
 MarquoSystem::~MarquoSystem() {
     // A paused transfer too: its thread must end before the driver goes.
@@ -59,9 +61,10 @@ MarquoSystem::~MarquoSystem() {
 
 void MarquoSystem::setMessageList(LogbookWriter* msgList) {
     this->msgList.store(msgList);
+    m_watchLog.setSink(msgList);
     Lock lock(m_commandLock);
     if (m_serial)
-        m_serial->setMessageList(msgList);
+        m_serial->setMessageList(&m_watchLog);
 }
 
 void MarquoSystem::setHost(BoardHost* host) {
@@ -77,13 +80,11 @@ void MarquoSystem::setTiming(const BoardTiming& timing) {
 }
 
 void MarquoSystem::writeLog(const QString& text) {
-    if (LogbookWriter* log = msgList.load())
-        log->writeStringLog(text);
+    m_watchLog.writeStringLog(text);
 }
 
 void MarquoSystem::watchBreak(const char* place) {
-    if (LogbookWriter* log = msgList.load())
-        log->writeWatchTimeBreakLog(QString::fromLatin1(place));
+    m_watchLog.writeWatchTimeBreakLog(QString::fromLatin1(place));
 }
 
 void MarquoSystem::pause() const {
@@ -189,7 +190,10 @@ QString MarquoSystem::cleanArgument(const QString& text) {
 
 std::optional<QString> MarquoSystem::receiveStringUntilOk(int skip) {
     Lock lock(m_commandLock);
-    return m_serial ? m_serial->receiveStringUntilEOSWithSkip(skip) : std::nullopt;
+    std::optional<QString> answer = m_serial ? m_serial->receiveStringUntilEOSWithSkip(skip) : std::nullopt;
+    if (answer)
+        m_watchLog.answered();
+    return answer;
 }
 
 QString MarquoSystem::resultTextWithAnswer(const QString& answer) {
@@ -742,7 +746,7 @@ bool MarquoSystem::openSerialPortWithNumber(int index) {
     if (!m_serial->openWithPortNumber(index))
         return false;
     m_serial->setBaudRate(19200);
-    m_serial->setMessageList(msgList.load());
+    m_serial->setMessageList(&m_watchLog);
     m_unanswered = 0;
     sendLine(QStringLiteral("x\r"), false);
     return true;
@@ -757,7 +761,11 @@ bool MarquoSystem::comTest() {
         m_serial->receiveStringWhilein(static_cast<float>(m_timing.comTestWait.count()));
     // Whatever of the answer is still coming must not be read as the next command's.
     m_unanswered = answer && answer->contains(QLatin1String("Ok.")) ? 0 : 1;
-    return answer && !answer->isEmpty();
+    if (answer && !answer->isEmpty()) {
+        m_watchLog.answered();
+        return true;
+    }
+    return false;
 }
 
 void MarquoSystem::showString(const QString& text) {

@@ -14,6 +14,7 @@
 
 #include "board/BoardTiming.h"
 #include "board/CocoaSerialPort.h"
+#include "board/WatchBreakLog.h"
 #include "render/MarquoFont.h"
 
 class BoardHost;
@@ -278,6 +279,9 @@ private:
     void pause() const;
 
     std::atomic<LogbookWriter*> msgList{nullptr};
+    // Every line of the driver and its port goes through it: a silent board writes one break
+    // and a count, not a line a second.
+    WatchBreakLog m_watchLog;
     std::unique_ptr<CocoaSerialPort> m_serial;
     const RotationSource* setup = nullptr;
     mutable std::mutex m_bitmapMutex;

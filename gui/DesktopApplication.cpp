@@ -310,6 +310,7 @@ void DesktopApplication::acceptInstanceConnection() {
 
 void DesktopApplication::launch() {
     m_launched = true;
+    m_objects.setup().setSearchesForBoard(true);
     m_objects.controller().applicationDidFinishLaunching();
 }
 

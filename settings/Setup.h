@@ -7,9 +7,12 @@
 #include <QUrl>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <variant>
 
 #include "board/BoardTiming.h"
@@ -154,6 +157,19 @@ public:
     void readPreferences();
     BoardProbe probeBoard(int number) const;
     void takeBoard(BoardProbe probe);
+
+    // Looking for the board again, for runs that display (off until turned on): after a start-up
+    // without a board and after the line was lost for good (boardLost), a thread tries the same
+    // port (the lost one by its path, else the chosen number) after a pause of 1 s, doubling up
+    // to 30 s, until a board answers. That board is configured as at start-up, becomes the driver
+    // on the main thread, and ledSystemChanged is emitted. Choosing a port ends the search; a choice that
+    // finds no board starts it again there.
+    void setSearchesForBoard(bool on);
+    // Tests shorten the pauses.
+    void setBoardSearchPauses(std::chrono::milliseconds first, std::chrono::milliseconds longest);
+    bool isSearchingForBoard() const;
+    // The board's line is lost for good: the driver is dropped (main thread).
+    void boardLost();
     // At quit, after the message list wrote its last line: closes the logbook.
     void applicationWillTerminate();
 
@@ -317,6 +333,10 @@ private:
     bool changePort(MarquoSystem& driver, int number);
     bool findBoardAt(int number);
     void setDriver(std::shared_ptr<MarquoSystem> driver);
+    void startBoardSearch(const QString& path);
+    void stopBoardSearch();
+    void boardSearch(QString path);
+    void boardFound(int number, std::shared_ptr<MarquoSystem> driver);
 
     DefaultsStore& m_store;
     const QList<Preference> m_preferences;
@@ -328,6 +348,14 @@ private:
     // Guards only the driver's pointer: a thread takes its snapshot under it and works on that.
     mutable std::mutex m_driverMutex;
     std::shared_ptr<MarquoSystem> m_ledSystem;
+
+    bool m_searchesForBoard = false;
+    std::chrono::milliseconds m_firstSearchPause{1000};
+    std::chrono::milliseconds m_longestSearchPause{30000};
+    std::mutex m_searchMutex;  // guards m_stopSearch
+    std::condition_variable m_searchWake;
+    bool m_stopSearch = false;
+    std::thread m_searchThread;  // main thread only
 
     std::atomic<int> m_portNumber{0};
     std::atomic<int> m_scrollSpeed{0};

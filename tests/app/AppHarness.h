@@ -147,8 +147,10 @@ public:
     }
 
     // A simulated board that answers fast, found as the first serial port.
-    void startBoard() {
-        const BoardSimulator::Options options = fastBoardOptions(m_ports.path() + "/tty.sim");
+    void startBoard(const std::function<void(BoardSimulator::Options&)>& adjust = {}) {
+        BoardSimulator::Options options = fastBoardOptions(m_ports.path() + "/tty.sim");
+        if (adjust)
+            adjust(options);
         board = std::make_unique<BoardSimulator>(options);
         ASSERT_TRUE(board->start()) << board->errorString().toStdString();
         qputenv("ORVANTA_SERIAL_PORTS", QFile::encodeName(options.linkPath));

@@ -217,9 +217,14 @@ TEST_F(ProtocolTest, SilentBoardReadsAsMinusOneAndItsFlagsAsTrue) {
     silent = {"set led_reverse", "set cmodule"};
     EXPECT_TRUE(board.reverse());
     EXPECT_EQ(board.cmodule(), -1);
-    EXPECT_EQ(log.lines().count(
-                  QStringLiteral("writeWatchTimeBreakLog(CocoaSerialPort:receiveStringUntilEOSWithSkip)")),
-              2);
+    // A silent board writes its first break, then the count once it answers again.
+    const QString breakLine =
+        QStringLiteral("writeWatchTimeBreakLog(CocoaSerialPort:receiveStringUntilEOSWithSkip)");
+    EXPECT_EQ(log.lines(), QStringList{breakLine});
+    EXPECT_EQ(board.sc_mode(), 0);
+    EXPECT_EQ(log.lines(),
+              QStringList({breakLine, QStringLiteral("writeWatchTimeBreakLog(CocoaSerialPort:"
+                                                     "receiveStringUntilEOSWithSkip 以後1回)")}));
     EXPECT_TRUE(host.alerts().isEmpty());  // the line came back each time
 }
 
@@ -268,9 +273,13 @@ TEST_F(ProtocolTest, RoomAndEndOfScrollWaitsGiveUpAfterTheirWatchTimes) {
     silent = {"sc_mode"};
     board.setScroll(true);
     board.showBitmap(columns(40));
+    // The end of the scroll was awaited from a silent board: its break is counted until the board
+    // answers again.
+    EXPECT_EQ(board.sc_data(), 10);
     const QStringList logged = log.lines();
     EXPECT_EQ(logged.count(QStringLiteral("writeWatchTimeBreakLog(MarquoSystem:showThread 1)")), 2);
-    EXPECT_EQ(logged.last(), QStringLiteral("writeWatchTimeBreakLog(MarquoSystem:showThread 3)"));
+    EXPECT_TRUE(logged.contains(QStringLiteral("writeWatchTimeBreakLog(MarquoSystem:showThread 3 以後1回)")))
+        << logged.join('\n').toStdString();
     EXPECT_TRUE(waitUntil([&] { return peer.lines().contains("sc_end 0"); }));
     // Every piece went once: the board took it (room 10 is not negative).
     qsizetype pieces = 0;
