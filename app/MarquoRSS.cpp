@@ -257,7 +257,22 @@ void MarquoRSS::renewControls() {
 void MarquoRSS::applicationDidFinishLaunching() {
     if (m_windows)
         m_windows->showStartupWindow();
-    setup.awakeFromNibx();
+    setup.readPreferences();
+    if (m_windows) {
+        // The board's test waits up to 0.6 s for a silent board: off the main thread, so the
+        // windows paint meanwhile. Nothing else starts before the answer, so the order stays.
+        Setup::BoardProbe probe;
+        std::atomic<bool> probed{false};
+        std::thread prober([&] {
+            probe = setup.probeBoard(setup.portNumber());
+            probed.store(true);
+        });
+        m_windows->waitWhileStarting([&] { return probed.load(); });
+        prober.join();
+        setup.takeBoard(std::move(probe));
+    } else {
+        setup.takeBoard(setup.probeBoard(setup.portNumber()));
+    }
     awakeFromNibx();
     rssList.awakeFromNibx();
     msgList.awakeFromNibx();
