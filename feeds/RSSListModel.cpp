@@ -86,7 +86,17 @@ QVariant RSSListModel::data(const QModelIndex& index, int role) const {
                 return reader->validate() ? 1 : 0;
             return {};
         case StatusColumn:
-            return role == Qt::DisplayRole ? QVariant(reader->statusString()) : QVariant();
+            if (role != Qt::DisplayRole)
+                return {};
+            // The table speaks the window's language; statusString stays the copy's text.
+            switch (reader->status()) {
+                case 0:
+                    return tr("未読込");
+                case 1:
+                    return tr("読込済み");
+                default:
+                    return tr("読込エラー");
+            }
         case DateColumn:
             return role == Qt::DisplayRole ? QVariant(orDash(reader->date())) : QVariant();
         case NameColumn:

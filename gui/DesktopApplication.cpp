@@ -102,7 +102,8 @@ void DesktopApplication::createControllers() {
     viewHooks.restartDisplayAt = [&control](int row) {
         if (control.isDisplayThreadRunning())
             control.stopDispRSS();
-        control.setLastDispLine(row < 0 ? 0 : row);
+        // No row is -1: past the end, so the display reads the feeds before it starts.
+        control.setLastDispLine(row);
         control.startDispRSS();
     };
     const auto siteAccess = [this](const QString& address) {
@@ -141,12 +142,7 @@ void DesktopApplication::connectWindows() {
     });
     connect(window, &MainWindow::quitRequested, &control, [&control] { control.actQuit(); });
     connect(window, &MainWindow::closeRequested, this, &DesktopApplication::mainWindowClosed);
-    connect(window, &MainWindow::aboutRequested, this, [this] {
-        Dialogs::runAlert(m_mainWindow.get(), {QStringLiteral("OrvantaRSS"),
-                                               QStringLiteral("バージョン " ORVANTA_VERSION),
-                                               QStringLiteral("OK"),
-                                               {}});
-    });
+    connect(window, &MainWindow::aboutRequested, this, &DesktopApplication::showAbout);
     connect(m_ledWindow.get(), &LEDWindow::closeRequested, this, &DesktopApplication::ledWindowClosed);
     connect(&control, &MarquoRSS::quitRequested, this, [this](int code) {
         // Before the event loop runs (a signal during start-up) exit() alone would be lost.
@@ -164,6 +160,8 @@ void DesktopApplication::connectDisplayUpdates() {
     connect(&list, &MessageList::descriptionChanged, m_mainWindow.get(), &MainWindow::showDescription,
             Qt::QueuedConnection);
     connect(&list, &MessageList::descriptionChanged, m_ledWindow.get(), &LEDWindow::showDescription,
+            Qt::QueuedConnection);
+    connect(&list, &MessageList::showTextStarted, m_ledWindow.get(), &LEDWindow::setShownText,
             Qt::QueuedConnection);
     connect(
         &list, &MessageList::scrollToRowRequested, this,
@@ -492,7 +490,18 @@ void DesktopApplication::hideMainWindow() {
 }
 
 void DesktopApplication::alert(const QString& message, const QString& text, const QString& button) {
-    Dialogs::runAlert(m_mainWindow.get(), {message, text, button, {}});
+    // The controller alerts only when the board is gone for good, and the program ends after it.
+    Dialogs::runAlert(m_mainWindow.get(), {message, text, button, {}, Dialogs::Kind::Critical});
+}
+
+void DesktopApplication::showAbout() {
+    const QString text = Localization::localizedString("AboutVersion").arg(QStringLiteral(ORVANTA_VERSION)) +
+                         QStringLiteral("\n\n") + Localization::localizedString("AboutDescription") +
+                         QStringLiteral("\n\n") + Localization::localizedString("AboutLicense") +
+                         QStringLiteral("\n") + Localization::localizedString("AboutFonts");
+    Dialogs::runAlert(
+        m_mainWindow.get(),
+        {QStringLiteral("OrvantaRSS"), text, QStringLiteral("OK"), {}, Dialogs::Kind::Information});
 }
 
 // ---- ReadProgressListener ----
@@ -524,6 +533,10 @@ int runDesktopApplication(int& argc, char** argv, const CommandLine& commandLine
     Localization::loadForApplication();
 
     QTextStream err(stderr);
+    // The windows are built in the language the user chose, else the system's.
+    const auto chooseLanguage = [](DefaultsStore& store) {
+        Localization::setLanguage(store.stringForKey(Localization::LanguageKey));
+    };
     if (commandLine.action() == CommandLine::Action::Demo) {
         DemoRunner::Options demoOptions;
         demoOptions.windowed = true;
@@ -536,6 +549,7 @@ int runDesktopApplication(int& argc, char** argv, const CommandLine& commandLine
             << (demo.hasBoard() ? ", shown on the simulated board" : ", shown on the virtual LED")
             << "; settings in " << demo.folder() << "\n";
         err.flush();
+        chooseLanguage(*demo.store());
         DesktopApplication desktop(*demo.store());
         demo.startBoardView();
         return desktop.run();
@@ -543,6 +557,7 @@ int runDesktopApplication(int& argc, char** argv, const CommandLine& commandLine
 
     DesktopApplication::Options options;
     options.noAuto = commandLine.noAuto();
+    chooseLanguage(DefaultsStore::standard());
     DesktopApplication desktop(DefaultsStore::standard(), options);
     if (!desktop.claimInstance()) {
         err << "orvanta-rss: already running; its window was brought forward.\n";

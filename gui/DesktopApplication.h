@@ -137,6 +137,7 @@ private:
     void paintLEDFrame();
     void mainWindowClosed();
     void ledWindowClosed();
+    void showAbout();
 
     DefaultsStore& m_store;
     Options m_options;

@@ -25,18 +25,33 @@ bool Dialogs::runAlert(QWidget* parent, const Alert& alert) {
         s_hook->m_alertAnswers.pop_front();
         return answer;
     }
-    QMessageBox box(parent);
-    box.setIcon(QMessageBox::Warning);
-    box.setText(alert.messageText);
-    box.setInformativeText(alert.informativeText);
-    QPushButton* defaultButton = box.addButton(alert.defaultButton, QMessageBox::AcceptRole);
+    const std::unique_ptr<QMessageBox> box = alertBox(parent, alert);
+    box->exec();
+    return box->clickedButton() == box->defaultButton();
+}
+
+std::unique_ptr<QMessageBox> Dialogs::alertBox(QWidget* parent, const Alert& alert) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    switch (alert.kind) {
+        case Kind::Information:
+            box->setIcon(QMessageBox::Information);
+            break;
+        case Kind::Warning:
+            box->setIcon(QMessageBox::Warning);
+            break;
+        case Kind::Critical:
+            box->setIcon(QMessageBox::Critical);
+            break;
+    }
+    box->setText(alert.messageText);
+    box->setInformativeText(alert.informativeText);
+    QPushButton* defaultButton = box->addButton(alert.defaultButton, QMessageBox::AcceptRole);
     if (!alert.secondButton.isEmpty())
-        box.setEscapeButton(box.addButton(alert.secondButton, QMessageBox::RejectRole));
+        box->setEscapeButton(box->addButton(alert.secondButton, QMessageBox::RejectRole));
     else
-        box.setEscapeButton(defaultButton);
-    box.setDefaultButton(defaultButton);
-    box.exec();
-    return box.clickedButton() == defaultButton;
+        box->setEscapeButton(defaultButton);
+    box->setDefaultButton(defaultButton);
+    return box;
 }
 
 QString Dialogs::openFile(QWidget* parent, const FilePanel& panel) {

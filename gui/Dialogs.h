@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <memory>
 #include <optional>
 
+class QMessageBox;
 class QWidget;
 
 // Every modal alert and file panel of the application goes through here. While a TestHook
@@ -15,11 +17,16 @@ class QWidget;
 // Main thread only.
 class Dialogs {
 public:
+    // Which icon the alert carries: what happened, a choice to think twice about, or a failure
+    // the user must act on.
+    enum class Kind { Information, Warning, Critical };
+
     struct Alert {
         QString messageText;
         QString informativeText;
         QString defaultButton;
         QString secondButton;  // empty: the alert has one button
+        Kind kind = Kind::Warning;
     };
 
     struct FilePanel {
@@ -32,6 +39,8 @@ public:
 
     // True when the default button was pressed.
     static bool runAlert(QWidget* parent, const Alert& alert);
+    // The box runAlert shows, not yet shown; its default button is the alert's default one.
+    static std::unique_ptr<QMessageBox> alertBox(QWidget* parent, const Alert& alert);
     // The chosen path, or empty when the user cancelled.
     static QString openFile(QWidget* parent, const FilePanel& panel);
     static QString saveFile(QWidget* parent, const FilePanel& panel);

@@ -35,7 +35,9 @@
 
 namespace {
 
-const QString kFileFilter = QStringLiteral("フィード一覧 (*.") + FeedListFile::kExtension + u')';
+QString fileFilter() {
+    return Localization::localizedString("FilterFeedList").arg(FeedListFile::kExtension);
+}
 
 QPushButton* listButton(const MainWindow& window, const char* name) {
     QPushButton* button =
@@ -76,10 +78,6 @@ FeedListController::FeedListController(MainWindow& window, RSSList& list, const 
         connect(model, &QAbstractItemModel::modelReset, this, &FeedListController::renewControls);
 
     connect(m_addressPanel, &AddressPanel::executePressed, this, &FeedListController::actAddressExec);
-    QPushButton* ok = m_addressPanel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-    // An empty address would only make a feed that can never be read.
-    connect(m_addressPanel->addressText(), &QLineEdit::textChanged, ok,
-            [ok](const QString& text) { ok->setEnabled(!text.trimmed().isEmpty()); });
 
     // The table's own drop handling is not used: every drag event is answered here.
     m_view->setDragDropMode(QAbstractItemView::DragDrop);
@@ -175,22 +173,18 @@ void FeedListController::addressDialog(const QString& address) {
                                        : Localization::localizedString("Edit URL"));
     m_addressPanel->addressText()->setText(address);
     QPushButton* ok = m_addressPanel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-    ok->setEnabled(!address.trimmed().isEmpty());
     m_addressPanel->show();
     m_addressPanel->raise();
     m_addressPanel->activateWindow();
-    // Return means OK, also when the dialog last showed with OK disabled and Cancel took over.
+    // Return means OK, also after Cancel was the last button pressed.
     ok->setDefault(true);
     m_addressPanel->addressText()->setFocus();
 }
 
 void FeedListController::actAddressExec() {
-    // Taken as typed: a "feed://" address stays as it is.
+    // Taken as typed: a "feed://" address stays as it is, and an empty one makes a feed whose
+    // read fails and says so in its status.
     const QString address = m_addressPanel->addressText()->text();
-    if (address.trimmed().isEmpty()) {
-        SystemLog::write(QStringLiteral("actAddressExec: no address"));
-        return;
-    }
     const int row = selectedRow();
     // Closed first: the new reader reads its feed's title before it returns.
     m_addressPanel->hide();
@@ -210,9 +204,10 @@ void FeedListController::actAddressCancel() {
 // ---- delete ----
 
 bool FeedListController::deleteRSSURLAlert() {
-    return Dialogs::runAlert(&m_window, {Localization::localizedString("DeleteRSSURL"),
-                                         Localization::localizedString("DeleteRSSInfo"),
-                                         Localization::localizedString("Delete"), QStringLiteral("Cancel")});
+    return Dialogs::runAlert(
+        &m_window,
+        {Localization::localizedString("DeleteRSSURL"), Localization::localizedString("DeleteRSSInfo"),
+         Localization::localizedString("Delete"), QStringLiteral("Cancel"), Dialogs::Kind::Warning});
 }
 
 void FeedListController::actDeleteRSSURL() {
@@ -467,7 +462,7 @@ void FeedListController::actSaveURL() {
         Dialogs::saveFile(&m_window, {Localization::localizedString("TitleSaveURL"),
                                       Localization::localizedString("Execute"),
                                       {},
-                                      {kFileFilter},
+                                      {fileFilter()},
                                       QStringLiteral("untitled.%1").arg(FeedListFile::kExtension)});
     if (chosen.isEmpty())
         return;
@@ -487,7 +482,7 @@ void FeedListController::actLoadURL() {
     const QString chosen = Dialogs::openFile(&m_window, {Localization::localizedString("TitleLoadURL"),
                                                          Localization::localizedString("Execute"),
                                                          {},
-                                                         {kFileFilter},
+                                                         {fileFilter()},
                                                          {}});
     if (chosen.isEmpty())
         return;

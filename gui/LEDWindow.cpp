@@ -1,9 +1,11 @@
 #include "gui/LEDWindow.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCloseEvent>
 
 #include "gui/RSSView.h"
+#include "platform/Localization.h"
 #include "ui_LEDWindow.h"
 
 LEDWindow::LEDWindow(QWidget* parent) : QWidget(parent, Qt::Window), m_ui(std::make_unique<Ui::LEDWindow>()) {
@@ -12,7 +14,7 @@ LEDWindow::LEDWindow(QWidget* parent) : QWidget(parent, Qt::Window), m_ui(std::m
     // The window is as tall as what it shows: it shrinks again when the drawer closes.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     connect(m_ui->scrollView, &RSSView::doubleClicked, this, &LEDWindow::scrollViewDoubleClicked);
-    m_openMainWindow = new QAction(QStringLiteral("メインウインドウを表示"), this);
+    m_openMainWindow = new QAction(Localization::localizedString("ShowMainWindow"), this);
     m_openMainWindow->setObjectName(QStringLiteral("actOpenMainWindow"));
     addAction(m_openMainWindow);
     setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -47,6 +49,14 @@ bool LEDWindow::restoreWindowGeometry(const QByteArray& geometry) {
 
 void LEDWindow::setImage(const QImage& image) {
     m_ui->scrollView->setImage(image);
+}
+
+void LEDWindow::setShownText(const QString& text) {
+    // The picture is dots; a screen reader reads the text behind them.
+    RSSView* view = m_ui->scrollView;
+    view->setAccessibleDescription(text);
+    QAccessibleEvent event(view, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void LEDWindow::showDescription(const QString& text) {

@@ -34,6 +34,8 @@ public:
 public slots:
     void setImage(const QImage& image);
     void showDescription(const QString& text);
+    // The text the view scrolls, as its accessible description.
+    void setShownText(const QString& text);
     void setLedDrawerOpen(bool open);
 
 signals:

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QIntValidator>
 
+#include "platform/Localization.h"
 #include "ui_ListTab.h"
 #include "ui_MainWindow.h"
 #include "ui_MessageTab.h"
@@ -78,8 +79,8 @@ void MainWindow::connectMenus() {
 
 void MainWindow::renewDescriptionTitle() {
     m_ui->actDescriptionDrawer->setText(m_ui->descriptionButton->isChecked()
-                                            ? QStringLiteral("詳細記事画面を閉じる")
-                                            : QStringLiteral("詳細記事画面を開く"));
+                                            ? Localization::localizedString("CloseDescriptionDrawer")
+                                            : Localization::localizedString("OpenDescriptionDrawer"));
 }
 
 QTabWidget* MainWindow::mainTab() const {

@@ -40,7 +40,8 @@ void MainWindowCommands::siteAccessErrorAlert(QWidget* parent) {
     Dialogs::runAlert(parent, {Localization::localizedString("OpenURLError"),
                                Localization::localizedString("OpenURLErrInfo"),
                                Localization::localizedString("Understand"),
-                               {}});
+                               {},
+                               Dialogs::Kind::Warning});
 }
 
 bool MainWindowCommands::validateMenuItem(QAction* item) const {
@@ -64,8 +65,9 @@ bool MainWindowCommands::validateMenuItem(QAction* item) const {
     if (name == QStringLiteral("actOpenLEDWindow"))
         return !isLEDWindowVisible();
     if (name == QStringLiteral("actDescriptionDrawer")) {
-        item->setText(m_window.descriptionButton()->isChecked() ? QStringLiteral("詳細記事画面を閉じる")
-                                                                : QStringLiteral("詳細記事画面を開く"));
+        item->setText(m_window.descriptionButton()->isChecked()
+                          ? Localization::localizedString("CloseDescriptionDrawer")
+                          : Localization::localizedString("OpenDescriptionDrawer"));
     }
     return true;
 }
@@ -137,8 +139,7 @@ void MainWindowCommands::actOpenMainWindow() {
 
 void MainWindowCommands::tabViewDidSelectTabViewItem(const QString& identifier) {
     if (identifier == MainWindow::MessageIdentifier) {
-        // While the virtual LED window is open its own drawer carries the description.
-        if (m_window.descriptionButton()->isChecked() && !isLEDWindowVisible())
+        if (m_window.descriptionButton()->isChecked())
             m_window.setDescriptionDrawerOpen(true);
         m_window.setDescriptionButtonEnabled(true);
     } else {

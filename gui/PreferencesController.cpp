@@ -81,6 +81,7 @@ PreferencesController::PreferencesController(MainWindow& window, Setup& setup, D
     : QObject(parent),
       m_window(window),
       m_setup(setup),
+      m_store(store),
       m_hooks(std::move(hooks)),
       m_page(window.tabPage(MainWindow::SetupIdentifier)) {
     if (!m_hooks.portNames)
@@ -175,6 +176,31 @@ void PreferencesController::connectControls() {
             &PreferencesController::actLogFilePath);
     connect(control<QPushButton>("dispLogButton"), &QPushButton::clicked, this,
             &PreferencesController::actDispLog);
+    connect(control<QComboBox>("languageChoice"), &QComboBox::activated, this,
+            &PreferencesController::actLanguageChoice);
+}
+
+namespace {
+// The choices of the language pop-up, in its order: the system's, Japanese, English.
+const char* const languageChoices[] = {"", "ja", "en"};
+}  // namespace
+
+void PreferencesController::actLanguageChoice(int index) {
+    if (index < 0 || index >= int(std::size(languageChoices)))
+        return;
+    // The windows are built in one language: the choice holds from the next start.
+    m_store.setObject(Localization::LanguageKey, QString::fromLatin1(languageChoices[index]));
+    m_store.flush();
+}
+
+void PreferencesController::renewLanguage() {
+    const QString stored = m_store.stringForKey(Localization::LanguageKey);
+    int index = 0;
+    for (int i = 0; i < int(std::size(languageChoices)); ++i) {
+        if (stored == QLatin1String(languageChoices[i]))
+            index = i;
+    }
+    control<QComboBox>("languageChoice")->setCurrentIndex(index);
 }
 
 bool PreferencesController::eventFilter(QObject* watched, QEvent* event) {
@@ -199,6 +225,7 @@ void PreferencesController::createSoundMenuOfPopUp(QComboBox* popUp) {
 
 void PreferencesController::renewalControls() {
     renewPorts();
+    renewLanguage();
     for (const Setup::Preference& p : Setup::preferences())
         renewKey(p.key);
 }
@@ -303,8 +330,10 @@ void PreferencesController::actComPortTest() {
     Dialogs::Alert alert;
     alert.defaultButton = Localization::localizedString("Understand");
     if (passed) {
+        alert.kind = Dialogs::Kind::Information;
         alert.messageText = Localization::localizedString("Communication test to LED board is succeed.");
     } else {
+        alert.kind = Dialogs::Kind::Warning;
         alert.messageText = Localization::localizedString("Communication test to LED board is failed.");
         alert.informativeText = Localization::localizedString(
             "Confirm LED board power and connection, port setting and farmware version.");
@@ -313,8 +342,8 @@ void PreferencesController::actComPortTest() {
 }
 
 void PreferencesController::actLightLEDColor() {
-    if (const auto colour =
-            Dialogs::chooseColor(m_page, m_setup.lightLEDColor(), QStringLiteral("仮想LEDの点灯色")))
+    if (const auto colour = Dialogs::chooseColor(m_page, m_setup.lightLEDColor(),
+                                                 Localization::localizedString("TitleLightLEDColor")))
         m_setup.setLightLEDColor(*colour);
 }
 
@@ -336,12 +365,12 @@ void PreferencesController::actArrivalSoundNamePopUp(int index) {
 
 void PreferencesController::actSelectBrowser() {
     Dialogs::FilePanel panel;
-    panel.title = QStringLiteral("指定ブラウザの選択");
-    panel.prompt = QStringLiteral("選択");
+    panel.title = Localization::localizedString("TitleSelectBrowser");
+    panel.prompt = Localization::localizedString("Select");
     panel.directory = QStringLiteral("/usr/share/applications");
     // A browser is a desktop entry or the program itself.
-    panel.nameFilters = {QStringLiteral("アプリケーション (*.desktop)"),
-                         QStringLiteral("すべてのファイル (*)")};
+    panel.nameFilters = {Localization::localizedString("FilterApplications"),
+                         Localization::localizedString("FilterAllFiles")};
     const QString path = Dialogs::openFile(m_page, panel);
     if (!path.isEmpty())
         m_setup.setDesigBrowser(path);

@@ -66,6 +66,8 @@ public slots:
     void actDefaultBrowser();
     void actLogFilePath();
     void actDispLog();
+    // Stores the language of the windows for the next start.
+    void actLanguageChoice(int index);
     // Brings the main window to the front on its "setup" tab.
     void actPreferences();
 
@@ -76,6 +78,7 @@ private:
     template <class T>
     T* control(const char* name) const;
     void connectControls();
+    void renewLanguage();
     // A check box or a numbered popup of the tables in the source, by row.
     void actCheck(int rowIndex, bool on);
     void actPopUp(int rowIndex, int index);
@@ -89,6 +92,7 @@ private:
 
     MainWindow& m_window;
     Setup& m_setup;
+    DefaultsStore& m_store;
     Hooks m_hooks;
     QWidget* m_page;
     // While the controls are being set from the values, nothing they report is a user's change.

@@ -1,7 +1,10 @@
 #include "gui/TimerPanel.h"
 
 #include <QButtonGroup>
+#include <QDialogButtonBox>
 #include <QIntValidator>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include "ui_TimerPanel.h"
 
@@ -10,10 +13,22 @@ TimerPanel::TimerPanel(QWidget* parent) : PanelDialog(parent), m_ui(std::make_un
     m_ui->actionRadio->setId(m_ui->startRadio, StartAction);
     m_ui->actionRadio->setId(m_ui->stopRadio, StopAction);
     m_ui->actionRadio->setId(m_ui->nothingRadio, NothingAction);
-    // Any whole number may be typed: an hour of 25 is stored and simply never fires.
-    m_ui->fireHourText->setValidator(new QIntValidator(0, 9999, this));
-    m_ui->fireMinuteText->setValidator(new QIntValidator(0, 9999, this));
+    // Only a time of day: 25:99 would be stored as a timer that never fires. The validators
+    // still let "2" become "23" on the way, so OK waits for a whole time.
+    m_ui->fireHourText->setValidator(new QIntValidator(0, 23, this));
+    m_ui->fireMinuteText->setValidator(new QIntValidator(0, 59, this));
+    for (QLineEdit* field : {m_ui->fireHourText, m_ui->fireMinuteText})
+        connect(field, &QLineEdit::textChanged, this, &TimerPanel::renewOkButton);
     connectButtons(m_ui->timerPanelButtons);
+    renewOkButton();
+}
+
+bool TimerPanel::hasValidTime() const {
+    return m_ui->fireHourText->hasAcceptableInput() && m_ui->fireMinuteText->hasAcceptableInput();
+}
+
+void TimerPanel::renewOkButton() {
+    m_ui->timerPanelButtons->button(QDialogButtonBox::Ok)->setEnabled(hasValidTime());
 }
 
 TimerPanel::~TimerPanel() = default;

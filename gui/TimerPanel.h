@@ -30,7 +30,11 @@ public:
     QLineEdit* fireMinuteText() const;
     QButtonGroup* actionRadio() const;
     QLineEdit* urlText() const;
+    // Hours 0-23 and minutes 0-59 typed in full; OK is enabled only then.
+    bool hasValidTime() const;
 
 private:
+    void renewOkButton();
+
     std::unique_ptr<Ui::TimerPanel> m_ui;
 };

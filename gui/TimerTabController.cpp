@@ -183,6 +183,11 @@ void TimerTabController::timerDialog() {
 }
 
 void TimerTabController::actEditExecute() {
+    if (!m_panel->hasValidTime()) {
+        SystemLog::write(QStringLiteral("actEditExecute: %1:%2 is not a time of day, nothing stored")
+                             .arg(m_panel->fireHourText()->text(), m_panel->fireMinuteText()->text()));
+        return;
+    }
     TMRData timer;
     const int selected = selectedRow();
     timer.setValidate(m_panel->validateCheck()->isChecked());
@@ -232,7 +237,7 @@ bool TimerTabController::deleteTimerAlert() {
     return Dialogs::runAlert(
         m_view->window(),
         {Localization::localizedString("DeleteTimer"), Localization::localizedString("DeleteTimerInfo"),
-         Localization::localizedString("Delete"), QStringLiteral("Cancel")});
+         Localization::localizedString("Delete"), QStringLiteral("Cancel"), Dialogs::Kind::Warning});
 }
 
 void TimerTabController::actDeleteTimer() {

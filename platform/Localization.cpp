@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QThread>
+#include <memory>
 #include <mutex>
 
 #include "platform/ResourceLocator.h"
@@ -42,40 +43,117 @@ const char* const keyedTexts[] = {
     QT_TRANSLATE_NOOP("Localization", "Edit Timer"),
     QT_TRANSLATE_NOOP("Localization", "DeleteTimer"),
     QT_TRANSLATE_NOOP("Localization", "DeleteTimerInfo"),
+    // Window texts set by the program
+    QT_TRANSLATE_NOOP("Localization", "OpenDescriptionDrawer"),
+    QT_TRANSLATE_NOOP("Localization", "CloseDescriptionDrawer"),
+    QT_TRANSLATE_NOOP("Localization", "ShowMainWindow"),
+    QT_TRANSLATE_NOOP("Localization", "TitleLightLEDColor"),
+    QT_TRANSLATE_NOOP("Localization", "TitleSelectBrowser"),
+    QT_TRANSLATE_NOOP("Localization", "Select"),
+    QT_TRANSLATE_NOOP("Localization", "FilterApplications"),
+    QT_TRANSLATE_NOOP("Localization", "FilterAllFiles"),
+    QT_TRANSLATE_NOOP("Localization", "FilterFeedList"),  // "%1" is the extension
+    // About ("%1" is the version)
+    QT_TRANSLATE_NOOP("Localization", "AboutVersion"),
+    QT_TRANSLATE_NOOP("Localization", "AboutDescription"),
+    QT_TRANSLATE_NOOP("Localization", "AboutLicense"),
+    QT_TRANSLATE_NOOP("Localization", "AboutFonts"),
 };
 // clang-format on
 
-Localization& processTable() {
-    static Localization table;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!table.load(QLocale(), Localization::directory()))
-            SystemLog::write(
-                QStringLiteral("Localization: no translation in %1").arg(Localization::directory()));
-    });
+// The table every lookup reads. A new choice of language replaces it whole, so a lookup on
+// another thread keeps the table it took until it is done with it.
+struct ProcessTable {
+    std::mutex mutex;
+    std::shared_ptr<Localization> table;
+    QString choice;
+    bool onApplication = false;
+    std::unique_ptr<QTranslator> qtTexts;
+};
+
+ProcessTable& processTable() {
+    static ProcessTable process;
+    return process;
+}
+
+std::shared_ptr<Localization> makeTable(const QString& choice) {
+    auto table = std::make_shared<Localization>();
+    const QString language = Localization::languageFor(choice, QLocale());
+    if (!table->load(QLocale(language), Localization::directory()))
+        SystemLog::write(QStringLiteral("Localization: no translation in %1").arg(Localization::directory()));
     return table;
+}
+
+std::shared_ptr<Localization> currentTable() {
+    ProcessTable& process = processTable();
+    std::lock_guard lock(process.mutex);
+    if (!process.table)
+        process.table = makeTable(process.choice);
+    return process.table;
+}
+
+// Hands the table, and Qt's own texts in its language, to the application object.
+void installOnApplication(ProcessTable& process, Localization* previous) {
+    if (previous != nullptr)
+        QCoreApplication::removeTranslator(&previous->translator());
+    if (process.qtTexts)
+        QCoreApplication::removeTranslator(process.qtTexts.get());
+    QCoreApplication::installTranslator(&process.table->translator());
+    // Qt's own buttons and panels (OK, Cancel, the file panels) in the same language, when
+    // Debian's Qt translations are installed.
+    process.qtTexts = std::make_unique<QTranslator>();
+    if (process.qtTexts->load(QLocale(process.table->languageName()), QStringLiteral("qtbase"),
+                              QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(process.qtTexts.get());
+    else
+        process.qtTexts.reset();
+}
+
+bool onApplicationThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
 }
 
 }  // namespace
 
 QString Localization::localizedString(const char* key) {
-    return processTable().text(key);
+    return currentTable()->text(key);
 }
 
 bool Localization::loadForApplication() {
-    Localization& table = processTable();
-    QCoreApplication* app = QCoreApplication::instance();
-    static bool installed = false;
-    if (table.m_loaded && app != nullptr && QThread::currentThread() == app->thread() && !installed) {
-        installed = QCoreApplication::installTranslator(&table.m_translator);
-        // Qt's own buttons and panels (OK, Cancel, the file panels) in the same language, when
-        // Debian's Qt translations are installed.
-        static QTranslator qtTexts;
-        if (qtTexts.load(QLocale(table.m_translator.language()), QStringLiteral("qtbase"),
-                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QCoreApplication::installTranslator(&qtTexts);
+    const std::shared_ptr<Localization> table = currentTable();
+    ProcessTable& process = processTable();
+    std::lock_guard lock(process.mutex);
+    if (table->m_loaded && onApplicationThread() && !process.onApplication) {
+        installOnApplication(process, nullptr);
+        process.onApplication = true;
     }
-    return table.m_loaded;
+    return table->m_loaded;
+}
+
+bool Localization::setLanguage(const QString& language) {
+    if (!language.isEmpty() && language != QLatin1String("ja") && language != QLatin1String("en"))
+        SystemLog::write(QStringLiteral("Localization::setLanguage: no language \"%1\", the system's is used")
+                             .arg(language));
+    const std::shared_ptr<Localization> table = makeTable(language);
+    ProcessTable& process = processTable();
+    std::lock_guard lock(process.mutex);
+    const std::shared_ptr<Localization> previous = process.table;
+    process.choice = language;
+    process.table = table;
+    if (process.onApplication && onApplicationThread())
+        installOnApplication(process, previous.get());
+    return table->m_loaded;
+}
+
+QString Localization::languageFor(const QString& choice, const QLocale& locale) {
+    if (choice == QLatin1String("ja") || choice == QLatin1String("en"))
+        return choice;
+    return locale.language() == QLocale::Japanese ? QStringLiteral("ja") : QStringLiteral("en");
+}
+
+QString Localization::language() {
+    return currentTable()->languageName();
 }
 
 QStringList Localization::keys() {
@@ -90,13 +168,11 @@ QString Localization::directory() {
 }
 
 bool Localization::load(const QLocale& locale, const QString& folder) {
-    // The user's own language when there is a translation for it; else Japanese, the language the
-    // window layouts are written in, also for the C locale: the keys are terse identifiers
-    // ("DeleteRSSURL"), not texts to show, and a window half in Japanese and half in keys would
-    // serve nobody.
-    m_loaded =
-        m_translator.load(locale, baseName, QStringLiteral("_"), folder) ||
-        m_translator.load(QLocale(QLocale::Japanese, QLocale::Japan), baseName, QStringLiteral("_"), folder);
+    // English for every language but Japanese, the C locale of a bare session among them: the
+    // keys are terse identifiers ("DeleteRSSURL"), not texts to show.
+    const bool japanese = locale.language() == QLocale::Japanese;
+    m_language = japanese ? QStringLiteral("ja") : QStringLiteral("en");
+    m_loaded = m_translator.load(QStringLiteral("%1_%2").arg(baseName, m_language), folder);
     return m_loaded;
 }
 

@@ -10,6 +10,9 @@
 // key without a translation shows as itself.
 class Localization {
 public:
+    // The defaults key of the user's choice of language (see setLanguage).
+    static constexpr const char* LanguageKey = "Language";
+
     // The context of every keyed text in the translation files.
     static constexpr const char* context = "Localization";
 
@@ -22,6 +25,15 @@ public:
     // application object exists. Answers whether a translation was found.
     static bool loadForApplication();
 
+    // The user's choice of language: "ja", "en", or empty to follow the system's locale. Replaces
+    // the process's table (and the application's, when loadForApplication ran) at once; windows
+    // built before keep their texts. Main thread; lookups on other threads stay safe.
+    static bool setLanguage(const QString& language);
+    // The language a choice comes to: Japanese for a Japanese locale, English for every other.
+    static QString languageFor(const QString& choice, const QLocale& locale);
+    // The language of the process's table: "ja" or "en".
+    static QString language();
+
     // Every keyed text of the windows and alerts, so that the translation tools keep all of them
     // while the calls that use them move about.
     static QStringList keys();
@@ -29,13 +41,16 @@ public:
     // resources' translations/ folder, where lrelease puts the .qm files.
     static QString directory();
 
-    // A table of its own (tests, tools): the translation for `locale` in `folder`, else Japanese.
-    // Answers whether one was found; without one every key answers itself.
+    // A table of its own (tests, tools): Japanese for a Japanese locale, else English, from
+    // `folder`. Answers whether one was found; without one every key answers itself.
     bool load(const QLocale& locale, const QString& folder);
     QString text(const char* key) const;
     QString filePath() const;  // the loaded .qm file, empty when none
+    QString languageName() const { return m_language; }
+    QTranslator& translator() { return m_translator; }
 
 private:
     QTranslator m_translator;
+    QString m_language = QStringLiteral("en");
     bool m_loaded = false;
 };

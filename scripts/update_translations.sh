@@ -2,7 +2,8 @@
 # Refreshes the Qt Linguist files in resources/translations/ from the keyed texts of the sources
 # (Localization::localizedString calls, the key table, tr() of the models and windows): a new key
 # comes in unfinished, to be translated in Qt Linguist or by hand; a key no longer used goes.
-# The window layouts (.ui) are left out: their labels are written in Japanese already.
+# The window layouts (resources/*.ui) are read too: their texts are English keys, translated like
+# the others.
 #   scripts/update_translations.sh           rewrite the files
 #   scripts/update_translations.sh --check   change nothing; fail when a file is out of date
 set -euo pipefail
@@ -30,7 +31,7 @@ ts_files=(resources/translations/*.ts)
 
 run_lupdate() {
     "$lupdate" -silent -locations none -no-obsolete -extensions cpp,h \
-        -tr-function-alias tr+=localizedString "${sources[@]}" -ts "$@"
+        -tr-function-alias tr+=localizedString "${sources[@]}" resources/*.ui -ts "$@"
 }
 
 if [ "${1:-}" != "--check" ]; then

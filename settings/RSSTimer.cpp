@@ -29,9 +29,18 @@ void RSSTimer::awakeFromNibx() {
     QList<TMRData> timers;
     const QVariant stored = m_store.object(TimerListKey);
     for (const QVariant& entry : stored.toList()) {
-        if (isRecord(entry))
-            timers.append(TMRData::fromRecord(toRecord(entry)));
-        else
+        if (isRecord(entry)) {
+            const TMRData timer = TMRData::fromRecord(toRecord(entry));
+            // Kept, it would sit in the table and never fire; the line tells the user which one.
+            if (timer.fireTime() < 0 || timer.fireTime() >= 24 * 60) {
+                SystemLog::write(
+                    QStringLiteral("RSSTimer::awakeFromNibx: a stored timer at minute %1 is not a "
+                                   "time of day, ignored")
+                        .arg(timer.fireTime()));
+                continue;
+            }
+            timers.append(timer);
+        } else
             SystemLog::write(
                 QStringLiteral("RSSTimer::awakeFromNibx: a stored timer is not a record, skipped"));
     }

@@ -41,6 +41,17 @@ int RSSTimerModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+QString RSSTimerModel::dayText(int fireDay) {
+    static const char* const days[7] = {
+        QT_TR_NOOP("日"), QT_TR_NOOP("月"), QT_TR_NOOP("火"), QT_TR_NOOP("水"),
+        QT_TR_NOOP("木"), QT_TR_NOOP("金"), QT_TR_NOOP("土"),
+    };
+    QString text;
+    for (int day = 0; day < 7; ++day)
+        text += (fireDay & (1 << day)) ? tr(days[day]) : QStringLiteral("\u3000");
+    return text;
+}
+
 QVariant RSSTimerModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.model() != this)
         return {};
@@ -55,17 +66,26 @@ QVariant RSSTimerModel::data(const QModelIndex& index, int role) const {
                 return timer->validate() ? 1 : 0;
             return {};
         case FireDayColumn:
-            return role == Qt::DisplayRole ? QVariant(timer->fireDayString()) : QVariant();
+            return role == Qt::DisplayRole ? QVariant(dayText(timer->fireDay())) : QVariant();
         case FireTimeColumn:
             return role == Qt::DisplayRole ? QVariant(timer->fireTimeString()) : QVariant();
         case OperationColumn:
-            return role == Qt::DisplayRole ? QVariant(timer->operationString()) : QVariant();
+            if (role != Qt::DisplayRole)
+                return {};
+            switch (timer->operation()) {
+                case TMRData::StartDisplay:
+                    return tr("表示開始");
+                case TMRData::StopDisplay:
+                    return tr("表示停止");
+                default:
+                    return tr("何もしない");
+            }
         case AddressColumn:
             if (role != Qt::DisplayRole)
                 return {};
             if (timer->operation() != TMRData::StartDisplay)
                 return QString();
-            return timer->address().isEmpty() ? QStringLiteral("RSSリストのURL") : timer->address();
+            return timer->address().isEmpty() ? tr("RSSリストのURL") : timer->address();
         default:
             return {};
     }

@@ -35,6 +35,10 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
+    // The weekdays of a timer in the window's language; an absent day is a wide space, so the
+    // days line up in their column.
+    static QString dayText(int fireDay);
+
     void resetRows();
 
     RSSTimer& m_timer;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,9 +28,11 @@
 #include "gui/Dialogs.h"
 #include "gui/LEDWindow.h"
 #include "gui/MainWindow.h"
+#include "gui/MessageViewController.h"
 #include "gui/RSSTextField.h"
 #include "gui/RSSView.h"
 #include "gui/StartupWindow.h"
+#include "platform/Localization.h"
 
 namespace {
 
@@ -173,6 +176,12 @@ TEST_F(DesktopApplicationTest, WithoutABoardTheVirtualLEDPreferenceOpensOrCloses
         if (c.windowOpen) {
             // The scrolling thread's frames reach the view.
             EXPECT_TRUE(AppHarness::waitFor([&] { return ledPainted(); }));
+            // So does the text behind them, for a screen reader.
+            EXPECT_TRUE(AppHarness::waitFor([&] {
+                return !QAccessible::queryAccessibleInterface(app->ledWindow().scrollView())
+                            ->text(QAccessible::Description)
+                            .isEmpty();
+            }));
         }
         app.reset();
         h.store.reset();
@@ -248,6 +257,46 @@ TEST_F(DesktopApplicationTest, TheTimersTemporaryListSurvivesItsOwnCommandsButNo
     EXPECT_TRUE(feeds.hasTempReader());
     QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);
     EXPECT_FALSE(feeds.hasTempReader());
+}
+
+// Option + double click with no row selected starts past the end: the feeds are read again
+// before the first message shows.
+TEST_F(DesktopApplicationTest, AltDoubleClickWithNoRowSelectedReadsBeforeTheFirstMessage) {
+    settings(false, true);
+    build();
+    app->launch();
+    QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);
+    ASSERT_EQ(window().msgListView()->model()->rowCount(), 3);
+    const int reads = h.server.hits("/a.xml");
+    std::atomic<int> readsAtFirstText{-1};
+    QObject::connect(
+        &app->objects().messageList(), &MessageList::showTextStarted, &app->objects().messageList(),
+        [&] {
+            int unset = -1;
+            readsAtFirstText.compare_exchange_strong(unset, h.server.hits("/a.xml"));
+        },
+        Qt::DirectConnection);
+    window().msgListView()->clearSelection();
+    control().setLastDispLine(2);
+
+    app->messageView().actDoubleClickListView(true);
+    EXPECT_TRUE(AppHarness::waitFor([&] { return readsAtFirstText.load() >= 0; }));
+    EXPECT_EQ(readsAtFirstText.load(), reads + 1);
+}
+
+TEST_F(DesktopApplicationTest, AboutIsAnInformationWithVersionLicenceAndFontCredits) {
+    settings(false, false);
+    build();
+    app->launch();
+    window().menuAction("actAbout")->trigger();
+    ASSERT_EQ(dialogs.alerts.size(), 1);
+    const Dialogs::Alert& about = dialogs.alerts.first();
+    EXPECT_EQ(about.kind, Dialogs::Kind::Information);
+    EXPECT_EQ(about.messageText, "OrvantaRSS");
+    for (const QString& part :
+         {QStringLiteral(ORVANTA_VERSION), Localization::localizedString("AboutDescription"),
+          QStringLiteral("MIT"), QStringLiteral("Shinonome"), QStringLiteral("IPA")})
+        EXPECT_TRUE(about.informativeText.contains(part)) << qPrintable(part);
 }
 
 TEST_F(DesktopApplicationTest, TheVirtualLEDSwitchMovesARunningDisplayBetweenBoardAndWindow) {

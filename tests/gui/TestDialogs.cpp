@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
+#include <QPushButton>
+
 #include "WidgetsEnvironment.h"
 #include "gui/Dialogs.h"
 
@@ -42,6 +45,30 @@ TEST(DialogsTest, HookChoosesFilesAndColours) {
     EXPECT_EQ(hook.filePanels[1].prompt, "選択");
     EXPECT_EQ(Dialogs::chooseColor(nullptr, Qt::red, "色"), QColor(Qt::green));
     EXPECT_EQ(hook.colorPanels, 1);
+}
+
+// The box a user meets carries its kind's icon and the alert's buttons, Escape on the second.
+TEST(DialogsTest, TheAlertBoxShowsTheIconOfItsKind) {
+    struct Case {
+        Dialogs::Kind kind;
+        QMessageBox::Icon icon;
+    };
+    for (const Case c : {Case{Dialogs::Kind::Information, QMessageBox::Information},
+                         Case{Dialogs::Kind::Warning, QMessageBox::Warning},
+                         Case{Dialogs::Kind::Critical, QMessageBox::Critical}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        Dialogs::Alert alert = deleteAlert;
+        alert.kind = c.kind;
+        const std::unique_ptr<QMessageBox> box = Dialogs::alertBox(nullptr, alert);
+        EXPECT_EQ(box->icon(), c.icon);
+        EXPECT_FALSE(box->iconPixmap().isNull());
+        EXPECT_EQ(box->text(), "DeleteRSSURL");
+        EXPECT_EQ(box->informativeText(), "DeleteRSSInfo");
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), "Delete");
+        ASSERT_NE(box->escapeButton(), nullptr);
+        EXPECT_EQ(qobject_cast<QPushButton*>(box->escapeButton())->text(), "Cancel");
+    }
 }
 
 }  // namespace

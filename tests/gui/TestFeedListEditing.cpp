@@ -146,7 +146,6 @@ TEST_F(FeedListEditingTest, AddAndEditThroughTheDialog) {
     EXPECT_FALSE(panel()->isModal());
     EXPECT_EQ(panel()->windowTitle(), Localization::localizedString("Add URL"));
     EXPECT_EQ(panel()->addressText()->text(), QString());
-    EXPECT_FALSE(okButton()->isEnabled());
     QTest::keyClicks(panel()->addressText(), url("/d.xml"));
     QTest::mouseClick(okButton(), Qt::LeftButton);
     EXPECT_FALSE(panel()->isVisible());
@@ -180,19 +179,37 @@ TEST_F(FeedListEditingTest, AddAndEditThroughTheDialog) {
     EXPECT_EQ(feeds().size(), 5);
 }
 
-TEST_F(FeedListEditingTest, DialogRefusesAnEmptyAddressAndEditNeedsARow) {
+TEST_F(FeedListEditingTest, EditNeedsARow) {
     SystemLog::Capture log;
     controller->actEditRSSURL();
     EXPECT_TRUE(log.contains(QStringLiteral("RSSList:index error1")));
     EXPECT_FALSE(panel()->isVisible());
+}
 
-    controller->actCreateRSSURL();
-    panel()->addressText()->setText(QStringLiteral("   "));
-    EXPECT_FALSE(okButton()->isEnabled());
-    controller->actAddressExec();
-    EXPECT_TRUE(log.contains(QStringLiteral("actAddressExec: no address")));
-    EXPECT_TRUE(panel()->isVisible());
-    EXPECT_EQ(feeds().size(), 3);
+// The dialog takes the text as it stands, also an empty or blank one: such a feed fails its read
+// like any unreachable one, and the rest of the list reads and stays stored.
+TEST_F(FeedListEditingTest, DialogTakesAnEmptyOrBlankAddressUnchanged) {
+    for (const QString& typed : {QString(), QStringLiteral("   ")}) {
+        SCOPED_TRACE(typed.size());
+        const int before = feeds().size();
+        QTest::mouseClick(button("createButton"), Qt::LeftButton);
+        panel()->addressText()->setText(typed);
+        ASSERT_TRUE(okButton()->isEnabled());
+        QTest::mouseClick(okButton(), Qt::LeftButton);
+        EXPECT_FALSE(panel()->isVisible());
+        ASSERT_EQ(feeds().size(), before + 1);
+        EXPECT_EQ(feeds().last(), typed);
+        EXPECT_EQ(stored(), feeds());
+        view()->clearSelection();
+    }
+
+    SystemLog::Capture log;
+    h.msgList->readRSSPages();
+    EXPECT_EQ(h.rssList->feedAtIndex(3)->status(), -1);
+    EXPECT_EQ(h.rssList->feedAtIndex(4)->status(), -1);
+    EXPECT_EQ(h.rssList->feedAtIndex(0)->status(), 1);
+    EXPECT_FALSE(h.msgList->msgList()->isEmpty());
+    EXPECT_EQ(stored().mid(3), (QStringList{QString(), QStringLiteral("   ")}));
 }
 
 // ---- delete ----
@@ -209,6 +226,7 @@ TEST_F(FeedListEditingTest, CancellingDeleteClosesTheAddressDialogAndDeletesNoth
     EXPECT_EQ(alert.informativeText, Localization::localizedString("DeleteRSSInfo"));
     EXPECT_EQ(alert.defaultButton, Localization::localizedString("Delete"));
     EXPECT_EQ(alert.secondButton, QStringLiteral("Cancel"));
+    EXPECT_EQ(alert.kind, Dialogs::Kind::Warning);
     EXPECT_FALSE(panel()->isVisible());
     EXPECT_EQ(feeds().size(), 3);
     EXPECT_TRUE(control.events.isEmpty());

@@ -150,7 +150,7 @@ TEST(MainWindowTest, OrderRadioGroupAnswersTheRowOfTheChoice) {
         order->button(row)->click();
         EXPECT_EQ(order->checkedId(), row);
     }
-    EXPECT_EQ(order->button(2)->text(), QStringLiteral("ランダム"));
+    EXPECT_EQ(order->button(2)->text(), QStringLiteral("ランダム(&N)"));
 }
 
 TEST(MainWindowTest, ButtonsEmitTheirSignals) {

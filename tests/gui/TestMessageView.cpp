@@ -475,6 +475,7 @@ TEST_F(MessageViewClickTest, ALinkNoBrowserMayOpenShowsTheSiteErrorAlert) {
     EXPECT_EQ(alert.informativeText, Localization::localizedString("OpenURLErrInfo"));
     EXPECT_EQ(alert.defaultButton, Localization::localizedString("Understand"));
     EXPECT_TRUE(alert.secondButton.isEmpty());
+    EXPECT_EQ(alert.kind, Dialogs::Kind::Warning);
 
     // The access button opens the selected row the same way.
     QPushButton* access = control_<QPushButton>("accessButton");
@@ -545,6 +546,18 @@ TEST_F(MessageViewClickTest, DescriptionDrawerFollowsItsButtonTheTabAndTheLEDWin
     build();
     EXPECT_TRUE(window->isDescriptionDrawerOpen());
     EXPECT_TRUE(window->descriptionButton()->isChecked());
+}
+
+// The virtual LED window has a drawer of its own, yet the main one still follows its button.
+TEST_F(MessageViewClickTest, TheMessageTabOpensTheDrawerAlsoWhileTheVirtualLEDWindowIsUp) {
+    QTest::mouseClick(window->descriptionButton(), Qt::LeftButton);
+    ASSERT_TRUE(window->descriptionButton()->isChecked());
+    ledWindow->show();
+    window->selectTab(MainWindow::ListIdentifier);
+    EXPECT_FALSE(window->isDescriptionDrawerOpen());
+    window->selectTab(MainWindow::MessageIdentifier);
+    EXPECT_TRUE(window->isDescriptionDrawerOpen());
+    ledWindow->hide();
 }
 
 TEST_F(MessageViewTest, ColumnWidthsAreStoredAndRestored) {

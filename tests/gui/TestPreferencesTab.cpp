@@ -296,6 +296,22 @@ TEST_F(PreferencesTabTest, ColourButtonAsksTheChooserAndShowsTheColour) {
     EXPECT_EQ(setup.lightLEDColor(), QColor(0, 200, 40));
 }
 
+// The windows' language is stored for the next start; what is stored shows when the tab is built.
+TEST_F(PreferencesTabTest, LanguageChoiceIsStoredForTheNextStart) {
+    EXPECT_EQ(control<QComboBox>("languageChoice")->currentIndex(), 0) << "the system's language";
+    for (const auto& [index, stored] : {std::pair{2, "en"}, std::pair{1, "ja"}, std::pair{0, ""}}) {
+        choose("languageChoice", index);
+        EXPECT_EQ(DefaultsStore(home.defaultsPath()).stringForKey(Localization::LanguageKey),
+                  QString::fromLatin1(stored));
+    }
+    choose("languageChoice", 2);
+    prefs.reset();
+    control<QComboBox>("languageChoice")->setCurrentIndex(0);
+    prefs = std::make_unique<PreferencesController>(window, setup, store);
+    prefs->awakeFromNibx();
+    EXPECT_EQ(control<QComboBox>("languageChoice")->currentIndex(), 2);
+}
+
 TEST_F(PreferencesTabTest, BrowserChooserAndDefaultButton) {
     auto* field = control<QLineEdit>("desigBrowser");
     dialogs.chooseNextFile(QStringLiteral("/usr/share/applications/browser.desktop"));
@@ -350,10 +366,12 @@ TEST_F(PreferencesTabTest, CommunicationTestAlerts) {
     button->click();
     ASSERT_EQ(dialogs.alerts.size(), 2);
     EXPECT_EQ(dialogs.alerts[0].messageText, text("Communication test to LED board is succeed."));
+    EXPECT_EQ(dialogs.alerts[0].kind, Dialogs::Kind::Information);
     EXPECT_EQ(dialogs.alerts[0].informativeText, "");
     EXPECT_EQ(dialogs.alerts[0].defaultButton, text("Understand"));
     EXPECT_EQ(dialogs.alerts[0].secondButton, "");
     EXPECT_EQ(dialogs.alerts[1].messageText, text("Communication test to LED board is failed."));
+    EXPECT_EQ(dialogs.alerts[1].kind, Dialogs::Kind::Warning);
     EXPECT_EQ(dialogs.alerts[1].informativeText,
               text("Confirm LED board power and connection, port setting and farmware version."));
 }

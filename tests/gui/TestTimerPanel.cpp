@@ -33,7 +33,7 @@ TEST(TimerPanelTest, NamedControlsExist) {
 
 TEST(TimerPanelTest, ActionChoicesAnswerTheirIds) {
     TimerPanel panel;
-    const QStringList texts{"表示開始", "表示停止", "何もしない"};
+    const QStringList texts{"表示開始(&S)", "表示停止(&O)", "何もしない(&N)"};
     for (int id : {TimerPanel::StartAction, TimerPanel::StopAction, TimerPanel::NothingAction}) {
         panel.actionRadio()->button(id)->click();
         EXPECT_EQ(panel.actionRadio()->checkedId(), id);
@@ -41,18 +41,39 @@ TEST(TimerPanelTest, ActionChoicesAnswerTheirIds) {
     }
 }
 
-// An hour of 25 can be typed: it is stored and never fires.
-TEST(TimerPanelTest, HourFieldTakesAnyWholeNumber) {
+// OK waits for a time of day typed in full; letters never get in.
+TEST(TimerPanelTest, OkTakesOnlyATimeOfDay) {
+    struct Case {
+        const char* hour;
+        const char* minute;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"0", "0", true},    {"23", "59", true}, {"7", "05", true}, {"24", "0", false},
+        {"25", "99", false}, {"7", "60", false}, {"", "5", false},  {"7", "", false},
+    };
     TimerPanel panel;
     panel.show();
-    QTest::keyClicks(panel.fireHourText(), "25");
-    EXPECT_EQ(panel.fireHourText()->text(), "25");
+    QPushButton* ok = panel.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hour) + ":" + c.minute);
+        panel.fireHourText()->clear();
+        panel.fireMinuteText()->clear();
+        QTest::keyClicks(panel.fireHourText(), c.hour);
+        QTest::keyClicks(panel.fireMinuteText(), c.minute);
+        EXPECT_EQ(panel.fireHourText()->text(), c.hour);
+        EXPECT_EQ(panel.hasValidTime(), c.ok);
+        EXPECT_EQ(ok->isEnabled(), c.ok);
+    }
+    panel.fireMinuteText()->clear();
     QTest::keyClicks(panel.fireMinuteText(), "x7");
     EXPECT_EQ(panel.fireMinuteText()->text(), "7");
 }
 
 TEST(TimerPanelTest, OkIsReportedAndCancelCloses) {
     TimerPanel panel;
+    panel.fireHourText()->setText("7");
+    panel.fireMinuteText()->setText("30");
     panel.show();
     QSignalSpy execute(&panel, &TimerPanel::executePressed);
     QSignalSpy cancel(&panel, &TimerPanel::cancelPressed);

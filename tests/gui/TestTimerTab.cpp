@@ -126,10 +126,10 @@ TEST_F(TimerTabTest, AddOpensANewTimerWithItsDefaultsAndStoresWhatWasTyped) {
     EXPECT_EQ(panel()->actionRadio()->checkedId(), TimerPanel::StartAction);
     EXPECT_TRUE(panel()->urlText()->text().isEmpty());
 
-    // Monday only, 25:07 (stored as typed, it never fires), stop, an address that stays unshown.
+    // Monday only, 23:07, stop, an address that stays unshown.
     for (int day = 0; day < 7; ++day)
         panel()->dayCheck(day)->setChecked(day == 1);
-    panel()->fireHourText()->setText("25");
+    panel()->fireHourText()->setText("23");
     panel()->fireMinuteText()->setText("7");
     panel()->actionRadio()->button(TimerPanel::StopAction)->setChecked(true);
     panel()->urlText()->setText("https://example.org/feed");
@@ -137,13 +137,33 @@ TEST_F(TimerTabTest, AddOpensANewTimerWithItsDefaultsAndStoresWhatWasTyped) {
 
     EXPECT_FALSE(panel()->isVisible());
     ASSERT_EQ(timer->count(), 1);
-    TMRData expected = makeTimer(25 * 60 + 7, TMRData::StopDisplay, "https://example.org/feed");
+    TMRData expected = makeTimer(23 * 60 + 7, TMRData::StopDisplay, "https://example.org/feed");
     expected.setFireDay(2);
     EXPECT_EQ(timer->timerList().first(), expected);
     EXPECT_EQ(storedTimers(), timer->timerList());
     const QAbstractItemModel* model = view()->model();
-    EXPECT_EQ(model->index(0, RSSTimerModel::FireTimeColumn).data().toString(), "25:07");
+    EXPECT_EQ(model->index(0, RSSTimerModel::FireTimeColumn).data().toString(), "23:07");
     EXPECT_EQ(model->index(0, RSSTimerModel::AddressColumn).data().toString(), "");
+}
+
+// 25:99 would be a timer that never fires: nothing is stored and the dialog stays to be corrected.
+TEST_F(TimerTabTest, ATimeThatIsNotOfADayIsRefused) {
+    button("createButton")->click();
+    panel()->fireHourText()->setText("25");
+    panel()->fireMinuteText()->setText("99");
+    pressOk();
+    EXPECT_TRUE(panel()->isVisible());
+    SystemLog::Capture log;
+    tab->actEditExecute();
+    EXPECT_TRUE(log.contains("actEditExecute: 25:99 is not a time of day, nothing stored"));
+    EXPECT_TRUE(panel()->isVisible());
+    EXPECT_EQ(timer->count(), 0);
+    EXPECT_TRUE(storedTimers().isEmpty());
+
+    panel()->fireHourText()->setText("23");
+    panel()->fireMinuteText()->setText("59");
+    pressOk();
+    EXPECT_EQ(fireTimes(), QList<int>{23 * 60 + 59});
 }
 
 TEST_F(TimerTabTest, AddWithARowSelectedInsertsInFrontOfIt) {
@@ -276,6 +296,7 @@ TEST_F(TimerTabTest, DeleteAsksAndRemovesOnlyWhenConfirmed) {
         EXPECT_EQ(alert.informativeText, Localization::localizedString("DeleteTimerInfo"));
         EXPECT_EQ(alert.defaultButton, Localization::localizedString("Delete"));
         EXPECT_EQ(alert.secondButton, "Cancel");
+        EXPECT_EQ(alert.kind, Dialogs::Kind::Warning);
         EXPECT_EQ(fireTimes(), c.left);
         QList<int> stored;
         for (const TMRData& t : storedTimers())

@@ -19,6 +19,7 @@
 #include "gui/TimerPanel.h"
 #include "messages/MessageListHarness.h"
 #include "messages/MessageListModel.h"
+#include "platform/Localization.h"
 
 // Renders every window at its default size into build/screenshots (kept as CI artefacts) and
 // checks that no label or button is squeezed below the size its text needs.
@@ -65,6 +66,13 @@ QStringList clipped(QWidget& window) {
     return out;
 }
 
+// Each window in both languages: English texts are longer, Japanese ones need the wide glyphs.
+const char* const languages[] = {"ja", "en"};
+
+QString suffix(const char* language) {
+    return QString::fromLatin1(language) == QLatin1String("ja") ? QString() : QStringLiteral("-en");
+}
+
 class StoppedControl : public MessageList::Control {
 public:
     int dispRSSState() const override { return 0; }
@@ -102,32 +110,38 @@ TEST(WindowScreensTest, MainWindowTabsFitTheirTexts) {
     RSSListModel feeds(*h.rssList);
     MessageListModel messages(*h.msgList);
 
-    MainWindow window;
-    window.setFeedModel(&feeds);
-    window.setMessageModel(&messages);
-    window.setDescriptionButtonEnabled(true);
-    window.show();
-    for (const QString& identifier : {MainWindow::ListIdentifier, MainWindow::MessageIdentifier,
-                                      MainWindow::TimerIdentifier, MainWindow::SetupIdentifier}) {
-        SCOPED_TRACE(identifier.toStdString());
-        window.selectTab(identifier);
+    for (const char* language : languages) {
+        SCOPED_TRACE(language);
+        Localization::setLanguage(QString::fromLatin1(language));
+        MainWindow window;
+        window.setFeedModel(&feeds);
+        window.setMessageModel(&messages);
+        window.setDescriptionButtonEnabled(true);
+        window.show();
+        for (const QString& identifier : {MainWindow::ListIdentifier, MainWindow::MessageIdentifier,
+                                          MainWindow::TimerIdentifier, MainWindow::SetupIdentifier}) {
+            SCOPED_TRACE(identifier.toStdString());
+            window.selectTab(identifier);
+            QCoreApplication::processEvents();
+            EXPECT_GE(window.width(), window.minimumSizeHint().width());
+            EXPECT_GE(window.height(), window.minimumSizeHint().height());
+            EXPECT_EQ(clipped(window), QStringList());
+            // Every page shows all of itself at the default size, without scrolling.
+            for (QScrollArea* area : window.tabPage(identifier)->findChildren<QScrollArea*>())
+                EXPECT_FALSE(area->verticalScrollBar()->isVisible() ||
+                             area->horizontalScrollBar()->isVisible())
+                    << area->objectName().toStdString();
+            save(window, QStringLiteral("main-") + identifier + suffix(language));
+        }
+        window.selectTab(MainWindow::MessageIdentifier);
+        window.setDescriptionButtonState(true);
+        window.setDescriptionDrawerOpen(true);
+        window.showDescription(QStringLiteral("詳細記事の本文がここに表示されます。"));
         QCoreApplication::processEvents();
-        EXPECT_GE(window.width(), window.minimumSizeHint().width());
-        EXPECT_GE(window.height(), window.minimumSizeHint().height());
         EXPECT_EQ(clipped(window), QStringList());
-        // Every page shows all of itself at the default size, without scrolling.
-        for (QScrollArea* area : window.tabPage(identifier)->findChildren<QScrollArea*>())
-            EXPECT_FALSE(area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible())
-                << area->objectName().toStdString();
-        save(window, QStringLiteral("main-") + identifier);
+        save(window, QStringLiteral("main-message-description") + suffix(language));
     }
-    window.selectTab(MainWindow::MessageIdentifier);
-    window.setDescriptionButtonState(true);
-    window.setDescriptionDrawerOpen(true);
-    window.showDescription(QStringLiteral("詳細記事の本文がここに表示されます。"));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(clipped(window), QStringList());
-    save(window, QStringLiteral("main-message-description"));
+    Localization::setLanguage(QStringLiteral("ja"));
 }
 
 TEST(WindowScreensTest, LEDWindowWithAndWithoutItsDrawer) {
@@ -164,14 +178,19 @@ TEST(WindowScreensTest, StartupWindowFitsItsText) {
 }
 
 TEST(WindowScreensTest, DialogsFitTheirTexts) {
-    TimerPanel timer;
-    timer.show();
-    EXPECT_EQ(clipped(timer), QStringList());
-    save(timer, QStringLiteral("timer-panel"));
-    AddressPanel address;
-    address.show();
-    EXPECT_EQ(clipped(address), QStringList());
-    save(address, QStringLiteral("address-panel"));
+    for (const char* language : languages) {
+        SCOPED_TRACE(language);
+        Localization::setLanguage(QString::fromLatin1(language));
+        TimerPanel timer;
+        timer.show();
+        EXPECT_EQ(clipped(timer), QStringList());
+        save(timer, QStringLiteral("timer-panel") + suffix(language));
+        AddressPanel address;
+        address.show();
+        EXPECT_EQ(clipped(address), QStringList());
+        save(address, QStringLiteral("address-panel") + suffix(language));
+    }
+    Localization::setLanguage(QStringLiteral("ja"));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <memory>
 
+#include "platform/Localization.h"
+
 // One QApplication on the offscreen platform for the whole test program.
 class WidgetsEnvironment : public ::testing::Environment {
 public:
@@ -15,6 +17,9 @@ public:
         static char name[] = "orvanta-gui-test";
         static char* argv[] = {name, nullptr};
         m_app = std::make_unique<QApplication>(argc, argv);
+        // The windows as a Japanese user sees them; a test of another language sets its own.
+        Localization::setLanguage(QStringLiteral("ja"));
+        Localization::loadForApplication();
     }
     void TearDown() override { m_app.reset(); }
 

@@ -12,6 +12,7 @@
 #include "messages/ReadProgressListener.h"
 #include "messages/TitleDisplay.h"
 #include "platform/Clock.h"
+#include "platform/Localization.h"
 #include "platform/SystemLog.h"
 
 using ::testing::ElementsAre;
@@ -347,7 +348,8 @@ TEST_F(MessageListTest, ProgressCountsEnabledFeedsAndTheOldListStaysReadableDuri
     EXPECT_EQ(listener.events,
               QStringList({"start 2", "led start 2", "status " + h.server.url("/a.xml"), "value 1",
                            "led move 1", "status " + h.server.url("/b.xml"), "value 2", "led move 2",
-                           "status RSS読込完了", "status ", "stop", "led stop"}));
+                           "status " + Localization::localizedString("Read RSS complete"), "status ", "stop",
+                           "led stop"}));
     EXPECT_EQ(listener.countsDuringRead, QList<int>({3, 3}));
     EXPECT_EQ(h.headlines(), QStringList({"a1"}));
     EXPECT_EQ(before->size(), 3);  // a snapshot handed out earlier does not change

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -77,19 +78,48 @@ TEST(Localization, WithoutTranslationFilesEveryKeyAnswersItself) {
     EXPECT_EQ(table.text("Add URL"), QStringLiteral("Add URL"));
 }
 
-// The windows are laid out in Japanese, so a language without a translation of its own (the C
-// locale of a bare session among them) gets the Japanese texts rather than a mix of labels and keys.
-TEST(Localization, LanguagesWithoutTranslationGetJapanese) {
-    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
-                                  QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Japanese)}) {
+// Japanese for a Japanese locale, English for every other, the C locale of a bare session among
+// them; a choice of the user's wins over the locale.
+TEST(Localization, JapaneseForJapaneseAndEnglishForEveryOtherLanguage) {
+    struct Case {
+        QLocale locale;
+        const char* choice;
+        const char* language;
+        const char* deleteText;
+    };
+    const Case cases[] = {
+        {QLocale::c(), "", "en", "Delete"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "", "en", "Delete"},
+        {QLocale(QLocale::German, QLocale::Germany), "", "en", "Delete"},
+        {QLocale(QLocale::Japanese), "", "ja", "削除"},
+        {QLocale(QLocale::Japanese, QLocale::Japan), "en", "en", "Delete"},
+        {QLocale(QLocale::French), "ja", "ja", "削除"},
+        {QLocale(QLocale::French), "klingon", "en", "Delete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " / " + c.choice);
+        const QString language = Localization::languageFor(QString::fromLatin1(c.choice), c.locale);
+        EXPECT_EQ(language, QString::fromLatin1(c.language));
         Localization table;
-        ASSERT_TRUE(table.load(locale, buildTranslations)) << qPrintable(locale.name());
-        EXPECT_EQ(table.text("Delete"), QStringLiteral("削除")) << qPrintable(locale.name());
+        ASSERT_TRUE(table.load(QLocale(language), buildTranslations));
+        EXPECT_EQ(table.languageName(), language);
+        EXPECT_EQ(table.text("Delete"), QString::fromUtf8(c.deleteText));
     }
 }
 
-TEST(Localization, ProcessTableInTheCLocaleFromManyThreads) {
+// Every keyed text reads as English in the English table, not as its terse key.
+TEST(Localization, EnglishAnswersEveryKeyWithAText) {
+    Localization table;
+    ASSERT_TRUE(table.load(QLocale(QLocale::English), buildTranslations));
+    EXPECT_EQ(table.text("DeleteRSSURL"), QStringLiteral("Delete the selected feed address?"));
+    EXPECT_EQ(table.text("Add URL"), QStringLiteral("Add Feed"));
+    for (const QString& key : Localization::keys())
+        EXPECT_FALSE(table.text(key.toUtf8().constData()).isEmpty()) << qPrintable(key);
+}
+
+TEST(Localization, ProcessTableFromManyThreadsWhileTheLanguageChanges) {
     ASSERT_TRUE(cLocale);
+    ASSERT_TRUE(Localization::setLanguage(QStringLiteral("ja")));
     // The first lookups race for the one load.
     std::vector<std::thread> threads;
     std::vector<int> wrong(8, 0);
@@ -108,6 +138,23 @@ TEST(Localization, ProcessTableInTheCLocaleFromManyThreads) {
     for (int t = 0; t < 8; ++t)
         EXPECT_EQ(wrong[t], 0) << "thread " << t;
     EXPECT_EQ(Localization::localizedString("No such key"), QStringLiteral("No such key"));
+
+    // A lookup racing a change answers one language or the other, never a freed table.
+    std::atomic<bool> done{false};
+    std::thread reader([&done] {
+        while (!done.load()) {
+            const QString text = Localization::localizedString("Delete");
+            EXPECT_TRUE(text == QStringLiteral("削除") || text == QStringLiteral("Delete"))
+                << qPrintable(text);
+        }
+    });
+    for (int round = 0; round < 50; ++round)
+        Localization::setLanguage(round % 2 == 0 ? QStringLiteral("en") : QStringLiteral("ja"));
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(Localization::language(), QStringLiteral("ja"));
+    Localization::setLanguage(QString());
+    EXPECT_EQ(Localization::language(), QStringLiteral("en")) << "the C locale";
 }
 
 TEST(Localization, TheApplicationTranslatesTheModelsTitlesToo) {
@@ -116,12 +163,21 @@ TEST(Localization, TheApplicationTranslatesTheModelsTitlesToo) {
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     EXPECT_EQ(QCoreApplication::translate("RSSListModel", "Status"), QStringLiteral("Status"));
+    ASSERT_TRUE(Localization::setLanguage(QStringLiteral("ja")));
     ASSERT_TRUE(Localization::loadForApplication());
     EXPECT_EQ(QCoreApplication::translate("RSSListModel", "Status"), QStringLiteral("状態"));
     EXPECT_EQ(QCoreApplication::translate("MessageListModel", "Headline"), QStringLiteral("見出し"));
     EXPECT_EQ(QCoreApplication::translate(Localization::context, "Add URL"), QStringLiteral("URLの追加"));
     // Qt's own dialog buttons follow (bootstrap installs Debian's Qt translations).
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+    // Once installed, a new choice replaces both tables.
+    ASSERT_TRUE(Localization::setLanguage(QStringLiteral("en")));
+    EXPECT_EQ(QCoreApplication::translate("RSSListModel", "Status"), QStringLiteral("Status"));
+    EXPECT_EQ(QCoreApplication::translate("RSSListModel", "未読込"), QStringLiteral("Not read"));
+    EXPECT_EQ(QCoreApplication::translate("MainWindow", "&Start"), QStringLiteral("&Start"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    Localization::setLanguage(QStringLiteral("ja"));
+    EXPECT_EQ(QCoreApplication::translate("MainWindow", "&Start"), QStringLiteral("表示開始(&S)"));
 }
 
 // lrelease leaves an unfinished entry out of the table, so its key would show in the window.

@@ -251,6 +251,27 @@ TEST_F(RSSTimerTest, MoveDropsATimerAboveTheTargetRow) {
     }
 }
 
+// A stored time outside the day (an older dialog took 25:99) is reported once and left out
+// rather than kept as a timer that never fires.
+TEST_F(RSSTimerTest, AStoredTimeOutsideTheDayIsReportedAndIgnored) {
+    SystemLog::Capture log;
+    TMRData negative = timerAt(TMRData::StartDisplay, 0, 0);
+    negative.setFireTime(-1);
+    start({timerAt(TMRData::StartDisplay, 0, 0), timerAt(TMRData::StopDisplay, 26, 39), negative,
+           timerAt(TMRData::StopDisplay, 24, 0), timerAt(TMRData::StopDisplay, 23, 59)});
+    ASSERT_EQ(schedule.count(), 2);
+    EXPECT_EQ(schedule.timerList().at(0).fireTime(), 0);
+    EXPECT_EQ(schedule.timerList().at(1).fireTime(), 23 * 60 + 59);
+    for (int minutes : {26 * 60 + 39, -1, 24 * 60})
+        EXPECT_EQ(log.lines().count(QStringLiteral("RSSTimer::awakeFromNibx: a stored timer at minute %1 "
+                                                   "is not a time of day, ignored")
+                                        .arg(minutes)),
+                  1)
+            << minutes;
+    tickAt(local(14, 23, 59));
+    EXPECT_EQ(actions.calls, QStringList{"actStopDisp"});
+}
+
 TEST_F(RSSTimerTest, FirstStartHasTheScheduleOnAndNoTimers) {
     schedule.awakeFromNibx();
     EXPECT_TRUE(schedule.useTimer());
