@@ -7,11 +7,12 @@
 #include <map>
 #include <thread>
 
-#include "BoardSimulator.h"
 #include "board/BoardFakes.h"
+#include "board/BoardText.h"
 #include "board/MarquoSystem.h"
 #include "board/PtyPeer.h"
 #include "board/RotationSource.h"
+#include "boardsim/BoardSimulator.h"
 #include "platform/Clock.h"
 #include "platform/ShiftJis.h"
 #include "platform/SystemLog.h"
@@ -78,6 +79,11 @@ protected:
     void answer(const QByteArray& line, const QByteArray& resultLines) {
         std::lock_guard lock(mutex);
         results[line] = resultLines;
+    }
+    // The peer thread reads the silent lines while it answers.
+    void silence(QSet<QByteArray> lines) {
+        std::lock_guard lock(mutex);
+        silent = std::move(lines);
     }
 
     // Runs an operation and answers every byte it put on the line, up to a marker line sent after it.
@@ -177,7 +183,7 @@ TEST_F(ProtocolTest, HelpKeepsTheTextOfItsLinesAndTwoPiecesGiveNothing) {
     answer("help", "V sc_clear\r\nV sc_data [w ...]\r\n");
     // The text after "V " stays as the board sent it, carriage returns included.
     EXPECT_EQ(board.help(), QStringLiteral("help\r\nsc_clear\r\nsc_data [w ...]\r"));
-    EXPECT_EQ(MarquoSystem::helpTextWithAnswer(QStringLiteral("Ok.\r\nrest")), QString(QLatin1String("")));
+    EXPECT_EQ(BoardText::helpTextWithAnswer(QStringLiteral("Ok.\r\nrest")), QString(QLatin1String("")));
 }
 
 TEST_F(ProtocolTest, NumbersNoBoardCanMeanReadAsNoAnswer) {
@@ -214,7 +220,7 @@ TEST_F(ProtocolTest, NumbersNoBoardCanMeanReadAsNoAnswer) {
 }
 
 TEST_F(ProtocolTest, SilentBoardReadsAsMinusOneAndItsFlagsAsTrue) {
-    silent = {"set led_reverse", "set cmodule"};
+    silence({"set led_reverse", "set cmodule"});
     EXPECT_TRUE(board.reverse());
     EXPECT_EQ(board.cmodule(), -1);
     // A silent board writes its first break, then the count once it answers again.
@@ -259,7 +265,7 @@ TEST_F(ProtocolTest, CommandsFromTwoThreadsNeverTakeEachOthersAnswers) {
 
 TEST_F(ProtocolTest, ComTestCountsAnyAnswerWithinItsWait) {
     EXPECT_TRUE(board.comTest());
-    silent = {"ver"};
+    silence({"ver"});
     EXPECT_FALSE(board.comTest());
 }
 
@@ -270,7 +276,7 @@ TEST_F(ProtocolTest, RoomAndEndOfScrollWaitsGiveUpAfterTheirWatchTimes) {
     board.setTiming(timing);
     ASSERT_TRUE(board.openSerialPortWithNumber(0));
     answer("sc_data", "V 10\r\n");  // never room for a whole piece
-    silent = {"sc_mode"};
+    silence({"sc_mode"});
     board.setScroll(true);
     board.showBitmap(columns(40));
     // The end of the scroll was awaited from a silent board: its break is counted until the board
@@ -297,12 +303,12 @@ TEST_F(ProtocolTest, TheDateOnABoardThatDoesNotTellItsWidthHasNoGap) {
         if (absurd)
             answer("set cmodule", "V cmodule 99999999999999999999\r\n");
         else
-            silent = {"set cmodule"};
+            silence({"set cmodule"});
         Clock::setFixed(QDateTime(QDate(2023, 3, 5), QTime(9, 5), Qt::LocalTime));
         const int width = board.bitmapWithString(QStringLiteral("3/5(日) 09:05")).width();
         board.showPresentDate(0.05);
         Clock::reset();
-        silent.clear();
+        silence({});
         int words = 0;
         for (const QByteArray& line : peer.lines()) {
             if (line.startsWith("sc_data "))
@@ -334,15 +340,15 @@ TEST(MarquoSystemText, HexadecimalFormsAndTheirReading) {
     } hex[] = {{"ff", 255},      {"FF", 0}, {"1f ", 0x1f0},           {"", 0},
                {"8000", 0x8000}, {"-1", 1}, {"123456789", 0x23456789}};
     for (const auto& c : hex)
-        EXPECT_EQ(MarquoSystem::intValueWithHexString(QString::fromLatin1(c.text)), c.value) << c.text;
+        EXPECT_EQ(BoardText::intValueWithHexString(QString::fromLatin1(c.text)), c.value) << c.text;
 
-    EXPECT_EQ(MarquoSystem::wordStringsWithData(bytes({1, 2, 3})), QStringList({"0102 03 "}));
-    EXPECT_EQ(MarquoSystem::wordStringsWithData(counting(64)).size(), 2);
-    EXPECT_TRUE(MarquoSystem::wordStringsWithData(QByteArray()).isEmpty());
-    EXPECT_EQ(MarquoSystem::hexStringWithData(bytes({0, 0x0a, 0xff, 1, 5})), QStringLiteral("a ff01 "));
-    EXPECT_EQ(MarquoSystem::byteStringsWithData(QByteArray()), QStringList({""}));
-    EXPECT_EQ(MarquoSystem::byteStringsWithData(counting(16)).size(), 1);
-    EXPECT_EQ(MarquoSystem::wordDataWithResultText(QString()), bytes({0, 0}));
+    EXPECT_EQ(BoardText::wordStringsWithData(bytes({1, 2, 3})), QStringList({"0102 03 "}));
+    EXPECT_EQ(BoardText::wordStringsWithData(counting(64)).size(), 2);
+    EXPECT_TRUE(BoardText::wordStringsWithData(QByteArray()).isEmpty());
+    EXPECT_EQ(BoardText::hexStringWithData(bytes({0, 0x0a, 0xff, 1, 5})), QStringLiteral("a ff01 "));
+    EXPECT_EQ(BoardText::byteStringsWithData(QByteArray()), QStringList({""}));
+    EXPECT_EQ(BoardText::byteStringsWithData(counting(16)).size(), 1);
+    EXPECT_EQ(BoardText::wordDataWithResultText(QString()), bytes({0, 0}));
 }
 
 TEST(MarquoSystemText, ResultLinesAndKeyedIntegers) {
@@ -358,16 +364,16 @@ TEST(MarquoSystemText, ResultLinesAndKeyedIntegers) {
         {"a\r\nb\r\nV last", "last"},
     };
     for (const auto& c : results)
-        EXPECT_EQ(MarquoSystem::resultTextWithAnswer(QString::fromLatin1(c.answer)), QLatin1String(c.result))
+        EXPECT_EQ(BoardText::resultTextWithAnswer(QString::fromLatin1(c.answer)), QLatin1String(c.result))
             << c.answer;
     const QString key = QStringLiteral("romsize = ");
-    EXPECT_EQ(MarquoSystem::keyedValue(QStringLiteral("romsize = 2048"), key), 2048);
-    EXPECT_EQ(MarquoSystem::keyedValue(QStringLiteral("size romsize = "), key), -1);
-    EXPECT_EQ(MarquoSystem::keyedValue(QStringLiteral("other 5"), key), -1);
-    EXPECT_EQ(MarquoSystem::keyedValue(QStringLiteral("romsize = x"), key), 0);
-    EXPECT_EQ(MarquoSystem::decimalValue(QStringLiteral("  -12x")), -12);
-    EXPECT_EQ(MarquoSystem::decimalValue(QStringLiteral("+7")), 7);
-    EXPECT_EQ(MarquoSystem::decimalValue(QStringLiteral("abc")), 0);
+    EXPECT_EQ(BoardText::keyedValue(QStringLiteral("romsize = 2048"), key), 2048);
+    EXPECT_EQ(BoardText::keyedValue(QStringLiteral("size romsize = "), key), -1);
+    EXPECT_EQ(BoardText::keyedValue(QStringLiteral("other 5"), key), -1);
+    EXPECT_EQ(BoardText::keyedValue(QStringLiteral("romsize = x"), key), 0);
+    EXPECT_EQ(BoardText::decimalValue(QStringLiteral("  -12x")), -12);
+    EXPECT_EQ(BoardText::decimalValue(QStringLiteral("+7")), 7);
+    EXPECT_EQ(BoardText::decimalValue(QStringLiteral("abc")), 0);
 }
 
 TEST(MarquoSystemText, ColumnWordsPutTheTopRowInBit15HighByteFirst) {
