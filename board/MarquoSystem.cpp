@@ -445,6 +445,7 @@ bool MarquoSystem::openSerialPortWithNumber(int index) {
     m_serial = CocoaSerialPort::initForRS232();
     m_serial->setTiming(m_timing);
     m_serial->setHost(m_host);
+    m_serial->setPrintsOpenErrors(m_printsOpenErrors);
     if (!m_serial->openWithPortNumber(index))
         return false;
     m_serial->setBaudRate(19200);

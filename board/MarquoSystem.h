@@ -41,6 +41,8 @@ public:
     void setHost(BoardHost* host);
     // Applies to the port opened next.
     void setTiming(const BoardTiming& timing);
+    // Whether the port opened next prints its opening errors (on by default).
+    void setPrintsOpenErrors(bool on) { m_printsOpenErrors = on; }
     const BoardTiming& timing() const { return m_timing; }
 
     // ---- Line protocol -------------------------------------------------------------------------
@@ -406,6 +408,7 @@ private:
 
     BoardHost* m_host = nullptr;
     BoardTiming m_timing;
+    bool m_printsOpenErrors = true;
     std::recursive_mutex m_commandLock;
     int m_unanswered = 0;  // end marks of void commands not seen yet
     QByteArray m_unansweredTail;

@@ -252,9 +252,10 @@ void Setup::readPreferences() {
         openLogFile();
 }
 
-Setup::BoardProbe Setup::probeBoard(int number) const {
+Setup::BoardProbe Setup::probeBoard(int number, bool quiet) const {
     BoardProbe probe;
     std::shared_ptr<MarquoSystem> driver = makeDriver();
+    driver->setPrintsOpenErrors(!quiet);
     if (!driver->openSerialPortWithNumber(number)) {
         probe.line = QStringLiteral("シリアルポートのオープンに失敗");
     } else if (!driver->comTest()) {
@@ -343,7 +344,8 @@ void Setup::boardSearch(QString path) {
             }
         }
         if (number >= 0) {
-            BoardProbe probe = probeBoard(number);
+            // Every try would print the same opening error, up to 2,880 a day.
+            BoardProbe probe = probeBoard(number, true);
             if (probe.driver) {
                 QMetaObject::invokeMethod(
                     this, [this, number, driver = std::move(probe.driver)] { boardFound(number, driver); },

@@ -122,7 +122,8 @@ public:
         QString line;                          // why there is none, for the system category
     };
     void readPreferences();
-    BoardProbe probeBoard(int number) const;
+    // quiet: the port's opening errors are not printed.
+    BoardProbe probeBoard(int number, bool quiet = false) const;
     void takeBoard(BoardProbe probe);
 
     // Looking for the board again, for runs that display (off until turned on): after a start-up

@@ -331,6 +331,22 @@ TEST_F(SetupBoardTest, AChoiceWithoutADriverIsStoredEvenWhenNoBoardAnswersThere)
     EXPECT_EQ(setup->portNumber(), 0);
 }
 
+TEST_F(SetupBoardTest, TheSearchForAMissingBoardSaysOnceWhatItLooksFor) {
+    ports({missing()});
+    auto setup = std::make_unique<Prefs>(store);
+    setup->setBoardTiming(timing());
+    setup->setSearchesForBoard(true);
+    setup->setBoardSearchPauses(2ms, 2ms);
+    testing::internal::CaptureStdout();
+    setup->awakeFromNibx();
+    EXPECT_TRUE(setup->isSearchingForBoard());
+    std::this_thread::sleep_for(200ms);  // many tries, each of them quiet
+    setup->setSearchesForBoard(false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(QString::fromStdString(out).count(QStringLiteral("Error opening serial port")), 1) << out;
+    EXPECT_EQ(setup->ledSystem(), nullptr);
+}
+
 TEST_F(SetupBoardTest, ChangingThePortStopsTheDisplayClearsTheBoardSwapsAndRestarts) {
     for (const bool displaying : {true, false}) {
         SCOPED_TRACE(displaying ? "while displaying" : "while idle");
