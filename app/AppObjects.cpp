@@ -1,5 +1,7 @@
 #include "app/AppObjects.h"
 
+#include "platform/DefaultsStore.h"
+
 AppObjects::AppObjects(DefaultsStore& store)
     : m_store(store),
       m_setup(store),
@@ -23,6 +25,8 @@ AppObjects::AppObjects(DefaultsStore& store)
 AppObjects::~AppObjects() {
     // The search's probes write through the message list, which goes before the preferences.
     m_setup.setSearchesForBoard(false);
+    // Quit, a signal and the end of a single read all come here: the last changes reach the disk.
+    m_store.flush();
 }
 
 void AppObjects::awakeFromNibx() {

@@ -91,7 +91,8 @@ TEST(DemoRunnerTest, ShowsTheSampleHeadlinesOnTheSimulatedBoardAndLeavesTheUsers
         ASSERT_TRUE(demo.hasBoard());
         ASSERT_NE(demo.runner(), nullptr);
 
-        // The run ends itself once a scroll's data reached the board.
+        // The run ends itself once a message scrolls on the board (the LED progress of the read
+        // shows still pictures, which move no column).
         BoardSimulator& board = *demo.board();
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {

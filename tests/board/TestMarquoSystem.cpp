@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/ShiftJis.h"
 #include "platform/SystemLog.h"
+#include "support/FakeClock.h"
 #include "support/FakeLogbookWriter.h"
 #include "support/FastBoardOptions.h"
 #include "support/WaitUntil.h"
@@ -425,8 +426,8 @@ TEST(MarquoSystemNoBoard, AFailedOpenLeavesNothingThatWaitsForEver) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(board.openSerialPortWithNumber(0));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("No such file or directory"), std::string::npos);
-    QElapsedTimer timer;
-    timer.start();
+    // Every pause moves the clock: without a port only the link test's listening remains.
+    const FakeClock clock(FakeClock::Mode::Jump);
     EXPECT_FALSE(board.comTest());
     EXPECT_FALSE(board.ver());
     EXPECT_EQ(board.moduleCount(), -1);
@@ -434,7 +435,7 @@ TEST(MarquoSystemNoBoard, AFailedOpenLeavesNothingThatWaitsForEver) {
     board.showBitmap(columns(40));  // on the caller's thread: it must come back
     EXPECT_FALSE(board.isRunning());
     board.clear();
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_LE(clock.elapsed().count(), 100);
 }
 
 // ---- The display on the simulated board ---------------------------------------------------------
@@ -577,14 +578,23 @@ TEST_F(DisplayTest, PauseHoldsTheDataAndRestartFinishesIt) {
     board.setAsync(false);
     board.showBitmap(columns(200));
     ASSERT_TRUE(sim->waitFor([&] { return dataLines().size() >= 2; }, kLong));
-    board.pauseScroll();
-    EXPECT_TRUE(board.isPaused());
-    std::this_thread::sleep_for(100ms);
-    const qsizetype heldAt = dataLines().size();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(dataLines().size(), heldAt);
-    board.cancel();  // a paused transfer is not cancelled
-    EXPECT_TRUE(board.isPaused());
+    {
+        // The transfer's waits stand still until the test moves the clock, one poll at a time.
+        const FakeClock clock;
+        board.pauseScroll();
+        EXPECT_TRUE(board.isPaused());
+        ASSERT_TRUE(Clock::waitForSleepers(1, kLong));
+        const qsizetype heldAt = dataLines().size();
+        for (int poll = 0; poll < 5; ++poll) {
+            const std::uint64_t slept = Clock::sleepsBegun();
+            clock.advance(100ms);
+            // The paused transfer looked again and went back to its wait without sending.
+            ASSERT_TRUE(Clock::waitForSleepAfter(slept, kLong));
+            EXPECT_EQ(dataLines().size(), heldAt);
+        }
+        board.cancel();  // a paused transfer is not cancelled
+        EXPECT_TRUE(board.isPaused());
+    }
     board.restartScroll();
     EXPECT_TRUE(waitUntil([&] { return board.status() == 0; }));
     EXPECT_EQ(dataLines().size(), 13);
@@ -626,10 +636,9 @@ TEST_F(DisplayTest, CancelNeverWaitsForATransferThatHasJustEnded) {
 
 TEST_F(DisplayTest, CancelWithoutATransferReturnsAtOnce) {
     start();
-    QElapsedTimer timer;
-    timer.start();
+    const FakeClock clock(FakeClock::Mode::Jump);
     board.cancel();
-    EXPECT_LT(timer.elapsed(), 50);
+    EXPECT_EQ(clock.elapsed().count(), 0);  // not one poll step
     EXPECT_EQ(board.status(), 0);
 }
 
