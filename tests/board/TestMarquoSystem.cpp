@@ -553,7 +553,8 @@ TEST_F(DisplayTest, CancelInTheDataPhaseEndsTheScrollAtOnce) {
     ASSERT_TRUE(sim->waitFor([&] { return dataLines().size() >= 2; }, kLong));
     board.cancel();
     EXPECT_EQ(board.status(), 0);
-    EXPECT_TRUE(lines().contains(QStringLiteral("sc_end 0")));
+    // The board reads the end line a moment after the driver has written it.
+    EXPECT_TRUE(sim->waitFor([&] { return lines().contains(QStringLiteral("sc_end 0")); }, kLong));
     EXPECT_FALSE(lines().contains(QStringLiteral("sc_end 1")));
     EXPECT_LT(dataLines().size(), 25);
 }
