@@ -268,8 +268,9 @@ public:
 
     // Virtual LED: waits while a text scrolls, then starts this one and returns. The wait gives up
     // (false, nothing started) as soon as giveUp answers true.
-    bool showString(const QString& text, const std::function<bool()>& giveUp = {}) {
-        return m_virtualLED.showString(text, giveUp);
+    bool showString(const QString& text, const std::function<bool()>& giveUp = {},
+                    std::stop_token stop = {}) {
+        return m_virtualLED.showString(text, giveUp, stop);
     }
     // Ends a running scroll, leaving the empty board; returns when it has ended.
     void stopShowString() { m_virtualLED.stopShowString(); }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 #include "render/VirtualLEDScroller.h"
 
@@ -23,8 +24,8 @@ public:
     VirtualLED& operator=(const VirtualLED&) = delete;
 
     // Waits while a text scrolls, then starts this one and returns. The wait gives up (false,
-    // nothing started) as soon as giveUp answers true, or the owner closes.
-    bool showString(const QString& text, const std::function<bool()>& giveUp = {});
+    // nothing started) as soon as giveUp answers true, stop is requested or the owner closes.
+    bool showString(const QString& text, const std::function<bool()>& giveUp = {}, std::stop_token stop = {});
     // Ends a running scroll, leaving the empty board; returns when it has ended.
     void stopShowString() { m_scroller->stopShowString(); }
     // 0 idle, 1 scrolling, 2 stop asked for.
@@ -40,5 +41,6 @@ public:
 private:
     MessageList& m_list;
     std::atomic<bool> m_closing{false};
+    std::stop_source m_closeStop;
     std::unique_ptr<VirtualLEDScroller> m_scroller;
 };

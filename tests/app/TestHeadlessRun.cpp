@@ -199,6 +199,39 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"BoardTransferSighup", Moment::BoardTransfer, SIGHUP}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A read once meets the quit signals too, during a feed that trickles in: only an abort ends it
+// in time. What the previous read stored must survive it.
+class ReadOnceStopTest : public HeadlessRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ReadOnceStopTest, AQuitSignalAbortsTheReadPrintsNothingAndKeepsTheStoredMessages) {
+    const int signalNumber = GetParam();
+    h.storeSettings({"/a.xml"});
+    start({"--headless", "--read-once"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    process.readAll();
+    const QVariant stored = DefaultsStore(h.home.defaultsPath()).object(MessageList::LastRSSMessagesKey);
+    ASSERT_EQ(stored.toList().size(), 2);
+
+    h.server.setTrickle("/a.xml", 5ms);
+    start({"--headless", "--read-once", "--json"});
+    ASSERT_TRUE(AppHarness::waitFor([&] { return h.server.hits("/a.xml") >= 2; }, 20s));
+    const qint64 took = endWith(signalNumber);
+    ASSERT_GE(took, 0) << "still reading 20 s after the signal";
+    // A child process on a busy machine: the goal is 2 s, the bound leaves ten times that.
+    EXPECT_LT(took, 20000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + signalNumber);
+    EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError())
+                    .contains(QStringLiteral("the read was stopped by signal %1").arg(signalNumber)));
+    EXPECT_EQ(DefaultsStore(h.home.defaultsPath()).object(MessageList::LastRSSMessagesKey), stored);
+    EXPECT_TRUE(h.logbook().trimmed().endsWith("OrvantaRSS終了")) << h.logbook().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ReadOnceStopTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return "Signal" + std::to_string(info.param); });
+
 }  // namespace
 
 int main(int argc, char** argv) {
