@@ -71,12 +71,14 @@ bool DisplaySequencer::waitForBoard(MarquoSystem& driver) {
 }
 
 bool DisplaySequencer::waitForVirtualLED() {
+    // The scroll's end wakes this wait, and so does the display's stop: no poll, so the next
+    // message follows at once and a test's clock is not moved by the wait.
     while (m_list.execShowString() == 1) {
         if (isDispBreak()) {
             m_list.stopShowString();
             return false;
         }
-        watchStep(dispStop());
+        m_list.m_virtualLED.waitUntilIdle(dispStop());
     }
     return true;
 }

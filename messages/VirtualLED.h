@@ -30,6 +30,7 @@ public:
     void stopShowString() { m_scroller->stopShowString(); }
     // 0 idle, 1 scrolling, 2 stop asked for.
     int execShowString() const { return m_scroller->execShowString(); }
+    bool waitUntilIdle(std::stop_token stop) const { return m_scroller->waitUntilIdle(stop); }
     VirtualLEDScroller::Timing timing() const;
     VirtualLEDScroller& scroller() { return *m_scroller; }
     void setViewSize(QSize size) { m_scroller->setViewSize(size); }

@@ -136,8 +136,13 @@ void VirtualLEDScroller::stopShowString() {
             m_scrollStop.request_stop();
     }
     // The thread's last act sets 0 and wakes this wait.
-    for (int state = m_state.load(); state == 2; state = m_state.load())
-        m_state.wait(2);
+    std::unique_lock lock(m_idleMutex);
+    m_idle.wait(lock, [this] { return m_state.load() != 2; });
+}
+
+bool VirtualLEDScroller::waitUntilIdle(std::stop_token stop) const {
+    std::unique_lock lock(m_idleMutex);
+    return m_idle.wait(lock, stop, [this] { return m_state.load() == 0; });
 }
 
 void VirtualLEDScroller::showStringThread(QImage picture, Timing timing) {
@@ -175,6 +180,9 @@ void VirtualLEDScroller::showStringThread(QImage picture, Timing timing) {
         VirtualLEDPicture::drawDiodeBoard(board);
         publish(board);
     }
-    m_state.store(0);
-    m_state.notify_all();
+    {
+        std::lock_guard lock(m_idleMutex);
+        m_state.store(0);
+    }
+    m_idle.notify_all();
 }

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -66,6 +67,8 @@ public:
                     std::stop_token stop = {});
     // Ends a running scroll, leaving the empty board, and returns when it has ended.
     void stopShowString();
+    // Returns when no picture scrolls (true) or when stop is requested first (false).
+    bool waitUntilIdle(std::stop_token stop) const;
     int execShowString() const { return m_state.load(); }
 
     // The frame to paint: a copy of the front image, cheap (the pixels are shared until written).
@@ -86,6 +89,9 @@ private:
     // Requested with the state's 1 -> 2, so a stop ends a pause at once; replaced per scroll.
     std::mutex m_stopMutex;
     std::stop_source m_scrollStop;
+    // Told when the thread sets the state back to 0.
+    mutable std::mutex m_idleMutex;
+    mutable std::condition_variable_any m_idle;
 
     mutable std::mutex m_frameMutex;  // guards m_front, m_viewSize and m_frameReady
     QImage m_front;

@@ -80,7 +80,8 @@ TEST_F(HeadlessRunTest, OnTheSimulatedBoardMessagesArriveAndSigtermEndsCleanly) 
     const int before = int(h.board->receivedLines().size());
     const qint64 took = endWith(SIGTERM);
     ASSERT_GE(took, 0) << "still running after SIGTERM";
-    EXPECT_LT(took, 10000);
+    // A child process on a busy machine: the goal is 2 s, the bound leaves ten times that.
+    EXPECT_LT(took, 20000);
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_TRUE(

@@ -65,6 +65,18 @@ private:
     std::stop_source m_stop;
 };
 
+// Stops the display and joins its thread (which sets done as it returns). On a standing clock only
+// the stop can end the thread's waits; should it not, the machine's clock is given back, so that
+// the test fails instead of hanging. Answers whether the stop ended the thread.
+bool stopAndJoin(FakeControl& control, std::thread& display, const std::atomic<bool>& done,
+                 std::optional<FakeClock>& standing) {
+    control.stop();
+    const bool ended = waitUntil([&] { return done.load(); }, kLong);
+    standing.reset();
+    display.join();
+    return ended;
+}
+
 // The long text's width in columns: a wait that lasted until its end would let the board step
 // through all of them, at the simulator's pace of 10 ms a column (48 s).
 constexpr int kLongTextColumns = 300 * 16;
@@ -331,8 +343,7 @@ TEST_P(DisplayOutputTest, AStopDuringTheTextOfAnotherWaitEndsAtOnce) {
     ASSERT_TRUE(Clock::waitUntilAsleep(display.get_id(), kLong));
     EXPECT_FALSE(done.load()) << "the message did not wait for the running text";
     EXPECT_THAT(texts(), Not(Contains(QStringLiteral("m1"))));
-    control.stop();
-    display.join();
+    EXPECT_TRUE(stopAndJoin(control, display, done, standing)) << "the stop did not end the wait";
     EXPECT_THAT(texts(), Not(Contains(QStringLiteral("m1"))));  // the message itself never started
     if (GetParam() == Output::Board) {
         EXPECT_LT(sim->status().columnSteps, kLongTextColumns) << "the wait lasted to the text's end";
@@ -357,15 +368,21 @@ TEST_P(DisplayOutputTest, AStopInTheMiddleOfALongMessageBlanksWithinAPollAndASte
         standing.emplace();
     list.ledScroller().setStepClock(nullptr);
 
-    std::thread display([&] { list.dispRSSDataWithIndex(0); });
-    if (GetParam() == Output::Board)
+    std::atomic<bool> done{false};
+    std::thread display([&] {
+        list.dispRSSDataWithIndex(0);
+        done = true;
+    });
+    if (GetParam() == Output::Board) {
         ASSERT_TRUE(waitUntil([&] { return sim->status().columnSteps > 20; }));
-    else
+        // The display thread polls for the message's end.
+        ASSERT_TRUE(Clock::waitUntilAsleep(display.get_id(), kLong));
+    } else {
+        // The scroll stands in its first pause: the message is on its way and stays so.
         ASSERT_TRUE(waitUntil([&] { return list.execShowString() == 1; }));
-    // The display thread waits for the message's end.
-    ASSERT_TRUE(Clock::waitUntilAsleep(display.get_id(), kLong));
-    control.stop();
-    display.join();
+        ASSERT_TRUE(Clock::waitForSleepers(1, kLong));
+    }
+    EXPECT_TRUE(stopAndJoin(control, display, done, standing)) << "the stop did not end the wait";
 
     if (GetParam() == Output::Board) {
         EXPECT_LT(sim->status().columnSteps, kLongTextColumns) << "the wait lasted to the message's end";
