@@ -300,6 +300,8 @@ TEST_F(BoardSimulatorTest, StaticModeShowsTheBufferFromTheLeftEdge) {
 TEST_F(BoardSimulatorTest, PacesBothDirectionsAt19200Baud) {
     ASSERT_NO_FATAL_FAILURE(start([](BoardSimulator::Options& options) { options.paced = true; }));
     const double byteSeconds = 10.0 / 19200;
+    // A real line's pace on the machine's clock, as the host reads it: the upper bounds leave a
+    // margin of ten.
 
     // In: a long line cannot be echoed faster than it comes in.
     const QByteArray line = "lm_puts " + QByteArray(300, 'a');
