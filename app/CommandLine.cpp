@@ -11,6 +11,7 @@
 #include "app/HeadlessRunner.h"
 #include "app/QuitSignals.h"
 #include "platform/DefaultsStore.h"
+#include "platform/DocumentFetcher.h"
 
 namespace {
 
@@ -151,7 +152,11 @@ int CommandLine::run(QTextStream& out, QTextStream& err) const {
         readStop.request_stop();
     });
     HeadlessRunner runner(DefaultsStore::standard());
-    runner.start();
+    {
+        // Start-up fetches the feeds that have no name yet: a quit signal aborts those too.
+        const DocumentFetcher::StopScope startUpStop(readStop.get_token());
+        runner.start();
+    }
     const MessageList::ListPtr list = runner.readOnce(readStop.get_token());
     if (!list) {
         err << "orvanta-rss: the read was stopped by signal " << stoppedBy.load()
