@@ -72,7 +72,7 @@ bool DisplaySequencer::waitForBoard(MarquoSystem& driver) {
 
 bool DisplaySequencer::waitForVirtualLED() {
     // The scroll's end wakes this wait, and so does the display's stop: no poll, so the next
-    // message follows at once and a test's clock is not moved by the wait.
+    // message follows at once.
     while (m_list.execShowString() == 1) {
         if (isDispBreak()) {
             m_list.stopShowString();
