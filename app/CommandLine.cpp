@@ -3,11 +3,15 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QTextStream>
+#include <atomic>
 #include <cstdio>
+#include <stop_token>
 
 #include "app/DemoRunner.h"
 #include "app/HeadlessRunner.h"
+#include "app/QuitSignals.h"
 #include "platform/DefaultsStore.h"
+#include "platform/DocumentFetcher.h"
 
 namespace {
 
@@ -95,7 +99,7 @@ QString CommandLine::helpText() {
            QStringLiteral(
                "\nExit status: 0 on success; 1 when --read-once could not read an enabled feed\n"
                "(each one is named on stderr with the reason) or the run failed; 2 for a usage\n"
-               "error.\n");
+               "error; 128 plus the signal's number when a quit signal stopped --read-once.\n");
 }
 
 QString CommandLine::versionText() {
@@ -141,10 +145,29 @@ int CommandLine::run(QTextStream& out, QTextStream& err) const {
             break;
     }
 
+    // A quit signal aborts the fetches. The list would be partial, so nothing is printed and the
+    // exit code says which signal it was, as a shell reports a process the signal ended.
+    std::stop_source readStop;
+    std::atomic<int> stoppedBy{0};
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, [&](int number) {  // on the watching thread
+        int none = 0;
+        stoppedBy.compare_exchange_strong(none, number);
+        readStop.request_stop();
+    });
     HeadlessRunner runner(DefaultsStore::standard());
-    runner.start();
+    {
+        // Start-up fetches the feeds that have no name yet: a quit signal aborts those too.
+        const DocumentFetcher::StopScope startUpStop(readStop.get_token());
+        runner.start();
+    }
     QStringList failures;
-    const MessageList::ListPtr list = runner.readOnce(&failures);
+    const MessageList::ListPtr list = runner.readOnce(readStop.get_token(), &failures);
+    if (!list) {
+        err << "orvanta-rss: the read was stopped by signal " << stoppedBy.load()
+            << "; nothing is printed and the stored messages stay as they were.\n";
+        return 128 + stoppedBy.load();
+    }
     // QTextStream writes UTF-8.
     out << (m_json ? QString::fromUtf8(HeadlessRunner::jsonLines(*list)) : HeadlessRunner::textLines(*list));
     out.flush();

@@ -28,7 +28,7 @@ void HeadlessRunner::start() {
     m_started = true;
 }
 
-MessageList::ListPtr HeadlessRunner::readOnce(QStringList* failures) {
+MessageList::ListPtr HeadlessRunner::readOnce(std::stop_token stop, QStringList* failures) {
     MessageList& msgList = m_objects.messageList();
     if (failures) {
         msgList.setFeedResultHandler([failures](const QString& address, ReadResult result) {
@@ -37,10 +37,10 @@ MessageList::ListPtr HeadlessRunner::readOnce(QStringList* failures) {
                     QStringLiteral("%1: %2").arg(address, QLatin1String(readResultText(result))));
         });
     }
-    msgList.readRSSPages();
+    const bool read = !stop.stop_requested() && msgList.readRSSPages(stop);
     msgList.joinTitleThread();
     msgList.setFeedResultHandler({});
-    return msgList.msgList();
+    return read ? msgList.msgList() : nullptr;
 }
 
 void HeadlessRunner::printText(const QString& text) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <mutex>
+#include <stop_token>
 
 #include "app/AppObjects.h"
 #include "messages/MessageList.h"
@@ -23,9 +24,10 @@ public:
     // ---- reading once ----
     // The start-up steps of a read, then the start line of the logbook.
     void start();
-    // One readRSSPages; returns the new list. failures, when given, gets one line per enabled
-    // feed that could not be read: its address and the reason.
-    MessageList::ListPtr readOnce(QStringList* failures = nullptr);
+    // One readRSSPages; returns the new list, or null when stop cut the read short (the stored
+    // messages are then as they were). failures, when given, gets one line per enabled feed that
+    // could not be read: its address and the reason.
+    MessageList::ListPtr readOnce(std::stop_token stop = {}, QStringList* failures = nullptr);
 
     // ---- the display ----
     // Every text that starts on the virtual LED is also written to this stream, one per line

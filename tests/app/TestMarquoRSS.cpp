@@ -341,7 +341,9 @@ TEST_F(MarquoRSSTest, StopDuringTheReReadCutsItShortAndKeepsTheMessagesOfThePrev
 
     const auto begin = std::chrono::steady_clock::now();
     h.control().stopDispRSS();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 20s);  // a tenth of the wait it cut short
+    // libcurl ends the aborted transfer in real time: the bound is a tenth of the wait it cut
+    // short and ten times the stop's goal of 2 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 20s);
     EXPECT_FALSE(h.control().isReading());
     EXPECT_EQ(h.msgList().messageCount(), 1);
     EXPECT_EQ(h.store->object(MessageList::LastRSSMessagesKey), stored);
