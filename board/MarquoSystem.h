@@ -17,6 +17,7 @@
 #include "render/MarquoFont.h"
 
 class BoardHost;
+class LEDFrameTap;
 class LogbookWriter;
 class RotationSource;
 
@@ -38,6 +39,8 @@ public:
     void setMessageList(LogbookWriter* msgList);
     void setSetup(const RotationSource* setup) { this->setup = setup; }
     void setHost(BoardHost* host);
+    // Told every picture that goes out and how its scroll drains (a live view); null for none.
+    void setFrameTap(std::shared_ptr<LEDFrameTap> tap);
     // Applies to the port opened next.
     void setTiming(const BoardTiming& timing);
     const BoardTiming& timing() const { return m_timing; }
@@ -270,6 +273,8 @@ private:
     void watchBreak(const char* place);
     void writeLog(const QString& text);
     void pause() const;
+    std::shared_ptr<LEDFrameTap> frameTap() const;
+    void tapPicture(const MarquoBitmap* bitmap, bool scrolling) const;
 
     std::atomic<LogbookWriter*> msgList{nullptr};
     std::unique_ptr<CocoaSerialPort> m_serial;
@@ -283,6 +288,8 @@ private:
     std::atomic<int> showStatus{0};
 
     BoardHost* m_host = nullptr;
+    mutable std::mutex m_tapMutex;  // guards m_frameTap
+    std::shared_ptr<LEDFrameTap> m_frameTap;
     BoardTiming m_timing;
     std::recursive_mutex m_commandLock;
     int m_unanswered = 0;  // end marks of void commands not seen yet
