@@ -7,16 +7,16 @@ AppObjects::AppObjects(DefaultsStore& store)
       m_rssList(store),
       m_rssTimer(store),
       m_controller(m_rssList, m_msgList, m_setup, m_rssTimer) {
-    m_setup.setMsgList(&m_msgList);
+    m_setup.setMsgList(&m_msgList.activityLog());
     m_setup.setBoardHost(&m_controller);
     m_setup.setDisplayControl(&m_controller);
-    m_rssList.setMessageList(&m_msgList);
+    m_rssList.setMessageList(&m_msgList.activityLog());
     m_rssList.setControl(&m_controller.feedListControl());
     m_msgList.setRSSList(&m_rssList);
     m_msgList.setSetup(&m_setup);
     m_msgList.setControl(&m_controller);
     m_rssTimer.setControl(&m_controller.timerActions());
-    m_rssTimer.setMsgList(&m_msgList);
+    m_rssTimer.setMsgList(&m_msgList.activityLog());
     QObject::connect(&m_setup, &Setup::ledSystemChanged, &m_controller, &MarquoRSS::ledSystemChanged);
 }
 

@@ -24,7 +24,7 @@ HeadlessRunner::~HeadlessRunner() {
 
 void HeadlessRunner::start() {
     m_objects.awakeFromNibx();
-    m_objects.messageList().writeStringLog(QStringLiteral("OrvantaRSS開始"));
+    m_objects.messageList().activityLog().writeStringLog(QStringLiteral("OrvantaRSS開始"));
     m_started = true;
 }
 
@@ -82,20 +82,20 @@ int HeadlessRunner::run() {
 
 QByteArray HeadlessRunner::jsonLines(const MessageList::List& list) {
     QByteArray out;
-    for (const MessageRecord& record : list)
-        out += DefaultsStore::serializeLine(record) + '\n';
+    for (const Message& message : list)
+        out += DefaultsStore::serializeLine(message.toRecord()) + '\n';
     return out;
 }
 
 QString HeadlessRunner::textLines(const MessageList::List& list) {
     QString out;
-    for (const MessageRecord& record : list) {
-        out += record.value(MessageKeys::New).toBool() ? u'*' : u' ';
+    for (const Message& message : list) {
+        out += message.marked() ? u'*' : u' ';
         out += u' ';
-        const QString date = record.value(MessageKeys::Date).toString();
+        const QString date = message.date.value_or(QString());
         out += date.isEmpty() ? QStringLiteral("--/-- --:--") : date;
-        out += u' ' + record.value(MessageKeys::Headline).toString();
-        const QString site = record.value(MessageKeys::RSSName).toString();
+        out += u' ' + message.headline;
+        const QString site = message.rssName.value_or(QString());
         if (!site.isEmpty())
             out += QStringLiteral("【") + site + QStringLiteral("】");
         out += u'\n';

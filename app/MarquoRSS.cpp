@@ -192,7 +192,7 @@ void MarquoRSS::dispRSSThread() {
             if (m_windows)
                 m_windows->setDisplayButtonsEnabled(false, true);
         });
-        msgList.writeDispStartLog();
+        msgList.activityLog().writeDispStartLog();
         const MessageList::ListPtr list = msgList.msgList();
         const auto count = static_cast<unsigned>(list ? list->size() : 0);
         bool stopped = false;
@@ -265,7 +265,7 @@ void MarquoRSS::applicationDidFinishLaunching() {
     if (m_windows)
         m_windows->closeStartupWindow();
 
-    msgList.writeStringLog(QStringLiteral("OrvantaRSS開始"));
+    msgList.activityLog().writeStringLog(QStringLiteral("OrvantaRSS開始"));
     if (m_windows) {
         m_windows->selectTab(listTab);
         m_windows->createFontMenu();

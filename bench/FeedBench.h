@@ -87,8 +87,8 @@ struct Reading {
         setup = std::make_unique<Setup>(store);
         rssList = std::make_unique<RSSList>(store);
         msgList = std::make_unique<MessageList>(store);
-        setup->setMsgList(msgList.get());
-        rssList->setMessageList(msgList.get());
+        setup->setMsgList(&msgList->activityLog());
+        rssList->setMessageList(&msgList->activityLog());
         msgList->setRSSList(rssList.get());
         msgList->setSetup(setup.get());
         msgList->setReadCompletePause(std::chrono::milliseconds(0));

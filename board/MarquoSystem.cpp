@@ -9,6 +9,7 @@
 
 #include "render/LEDFrameTap.h"
 #include "board/BoardHost.h"
+#include "board/BoardText.h"
 #include "board/RotationSource.h"
 #include "core/LogbookWriter.h"
 #include "platform/Clock.h"
@@ -21,18 +22,6 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 bool over(SteadyClock::time_point start, BoardTiming::Seconds limit) {
     return SteadyClock::now() - start > limit;
-}
-
-int hexDigit(QChar c) {
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-        return c.unicode() - '0';
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-        return c.unicode() - 'a' + 10;
-    return 0;
-}
-
-QString word(const QByteArray& data, qsizetype i) {
-    return QString::number((static_cast<quint8>(data[i]) << 8) | static_cast<quint8>(data[i + 1]), 16);
 }
 
 }  // namespace
@@ -167,23 +156,14 @@ void MarquoSystem::voidFarmCommand(const QString& command, const QPointF& point)
 }
 
 void MarquoSystem::voidFarmCommand(const QString& command, const QString& text) {
-    sendLine(QStringLiteral("%1 %2\r").arg(command, cleanArgument(text)), false);
+    sendLine(QStringLiteral("%1 %2\r").arg(command, BoardText::cleanArgument(text)), false);
 }
 
 void MarquoSystem::voidFarmCommand(const QString& command, const QByteArray& data) {
     Lock lock(m_commandLock);
     for (qsizetype at = 0; at < data.size(); at += 32)
-        sendLine(QStringLiteral("%1 %2\r").arg(command, hexStringWithData(data.mid(at, 32))), false);
-}
-
-QString MarquoSystem::cleanArgument(const QString& text) {
-    QString clean = text;
-    for (QChar& c : clean) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return clean;
+        sendLine(QStringLiteral("%1 %2\r").arg(command, BoardText::hexStringWithData(data.mid(at, 32))),
+                 false);
 }
 
 // ---- Reading ------------------------------------------------------------------------------------
@@ -193,113 +173,41 @@ std::optional<QString> MarquoSystem::receiveStringUntilOk(int skip) {
     return m_serial ? m_serial->receiveStringUntilEOSWithSkip(skip) : std::nullopt;
 }
 
-QString MarquoSystem::resultTextWithAnswer(const QString& answer) {
-    qsizetype at = 0;
-    for (;;) {
-        const QStringView rest = QStringView(answer).mid(at);
-        if (rest.startsWith(QLatin1String("D ")) || rest.startsWith(QLatin1String("V ")) ||
-            rest.startsWith(QLatin1String("E "))) {
-            const QStringView text = rest.mid(2);
-            const qsizetype cr = text.indexOf(QLatin1Char('\r'));
-            return (cr < 0 ? text : text.left(cr)).toString();
-        }
-        const qsizetype lf = answer.indexOf(QLatin1Char('\n'), at);
-        if (lf < 0)
-            return QString(QLatin1String(""));
-        at = lf + 1;
-    }
-}
-
 std::optional<QString> MarquoSystem::stringFarmResult(int skip) {
     Lock lock(m_commandLock);
     const std::optional<QString> answer = receiveStringUntilOk(skip);
     if (!answer)
         return std::nullopt;
-    return resultTextWithAnswer(*answer);
-}
-
-int MarquoSystem::decimalValue(const QString& text, qsizetype from) {
-    qsizetype i = from;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
-        negative = text.at(i++) == QLatin1Char('-');
-    qint64 value = 0;
-    for (; i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i)
-        value = std::min<qint64>(value * 10 + (text.at(i).unicode() - '0'), qint64(1) << 32);
-    value = negative ? -value : value;
-    return static_cast<int>(
-        std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-int MarquoSystem::keyedValue(const QString& resultText, const QString& key) {
-    const qsizetype at = resultText.indexOf(key);
-    if (at < 0)
-        return -1;
-    const qsizetype end = at + key.size();
-    if (end >= resultText.size())
-        return -1;
-    return decimalValue(resultText, end);
+    return BoardText::resultTextWithAnswer(*answer);
 }
 
 int MarquoSystem::intFarmResult() {
     const std::optional<QString> result = stringFarmResult(0);
-    return result ? decimalValue(*result) : -1;
+    return result ? BoardText::decimalValue(*result) : -1;
 }
 
 int MarquoSystem::intFarmResult(const QString& key) {
     const std::optional<QString> result = stringFarmResult(0);
-    return result ? keyedValue(*result, key) : -1;
-}
-
-QByteArray MarquoSystem::wordDataWithResultText(const QString& resultText) {
-    QByteArray data;
-    for (const QString& piece : resultText.split(QLatin1Char(' '))) {
-        const int value = intValueWithHexString(piece);
-        data.append(static_cast<char>((value >> 8) & 0xff));
-        data.append(static_cast<char>(value & 0xff));
-    }
-    return data;
+    return result ? BoardText::keyedValue(*result, key) : -1;
 }
 
 QByteArray MarquoSystem::dataFarmResult(int skip) {
     const std::optional<QString> result = stringFarmResult(skip);
-    return result ? wordDataWithResultText(*result) : QByteArray();
-}
-
-QStringList MarquoSystem::dumpLinesWithAnswer(const QString& answer) {
-    QStringList lines;
-    for (const QString& line : answer.split(QLatin1Char('\n'))) {
-        const qsizetype cr = line.indexOf(QLatin1Char('\r'));
-        if (line.contains(QLatin1String("D rom data ")) && cr >= 0)
-            lines.append(line.mid(17, cr - 17));
-    }
-    return lines;
-}
-
-QByteArray MarquoSystem::dumpDataWithLines(const QStringList& lines) {
-    QByteArray data;
-    for (const QString& line : lines) {
-        const QStringList pieces = line.split(QLatin1Char(' '));
-        for (qsizetype i = 0; i < pieces.size() && i < 16; ++i)
-            data.append(static_cast<char>(intValueWithHexString(pieces.at(i)) & 0xff));
-    }
-    return data;
+    return result ? BoardText::wordDataWithResultText(*result) : QByteArray();
 }
 
 std::optional<QStringList> MarquoSystem::arrayFarmResult(int skip) {
     const std::optional<QString> answer = receiveStringUntilOk(skip);
     if (!answer)
         return std::nullopt;
-    return dumpLinesWithAnswer(*answer);
+    return BoardText::dumpLinesWithAnswer(*answer);
 }
 
 std::optional<QByteArray> MarquoSystem::dataRRFarmResult(int skip) {
     const std::optional<QStringList> lines = arrayFarmResult(skip);
     if (!lines)
         return std::nullopt;
-    return dumpDataWithLines(*lines);
+    return BoardText::dumpDataWithLines(*lines);
 }
 
 std::optional<QString> MarquoSystem::receiveStringMorethan(int count) {
@@ -373,69 +281,9 @@ std::optional<QString> MarquoSystem::originalFarmCommand(const QString& command,
 
 std::optional<QString> MarquoSystem::rawFarmCommand(const QString& line) {
     Lock lock(m_commandLock);
-    if (!sendString(cleanArgument(line) + QLatin1Char('\r')))
+    if (!sendString(BoardText::cleanArgument(line) + QLatin1Char('\r')))
         return std::nullopt;
     return receiveStringUntilOk(0);
-}
-
-// ---- Hexadecimal forms --------------------------------------------------------------------------
-
-QStringList MarquoSystem::wordStringsWithData(const QByteArray& data) {
-    QStringList strings;
-    for (qsizetype at = 0; at < data.size(); at += 32) {
-        QString line;
-        const qsizetype end = std::min(at + 32, data.size());
-        qsizetype i = at;
-        for (; i + 1 < end; i += 2)
-            line += word(data, i).rightJustified(4, QLatin1Char('0')) + QLatin1Char(' ');
-        if (i < end)
-            line += QString::number(static_cast<quint8>(data[i]), 16).rightJustified(2, QLatin1Char('0')) +
-                    QLatin1Char(' ');
-        strings.append(line);
-    }
-    return strings;
-}
-
-QString MarquoSystem::hexStringWithData(const QByteArray& data) {
-    QString text;
-    for (qsizetype i = 0; i + 1 < data.size(); i += 2)
-        text += word(data, i) + QLatin1Char(' ');
-    return text;
-}
-
-QStringList MarquoSystem::byteStringsWithData(const QByteArray& data) {
-    QStringList strings;
-    qsizetype at = 0;
-    do {
-        QString line;
-        for (qsizetype i = at; i < std::min(at + 16, data.size()); ++i)
-            line += QString::number(static_cast<quint8>(data[i]), 16) + QLatin1Char(' ');
-        strings.append(line);
-        at += 16;
-    } while (at < data.size());
-    return strings;
-}
-
-int MarquoSystem::intValueWithHexString(const QString& text) {
-    quint32 value = 0;
-    for (const QChar c : text)
-        value = value * 16 + static_cast<quint32>(hexDigit(c));
-    return static_cast<int>(value);
-}
-
-QString MarquoSystem::helpTextWithAnswer(const QString& answer) {
-    QStringList pieces = answer.split(QLatin1Char('\n'));
-    if (pieces.size() < 3)
-        return QString(QLatin1String(""));
-    pieces.resize(pieces.size() - 2);
-    for (QString& piece : pieces) {
-        const qsizetype at = piece.indexOf(QLatin1String("V "));
-        if (at >= 0)
-            piece = piece.mid(at + 2);
-        if (piece.endsWith(QLatin1Char('\r')))
-            piece.chop(1);
-    }
-    return pieces.join(QLatin1Char('\n'));
 }
 
 // ---- The command table --------------------------------------------------------------------------
@@ -449,7 +297,7 @@ int MarquoSystem::echo(int value) {
 QString MarquoSystem::help() {
     const std::optional<QString> answer =
         originalFarmCommand(QStringLiteral("help"), std::chrono::duration<double>(m_timing.receiveWatch));
-    return answer ? helpTextWithAnswer(*answer) : QString(QLatin1String(""));
+    return answer ? BoardText::helpTextWithAnswer(*answer) : QString(QLatin1String(""));
 }
 void MarquoSystem::lm_bright(int brightness) {
     if (static_cast<unsigned>(brightness) <= 10)
@@ -459,65 +307,11 @@ void MarquoSystem::lm_bright0(int value) {
     if (static_cast<unsigned>(value) <= 255)
         voidFarmCommand(QStringLiteral("lm_bright0"), value);
 }
-void MarquoSystem::lm_clear() {
-    voidFarmCommand(QStringLiteral("lm_clear"));
-}
-void MarquoSystem::lm_off() {
-    voidFarmCommand(QStringLiteral("lm_off"));
-}
-void MarquoSystem::lm_on() {
-    voidFarmCommand(QStringLiteral("lm_on"));
-}
-void MarquoSystem::lm_pexor(const QPointF& point) {
-    voidFarmCommand(QStringLiteral("lm_pexor"), point);
-}
-int MarquoSystem::lm_pget(const QPointF& point) {
-    return intFarmCommand(QStringLiteral("lm_pget"), point);
-}
-void MarquoSystem::lm_preset(const QPointF& point) {
-    voidFarmCommand(QStringLiteral("lm_preset"), point);
-}
-void MarquoSystem::lm_pset(const QPointF& point) {
-    voidFarmCommand(QStringLiteral("lm_pset"), point);
-}
-void MarquoSystem::lm_puts(const QString& text) {
-    voidFarmCommand(QStringLiteral("lm_puts"), text);
-}
-void MarquoSystem::lm_puts2(const QString& text) {
-    voidFarmCommand(QStringLiteral("lm_puts2"), text);
-}
 int MarquoSystem::rcir() {
     return rcir(-1);
 }
 int MarquoSystem::rcir(int value) {
     return intFarmCommand(QStringLiteral("rcir"), value, QStringLiteral("run:"));
-}
-std::optional<QString> MarquoSystem::rcir_data() {
-    return stringFarmCommand(QStringLiteral("rcir_data"));
-}
-std::optional<QString> MarquoSystem::rcir_data_detail() {
-    return stringFarmCommand(QStringLiteral("rcir_data detail"));
-}
-void MarquoSystem::rcir_free() {
-    voidFarmCommand(QStringLiteral("rcir_free"));
-}
-void MarquoSystem::rcir_free_all() {
-    voidFarmCommand(QStringLiteral("rcir_free all"));
-}
-std::optional<QString> MarquoSystem::rcir_stat() {
-    return stringFarmCommand(QStringLiteral("rcir_stat"));
-}
-std::optional<QString> MarquoSystem::rom_check() {
-    return stringFarmCommand(QStringLiteral("rom_check"), 1);
-}
-std::optional<QString> MarquoSystem::rom_cread() {
-    return stringFarmCommand(QStringLiteral("rom_cread"), 1);
-}
-void MarquoSystem::rom_cwrite(const QString& text) {
-    voidFarmCommand(QStringLiteral("rom_cwrite"), text);
-}
-void MarquoSystem::rom_dclose() {
-    voidFarmCommand(QStringLiteral("rom_dclose"));
 }
 QByteArray MarquoSystem::rom_dread(int start, int end) {
     return dataFarmCommand(QString::asprintf("rom_dread %X %X", start, end));
@@ -527,9 +321,6 @@ QByteArray MarquoSystem::rom_dread(int start) {
 }
 QByteArray MarquoSystem::rom_dread() {
     return rom_dread(0, 7);
-}
-void MarquoSystem::rom_dwrite(const QByteArray& data) {
-    voidFarmCommand(QStringLiteral("rom_dwrite"), data);
 }
 int MarquoSystem::rom_format() {
     return rom_format(-1);
@@ -549,9 +340,6 @@ void MarquoSystem::rom_set_led_reverse(int value) {
 void MarquoSystem::rom_set_speed(int value) {
     voidFarmCommand(QStringLiteral("rom_set speed %1").arg(value));
 }
-std::optional<QString> MarquoSystem::rom_state() {
-    return stringFarmCommand(QStringLiteral("rom_state"));
-}
 std::optional<QByteArray> MarquoSystem::rr(int start, int end) {
     return dataRRFarmCommand(QString::asprintf("rr %X %X", start, end));
 }
@@ -563,63 +351,24 @@ std::optional<QByteArray> MarquoSystem::rr() {
 }
 void MarquoSystem::rw(int address, const QByteArray& data) {
     Lock lock(m_commandLock);
-    const QStringList lines = byteStringsWithData(data);
+    const QStringList lines = BoardText::byteStringsWithData(data);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const unsigned at = static_cast<unsigned>(address) + 16u * static_cast<unsigned>(i);
         voidFarmCommand(QStringLiteral("rw %1 %2").arg(QString::number(at, 16), lines.at(i)));
     }
-}
-void MarquoSystem::sc_clear() {
-    voidFarmCommand(QStringLiteral("sc_clear"));
-}
-void MarquoSystem::sc_clear(int value) {
-    voidFarmCommand(QStringLiteral("sc_clear"), value);
-}
-int MarquoSystem::sc_data() {
-    return intFarmCommand(QStringLiteral("sc_data"));
 }
 int MarquoSystem::sc_data(const QByteArray& data) {
     if (data.isEmpty())
         return -1;
     Lock lock(m_commandLock);
     int room = -1;
-    for (const QString& words : wordStringsWithData(data)) {
+    for (const QString& words : BoardText::wordStringsWithData(data)) {
         sendString(QStringLiteral("sc_data %1\r").arg(words));
         room = intFarmResult();
         if (room < 0)
             break;
     }
     return room;
-}
-void MarquoSystem::sc_end() {
-    voidFarmCommand(QStringLiteral("sc_end"));
-}
-void MarquoSystem::sc_end(int value) {
-    voidFarmCommand(QStringLiteral("sc_end"), value);
-}
-void MarquoSystem::sc_loop() {
-    voidFarmCommand(QStringLiteral("sc_loop"));
-}
-int MarquoSystem::sc_mode() {
-    return intFarmCommand(QStringLiteral("sc_mode"));
-}
-void MarquoSystem::sc_scroll() {
-    voidFarmCommand(QStringLiteral("sc_scroll"));
-}
-void MarquoSystem::sc_show() {
-    voidFarmCommand(QStringLiteral("sc_show"));
-}
-void MarquoSystem::sc_stop() {
-    voidFarmCommand(QStringLiteral("sc_stop"));
-}
-std::optional<QString> MarquoSystem::sync() {
-    return stringFarmCommand(QStringLiteral("sync"));
-}
-void MarquoSystem::txir(const QString& text) {
-    voidFarmCommand(QStringLiteral("txir"), text);
-}
-std::optional<QString> MarquoSystem::ver() {
-    return stringFarmCommand(QStringLiteral("ver"));
 }
 
 void MarquoSystem::boardVariable(const char* name, int value) {
@@ -628,61 +377,6 @@ void MarquoSystem::boardVariable(const char* name, int value) {
 
 int MarquoSystem::boardVariable(const char* name) {
     return intFarmCommand(QStringLiteral("set %1").arg(QLatin1String(name)), QString::fromLatin1(name));
-}
-
-void MarquoSystem::cmodule(int value) {
-    boardVariable("cmodule", value);
-}
-int MarquoSystem::cmodule() {
-    return boardVariable("cmodule");
-}
-void MarquoSystem::led_reverse(int value) {
-    boardVariable("led_reverse", value);
-}
-int MarquoSystem::led_reverse() {
-    return boardVariable("led_reverse");
-}
-void MarquoSystem::rom_verbose(int value) {
-    boardVariable("rom_verbose", value);
-}
-int MarquoSystem::rom_verbose() {
-    return boardVariable("rom_verbose");
-}
-void MarquoSystem::scmode_div(int value) {
-    boardVariable("scmode_div", value);
-}
-int MarquoSystem::scmode_div() {
-    return boardVariable("scmode_div");
-}
-void MarquoSystem::scmode_wait1(int value) {
-    boardVariable("scmode_wait1", value);
-}
-int MarquoSystem::scmode_wait1() {
-    return boardVariable("scmode_wait1");
-}
-void MarquoSystem::scmode_wait2(int value) {
-    boardVariable("scmode_wait2", value);
-}
-int MarquoSystem::scmode_wait2() {
-    return boardVariable("scmode_wait2");
-}
-void MarquoSystem::scmode_verbose(int value) {
-    boardVariable("scmode_verbose", value);
-}
-int MarquoSystem::scmode_verbose() {
-    return boardVariable("scmode_verbose");
-}
-void MarquoSystem::sw_enable(int value) {
-    boardVariable("sw_enable", value);
-}
-int MarquoSystem::sw_enable() {
-    return boardVariable("sw_enable");
-}
-void MarquoSystem::dump_ir(int value) {
-    boardVariable("dump_ir", value);
-}
-int MarquoSystem::dump_ir() {
-    return boardVariable("dump_ir");
 }
 
 QDateTime MarquoSystem::date() const {
@@ -767,7 +461,7 @@ void MarquoSystem::setBitmapWithString(const QString& text) {
     // A paused transfer holds the board as much as a running one.
     while (showStatus.load() != 0)
         pause();
-    MarquoFont font(fontName(), bold(), italic(), expansion(), useFontx());
+    MarquoFont font(fontName(), m_font.bold(), m_font.italic(), expansion(), useFontx());
     font.setRotation(setup ? setup->rotation() : false);
     font.setBoarder(boarder());
     setBitmap(std::make_shared<MarquoBitmap>(font.bitmapWithString(text)));

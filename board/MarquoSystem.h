@@ -22,16 +22,16 @@ class LogbookWriter;
 class RotationSource;
 
 // The board driver: speaks the board's line protocol (one command line, answers ending in "Ok.")
-// and shows texts and dot bitmaps on it, scrolled piece by piece or as a still picture. It is a
-// font itself and renders every text with a fresh font of the same settings.
+// and shows texts and dot bitmaps on it, scrolled piece by piece or as a still picture. It keeps
+// the font settings and renders every text with a fresh font of the same settings.
 //
 // One command is in flight at a time: sending a line and reading its answer hold one lock, which
 // every thread's commands share. The transfer runs on the caller's thread (async true) or on its
 // own; showStatus (0 idle, 1 running, 2 paused, 3 cancel requested) is atomic.
-class MarquoSystem : public MarquoFont {
+class MarquoSystem {
 public:
     explicit MarquoSystem(LogbookWriter* msgList = nullptr, const RotationSource* setup = nullptr);
-    ~MarquoSystem() override;  // cancels a transfer, closes the port
+    ~MarquoSystem();  // cancels a transfer, closes the port
     MarquoSystem(const MarquoSystem&) = delete;
     MarquoSystem& operator=(const MarquoSystem&) = delete;
 
@@ -86,102 +86,102 @@ public:
     // One line as typed (control characters become spaces) and its whole answer up to "Ok.".
     std::optional<QString> rawFarmCommand(const QString& line);
 
-    // Text forms of byte data and their reading; pure, for the commands above and their tests.
-    static QStringList wordStringsWithData(const QByteArray& data);
-    static QString hexStringWithData(const QByteArray& data);
-    static QStringList byteStringsWithData(const QByteArray& data);
-    static int intValueWithHexString(const QString& text);
-    // The first result line's text ("D ", "V " or "E " cut off, up to its carriage return); an
-    // empty text when the answer has none.
-    static QString resultTextWithAnswer(const QString& answer);
-    // The decimal integer at `from`: white space skipped, a sign, digits; 0 without digits.
-    static int decimalValue(const QString& text, qsizetype from = 0);
-    static int keyedValue(const QString& resultText, const QString& key);
-    static QByteArray wordDataWithResultText(const QString& resultText);
-    static QStringList dumpLinesWithAnswer(const QString& answer);
-    static QByteArray dumpDataWithLines(const QStringList& lines);
-    static QString helpTextWithAnswer(const QString& answer);
-    static QString cleanArgument(const QString& text);
-
     // ---- The command table ---------------------------------------------------------------------
+    // The simple commands, one row each: the method and the command it sends. VOID sends the
+    // command alone and SEND with the argument; TEXT answers the result text after skipping
+    // lines; ASK answers the number, ASK_WITH for the argument; VARIABLE is a board variable
+    // ("set NAME n" / "set NAME"; a read answers -1 from a silent board).
+    // clang-format off
+#define ORVANTA_BOARD_COMMANDS(VOID, SEND, TEXT, ASK, ASK_WITH, VARIABLE) \
+    VOID(lm_clear, "lm_clear")                                          \
+    VOID(lm_off, "lm_off")                                              \
+    VOID(lm_on, "lm_on")                                                \
+    SEND(lm_pexor, const QPointF&, "lm_pexor")                          \
+    ASK_WITH(lm_pget, const QPointF&, "lm_pget")                        \
+    SEND(lm_preset, const QPointF&, "lm_preset")                        \
+    SEND(lm_pset, const QPointF&, "lm_pset")                            \
+    SEND(lm_puts, const QString&, "lm_puts")                            \
+    SEND(lm_puts2, const QString&, "lm_puts2")                          \
+    TEXT(rcir_data, "rcir_data", 0)                                     \
+    TEXT(rcir_data_detail, "rcir_data detail", 0)                       \
+    VOID(rcir_free, "rcir_free")                                        \
+    VOID(rcir_free_all, "rcir_free all")                                \
+    TEXT(rcir_stat, "rcir_stat", 0)                                     \
+    TEXT(rom_check, "rom_check", 1)                                     \
+    TEXT(rom_cread, "rom_cread", 1)                                     \
+    SEND(rom_cwrite, const QString&, "rom_cwrite")                      \
+    VOID(rom_dclose, "rom_dclose")                                      \
+    SEND(rom_dwrite, const QByteArray&, "rom_dwrite")                   \
+    TEXT(rom_state, "rom_state", 0)                                     \
+    VOID(sc_clear, "sc_clear")                                          \
+    SEND(sc_clear, int, "sc_clear")                                     \
+    ASK(sc_data, "sc_data")                                             \
+    VOID(sc_end, "sc_end")                                              \
+    SEND(sc_end, int, "sc_end")                                         \
+    VOID(sc_loop, "sc_loop")                                            \
+    ASK(sc_mode, "sc_mode")                                             \
+    VOID(sc_scroll, "sc_scroll")                                        \
+    VOID(sc_show, "sc_show")                                            \
+    VOID(sc_stop, "sc_stop")                                            \
+    TEXT(sync, "sync", 0)                                               \
+    SEND(txir, const QString&, "txir")                                  \
+    TEXT(ver, "ver", 0)                                                 \
+    VARIABLE(cmodule)                                                   \
+    VARIABLE(led_reverse)                                               \
+    VARIABLE(rom_verbose)                                               \
+    VARIABLE(scmode_div)                                                \
+    VARIABLE(scmode_wait1)                                              \
+    VARIABLE(scmode_wait2)                                              \
+    VARIABLE(scmode_verbose)                                            \
+    VARIABLE(sw_enable)                                                 \
+    VARIABLE(dump_ir)
+#define ORVANTA_VOID(name, command) void name() { voidFarmCommand(QStringLiteral(command)); }
+#define ORVANTA_SEND(name, type, command) void name(type value) { voidFarmCommand(QStringLiteral(command), value); }
+#define ORVANTA_TEXT(name, command, skip) \
+    std::optional<QString> name() { return stringFarmCommand(QStringLiteral(command), skip); }
+#define ORVANTA_ASK(name, command) int name() { return intFarmCommand(QStringLiteral(command)); }
+#define ORVANTA_ASK_WITH(name, type, command) \
+    int name(type value) { return intFarmCommand(QStringLiteral(command), value); }
+#define ORVANTA_VARIABLE(name) \
+    void name(int value) { boardVariable(#name, value); } \
+    int name() { return boardVariable(#name); }
+    ORVANTA_BOARD_COMMANDS(ORVANTA_VOID, ORVANTA_SEND, ORVANTA_TEXT, ORVANTA_ASK, ORVANTA_ASK_WITH, ORVANTA_VARIABLE)
+#undef ORVANTA_VOID
+#undef ORVANTA_SEND
+#undef ORVANTA_TEXT
+#undef ORVANTA_ASK
+#undef ORVANTA_ASK_WITH
+#undef ORVANTA_VARIABLE
+    // clang-format on
+
+    // The commands with more to them than one line.
     int echo();
     int echo(int value);
     QString help();
-    QString h() { return help(); }
+    QString h() {
+        return help();
+    }
     void lm_bright(int brightness);  // 0-10; anything else (read unsigned) sends nothing
     void lm_bright0(int value);      // 0-255
-    void lm_clear();
-    void lm_off();
-    void lm_on();
-    void lm_pexor(const QPointF& point);
-    int lm_pget(const QPointF& point);
-    void lm_preset(const QPointF& point);
-    void lm_pset(const QPointF& point);
-    void lm_puts(const QString& text);
-    void lm_puts2(const QString& text);
     int rcir();
     int rcir(int value);
-    std::optional<QString> rcir_data();
-    std::optional<QString> rcir_data_detail();
-    void rcir_free();
-    void rcir_free_all();
-    std::optional<QString> rcir_stat();
-    std::optional<QString> rom_check();
-    std::optional<QString> rom_cread();
-    void rom_cwrite(const QString& text);
-    void rom_dclose();
     QByteArray rom_dread(int start, int end);
     QByteArray rom_dread(int start);
     QByteArray rom_dread();
-    void rom_dwrite(const QByteArray& data);
     int rom_format();
     int rom_format(int value);
     void rom_scroll(int value = 1);
     void rom_set_bright(int value);
     void rom_set_led_reverse(int value);
     void rom_set_speed(int value);
-    std::optional<QString> rom_state();
     std::optional<QByteArray> rr(int start, int end);
     std::optional<QByteArray> rr(int start);
     std::optional<QByteArray> rr();
     void rw(int address, const QByteArray& data);
-    void sc_clear();
-    void sc_clear(int value);
-    int sc_data();
     // One line per 32 bytes; each line's answer is read before the next goes out, so no answer
     // can be taken for another's. Answers the last line's room, the first negative one, or -1
     // without sending for no data.
     int sc_data(const QByteArray& data);
-    void sc_end();
-    void sc_end(int value);
-    void sc_loop();
-    int sc_mode();
-    void sc_scroll();
-    void sc_show();
-    void sc_stop();
-    std::optional<QString> sync();
-    void txir(const QString& text);
-    std::optional<QString> ver();
-
-    // The nine board variables ("set NAME n" / "set NAME"); a read answers -1 from a silent board.
-    void cmodule(int value);
-    int cmodule();
-    void led_reverse(int value);
-    int led_reverse();
-    void rom_verbose(int value);
-    int rom_verbose();
-    void scmode_div(int value);
-    int scmode_div();
-    void scmode_wait1(int value);
-    int scmode_wait1();
-    void scmode_wait2(int value);
-    int scmode_wait2();
-    void scmode_verbose(int value);
-    int scmode_verbose();
-    void sw_enable(int value);
-    int sw_enable();
-    void dump_ir(int value);
-    int dump_ir();
 
     // Operations that send nothing.
     QDateTime date() const;
@@ -189,8 +189,12 @@ public:
     void dsenum() const {}
     void dsconvt() const {}
     void dsconvt(int) const {}
-    float dsgett() const { return -999.0f; }
-    float dsgett(int) const { return -999.0f; }
+    float dsgett() const {
+        return -999.0f;
+    }
+    float dsgett(int) const {
+        return -999.0f;
+    }
     int proveCount();
 
     // ---- Display driver ------------------------------------------------------------------------
@@ -206,9 +210,15 @@ public:
     void showThread();
     QByteArray dataWithBitmap(const MarquoBitmap& bitmap) const;
     void sendBufferBitmap(const MarquoBitmap& bitmap);
-    bool isRunning() const { return showStatus.load() == 1; }
-    bool isPaused() const { return showStatus.load() == 2; }
-    int status() const { return showStatus.load(); }
+    bool isRunning() const {
+        return showStatus.load() == 1;
+    }
+    bool isPaused() const {
+        return showStatus.load() == 2;
+    }
+    int status() const {
+        return showStatus.load();
+    }
     void pauseScroll();
     void restartScroll();
     // Requests the end of a running transfer and waits for it; returns at once when none runs.
@@ -219,44 +229,145 @@ public:
     void showPresentDate(double seconds);
 
     // Settings held on the board.
-    int moduleCount() { return cmodule(); }
-    void setModuleCount(int count) { cmodule(count); }
-    int speed() { return scmode_div(); }
-    void setSpeed(int speed) { scmode_div(speed); }
-    int waitBefore() { return scmode_wait1(); }
-    void setWaitBefore(int steps) { scmode_wait1(steps); }
-    int waitAfter() { return scmode_wait2(); }
-    void setWaitAfter(int steps) { scmode_wait2(steps); }
-    bool reverse() { return led_reverse() != 0; }
-    void setReverse(bool on) { led_reverse(on ? 1 : 0); }
-    bool romVerbose() { return rom_verbose() != 0; }
-    void setRomVerbose(bool on) { rom_verbose(on ? 1 : 0); }
-    bool scrollVerbose() { return scmode_verbose() != 0; }
-    void setScrollVerbose(bool on) { scmode_verbose(on ? 1 : 0); }
-    bool messageSwitchEnable() { return sw_enable() != 0; }
-    void setMessageSwitchEnable(bool on) { sw_enable(on ? 1 : 0); }
-    bool dumpIRMessage() { return dump_ir() != 0; }
-    void setDumpIRMessage(bool on) { dump_ir(on ? 1 : 0); }
+    int moduleCount() {
+        return cmodule();
+    }
+    void setModuleCount(int count) {
+        cmodule(count);
+    }
+    int speed() {
+        return scmode_div();
+    }
+    void setSpeed(int speed) {
+        scmode_div(speed);
+    }
+    int waitBefore() {
+        return scmode_wait1();
+    }
+    void setWaitBefore(int steps) {
+        scmode_wait1(steps);
+    }
+    int waitAfter() {
+        return scmode_wait2();
+    }
+    void setWaitAfter(int steps) {
+        scmode_wait2(steps);
+    }
+    bool reverse() {
+        return led_reverse() != 0;
+    }
+    void setReverse(bool on) {
+        led_reverse(on ? 1 : 0);
+    }
+    bool romVerbose() {
+        return rom_verbose() != 0;
+    }
+    void setRomVerbose(bool on) {
+        rom_verbose(on ? 1 : 0);
+    }
+    bool scrollVerbose() {
+        return scmode_verbose() != 0;
+    }
+    void setScrollVerbose(bool on) {
+        scmode_verbose(on ? 1 : 0);
+    }
+    bool messageSwitchEnable() {
+        return sw_enable() != 0;
+    }
+    void setMessageSwitchEnable(bool on) {
+        sw_enable(on ? 1 : 0);
+    }
+    bool dumpIRMessage() {
+        return dump_ir() != 0;
+    }
+    void setDumpIRMessage(bool on) {
+        dump_ir(on ? 1 : 0);
+    }
+
+    // The font the board's texts are drawn with (see MarquoFont).
+    MarquoFont& font() {
+        return m_font;
+    }
+    void setFontName(const QString& name) {
+        m_font.setFontName(name);
+    }
+    QString fontName() const {
+        return m_font.fontName();
+    }
+    float expansion() const {
+        return m_font.expansion();
+    }
+    void setExpansion(float expansion) {
+        m_font.setExpansion(expansion);
+    }
+    int boarder() const {
+        return m_font.boarder();
+    }
+    void setBoarder(int boarder) {
+        m_font.setBoarder(boarder);
+    }
+    bool useFontx() const {
+        return m_font.useFontx();
+    }
+    void setUseFontx(bool useFontx) {
+        m_font.setUseFontx(useFontx);
+    }
+    bool rotation() const {
+        return m_font.rotation();
+    }
+    void setRotation(bool rotation) {
+        m_font.setRotation(rotation);
+    }
+    // Renders with the driver's own font: valid until the next call.
+    const MarquoBitmap& bitmapWithString(const QString& string) {
+        return m_font.bitmapWithString(string);
+    }
 
     // Settings held in the driver.
-    int bright() const { return m_bright.load(); }
+    int bright() const {
+        return m_bright.load();
+    }
     void setBright(int bright);
-    bool scroll() const { return m_scroll.load(); }
-    void setScroll(bool on) { m_scroll.store(on); }
-    bool async() const { return m_async.load(); }
-    void setAsync(bool on) { m_async.store(on); }
-    bool intel() const { return m_intel; }
-    void setIntel(bool on) { m_intel = on; }
+    bool scroll() const {
+        return m_scroll.load();
+    }
+    void setScroll(bool on) {
+        m_scroll.store(on);
+    }
+    bool async() const {
+        return m_async.load();
+    }
+    void setAsync(bool on) {
+        m_async.store(on);
+    }
+    bool intel() const {
+        return m_intel;
+    }
+    void setIntel(bool on) {
+        m_intel = on;
+    }
     CocoaSerialPort* serial();
     int comPort();
 
     // Fixed answers.
-    int dispState() const { return 0; }
-    QString dispStateName() const { return {}; }
-    QString errorMessage() const { return {}; }
-    bool repeat() const { return false; }
-    bool scrollOut() const { return false; }
-    bool throwError() const { return false; }
+    int dispState() const {
+        return 0;
+    }
+    QString dispStateName() const {
+        return {};
+    }
+    QString errorMessage() const {
+        return {};
+    }
+    bool repeat() const {
+        return false;
+    }
+    bool scrollOut() const {
+        return false;
+    }
+    bool throwError() const {
+        return false;
+    }
     bool isFailed() const;
     void aboutBox() const;
 
@@ -276,6 +387,7 @@ private:
     std::shared_ptr<LEDFrameTap> frameTap() const;
     void tapPicture(const MarquoBitmap* bitmap, bool scrolling) const;
 
+    MarquoFont m_font;
     std::atomic<LogbookWriter*> msgList{nullptr};
     std::unique_ptr<CocoaSerialPort> m_serial;
     const RotationSource* setup = nullptr;

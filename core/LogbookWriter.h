@@ -5,8 +5,8 @@
 #include "core/ReadResult.h"
 #include "platform/DocumentError.h"
 
-// The logbook line writers that every subsystem calls. The message list implements them over
-// the activity log; a null LogbookWriter* means "no message list" and callers write nothing.
+// The logbook line writers that every subsystem calls. The activity log implements them (the
+// message list hands it out); a null LogbookWriter* means "no logbook" and callers write nothing.
 // Implementations are thread-safe: lines come from the main, display, board and serial threads.
 class LogbookWriter {
 public:

@@ -73,7 +73,7 @@ MessageViewController::MessageViewController(MainWindow& window, MessageList& li
             const int row = selectedRow(m_view);
             const MessageList::ListPtr messages = m_list.msgList();
             if (messages && row >= 0 && row < messages->size())
-                openSite(messages->at(row).value(MessageKeys::Link).toString());
+                openSite(messages->at(row).link.value_or(QString()));
         });
     }
 
@@ -162,7 +162,7 @@ void MessageViewController::renewControls() {
     const MessageList::ListPtr messages = m_list.msgList();
     const bool inList = messages && row >= 0 && row < messages->size();
     if (inList) {
-        const QString description = messages->at(row).value(MessageKeys::Description).toString();
+        const QString description = messages->at(row).description.value_or(QString());
         m_window.showDescription(description);
         if (m_ledWindow)
             m_ledWindow->showDescription(description);
@@ -319,12 +319,12 @@ void MessageViewController::actCopyRow() {
         SystemLog::write(QStringLiteral("actCopyRow: index error"));
         return;
     }
-    const MessageRecord& message = messages->at(row);
-    QString date = message.value(MessageKeys::Date).toString();
+    const Message& message = messages->at(row);
+    QString date = message.date.value_or(QString());
     if (date.isEmpty())
         date = QStringLiteral("日時不明");
-    QString text = date + QLatin1Char(' ') + message.value(MessageKeys::Headline).toString();
-    const QString description = message.value(MessageKeys::Description).toString();
+    QString text = date + QLatin1Char(' ') + message.headline;
+    const QString description = message.description.value_or(QString());
     if (!description.isEmpty())
         text += QStringLiteral("＊＊＊") + description;
     clipboard->setText(text);
@@ -339,7 +339,7 @@ void MessageViewController::actDoubleClickListView(bool altHeld) {
     }
     const MessageList::ListPtr messages = m_list.msgList();
     if (messages && row >= 0 && row < messages->size())
-        openSite(messages->at(row).value(MessageKeys::Link).toString());
+        openSite(messages->at(row).link.value_or(QString()));
 }
 
 void MessageViewController::actDoubleClickRSSView() {
@@ -352,7 +352,7 @@ void MessageViewController::actDoubleClickRSSView() {
         SystemLog::write(QStringLiteral("actDoubleClickRSSView: index error"));
         return;
     }
-    openSite(messages->at(index).value(MessageKeys::Link).toString());
+    openSite(messages->at(index).link.value_or(QString()));
 }
 
 void MessageViewController::actDescriptionDrawer() {

@@ -4,7 +4,12 @@
 
 #include "platform/Clock.h"
 
-ActivityLog::ActivityLog(Logbook& logbook) : m_logbook(logbook) {}
+ActivityLog::ActivityLog(Logbook& logbook) : m_logbook(&logbook) {}
+
+bool ActivityLog::attach(Logbook& logbook) {
+    Logbook* none = nullptr;
+    return m_logbook.compare_exchange_strong(none, &logbook) || none == &logbook;
+}
 
 QString ActivityLog::dateString() {
     const QDateTime now = Clock::nowLocal();
@@ -34,14 +39,15 @@ QString ActivityLog::resultWord(ReadResult result) {
 }
 
 void ActivityLog::write(Logbook::Category category, const QString& event) {
-    if (!m_logbook.isCategoryEnabled(category) || !m_logbook.isOpen())
+    Logbook* logbook = m_logbook.load();
+    if (!logbook || !logbook->isCategoryEnabled(category) || !logbook->isOpen())
         return;
     // One event, one line: a line break inside a headline or an address would split it.
     QString text = event;
     text.replace(u'\n', u' ').replace(u'\r', u' ');
     // Concatenation, not arg(): addresses and headlines may hold "%1" themselves. The time is
     // taken under the logbook's lock, so the lines of two threads land in the order of their times.
-    m_logbook.writeLine([&text] { return dateString() + u' ' + text + u'\n'; });
+    logbook->writeLine([&text] { return dateString() + u' ' + text + u'\n'; });
 }
 
 void ActivityLog::writeReadRSSLog(const QString& address, ReadResult result) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 
 #include "core/LogbookWriter.h"
 #include "platform/Logbook.h"
@@ -10,7 +11,11 @@
 // (owned by the preferences) must outlive it.
 class ActivityLog : public LogbookWriter {
 public:
+    // Writes nothing until attached to a logbook.
+    ActivityLog() = default;
     explicit ActivityLog(Logbook& logbook);
+    // Once: later calls with another logbook are refused (false).
+    bool attach(Logbook& logbook);
 
     // "yy/MM/dd HH:mm:ss" of the clock's local time, the year counted from 2000.
     static QString dateString();
@@ -30,5 +35,5 @@ public:
 private:
     void write(Logbook::Category category, const QString& event);
 
-    Logbook& m_logbook;
+    std::atomic<Logbook*> m_logbook{nullptr};
 };

@@ -18,12 +18,19 @@
 #include <variant>
 #include <vector>
 
-#include "core/LogbookWriter.h"
-#include "core/MessageRecord.h"
+#include "core/Message.h"
+#include "messages/ActivityLog.h"
+#include "messages/ArrivalSound.h"
+#include "messages/DisplayOptions.h"
+#include "messages/DisplaySequencer.h"
+#include "messages/InformationLines.h"
+#include "messages/LEDProgressOwner.h"
+#include "messages/NoDateRegistry.h"
+#include "messages/TitleThread.h"
+#include "messages/VirtualLED.h"
 #include "platform/DefaultsStore.h"
 #include "render/VirtualLEDScroller.h"
 
-class ActivityLog;
 class DocumentBatch;
 class MarquoProgress;
 class MarquoSystem;
@@ -33,45 +40,48 @@ class RSSReader;
 class Setup;
 class TitleDisplay;
 
-// The message list: builds the ordered, filtered list of messages from the feed list, keeps the
-// display options, and writes the logbook lines of every subsystem (through its activity log).
+// The message list: builds the ordered, filtered list of messages from the feed list, and owns
+// the parts the display runs on: the display options, the no-date registry, the information
+// lines, the display sequencer, the virtual LED, the LED progress bar, the title thread, the
+// arrival sound and the activity log that every subsystem writes its logbook lines through.
 //
 // The list is built aside and published whole when a read ends, so the main thread reads a
 // complete list (old or new) while a read runs on the display thread. At most one read runs at
 // a time. Partners are not owned and are set once at start-up; any of them may be null.
-class MessageList : public QObject, public LogbookWriter {
+class MessageList : public QObject {
     Q_OBJECT
 
 public:
-    using List = QList<MessageRecord>;
+    using List = QList<Message>;
     using ListPtr = std::shared_ptr<const List>;
 
-    // Defaults keys (registered).
-    static inline const QString DispLineNumberKey = QStringLiteral("DispLineNumber");
-    static inline const QString DispTitleDateKey = QStringLiteral("DispTitleDate");
-    static inline const QString DispSiteNameKey = QStringLiteral("DispSiteName");
-    static inline const QString DispDescriptionKey = QStringLiteral("DispDescription");
-    static inline const QString MaxSiteMessagesKey = QStringLiteral("MaxSiteMessages");
-    static inline const QString UseMaxMessagesKey = QStringLiteral("UseMaxMessages");
-    static inline const QString LEDViewFontNameKey = QStringLiteral("LEDViewFontName");
-    static inline const QString FontBoarderValueKey = QStringLiteral("FontBoarderValue");
-    static inline const QString DispMessageOrderKey = QStringLiteral("DispMessageOrder");
-    static inline const QString DispEachRSSKey = QStringLiteral("DispEachRSS");
-    static inline const QString ShowCalendarDateKey = QStringLiteral("ShowCalendarDate");
-    static inline const QString DispInfoMessagesKey = QStringLiteral("DispInfoMessages");
-    static inline const QString MSGRowHeightKey = QStringLiteral("MSGRowHeight");
-    static inline const QString MSGFontSizeKey = QStringLiteral("MSGFontSize");
-    static inline const QString DescButtonStateKey = QStringLiteral("DescButtonState");
-    static inline const QString LEDButtonStateKey = QStringLiteral("LEDButtonState");
-    // Not registered; absent until first written.
-    static inline const QString MSGListColumnWidthsKey = QStringLiteral("MSGListColumnWidths");
+    // Defaults keys.
+    static inline const QString& DispLineNumberKey = DisplayOptions::DispLineNumberKey;
+    static inline const QString& DispTitleDateKey = DisplayOptions::DispTitleDateKey;
+    static inline const QString& DispSiteNameKey = DisplayOptions::DispSiteNameKey;
+    static inline const QString& DispDescriptionKey = DisplayOptions::DispDescriptionKey;
+    static inline const QString& MaxSiteMessagesKey = DisplayOptions::MaxSiteMessagesKey;
+    static inline const QString& UseMaxMessagesKey = DisplayOptions::UseMaxMessagesKey;
+    static inline const QString& LEDViewFontNameKey = DisplayOptions::LEDViewFontNameKey;
+    static inline const QString& FontBoarderValueKey = DisplayOptions::FontBoarderValueKey;
+    static inline const QString& DispMessageOrderKey = DisplayOptions::DispMessageOrderKey;
+    static inline const QString& DispEachRSSKey = DisplayOptions::DispEachRSSKey;
+    static inline const QString& ShowCalendarDateKey = DisplayOptions::ShowCalendarDateKey;
+    static inline const QString& DispInfoMessagesKey = DisplayOptions::DispInfoMessagesKey;
+    static inline const QString& MSGRowHeightKey = DisplayOptions::MSGRowHeightKey;
+    static inline const QString& MSGFontSizeKey = DisplayOptions::MSGFontSizeKey;
+    static inline const QString& DescButtonStateKey = DisplayOptions::DescButtonStateKey;
+    static inline const QString& LEDButtonStateKey = DisplayOptions::LEDButtonStateKey;
+    static inline const QString& MSGListColumnWidthsKey = DisplayOptions::MSGListColumnWidthsKey;
     static inline const QString LastRSSMessagesKey = QStringLiteral("LastRSSMessages");
-    static inline const QString NoDateMessagesKey = QStringLiteral("NoDateMessages");
-    // Keys of a no-date entry.
-    static inline const QString PastMessageKey = QStringLiteral("PastMessage");
-    static inline const QString PastDateKey = QStringLiteral("PastDate");
+    static inline const QString& NoDateMessagesKey = NoDateRegistry::NoDateMessagesKey;
+    static inline const QString& PastMessageKey = NoDateRegistry::PastMessageKey;
+    static inline const QString& PastDateKey = NoDateRegistry::PastDateKey;
 
-    enum Order : int { OldestFirst = 0, NewestFirst = 1, RandomOrder = 2 };
+    using Order = DisplayOptions::Order;
+    static constexpr Order OldestFirst = DisplayOptions::OldestFirst;
+    static constexpr Order NewestFirst = DisplayOptions::NewestFirst;
+    static constexpr Order RandomOrder = DisplayOptions::RandomOrder;
 
     // What the message list asks of the application controller.
     class Control {
@@ -92,41 +102,16 @@ public:
     MessageList(const MessageList&) = delete;
     MessageList& operator=(const MessageList&) = delete;
 
-    static void registerDefaults(DefaultsStore& store);
-
-    // Where a display option lives. The two button states have no field: they are read when
-    // asked.
-    struct FlagOption {
-        std::atomic<bool> MessageList::*member;
-    };
-    struct IntOption {
-        std::atomic<int> MessageList::*member;
-    };
-    struct FloatOption {
-        std::atomic<double> MessageList::*member;
-    };
-    struct TextOption {
-        QString MessageList::*member;
-    };
-    struct StoreOnly {};
-    using OptionField = std::variant<FlagOption, IntOption, FloatOption, TextOption, StoreOnly>;
-    // One row of the table that drives registration, start-up and the setters. The default's
-    // type is the stored type; a stored number must lie in [min, max] or the default is used.
-    struct Option {
-        QString key;
-        QVariant defaultValue;
-        double min = 0;
-        double max = 0;
-        OptionField field;
-    };
+    static void registerDefaults(DefaultsStore& store) { DisplayOptions::registerDefaults(store); }
+    using Option = DisplayOptions::Option;
     // The registered options, in registration order.
-    static const QList<Option>& options();
+    static const QList<Option>& options() { return DisplayOptions::options(); }
     // An option's current value in its stored form; none for an unknown key.
-    QVariant optionValue(const QString& key) const;
+    QVariant optionValue(const QString& key) const { return m_options.optionValue(key); }
 
     // Partners, set once at wiring (AppObjects) before any other thread runs. setSetup also puts
     // the activity log over the preferences' logbook, for good: a second call is refused with a
-    // system log line. Until then the logbook writers write nothing.
+    // system log line. Until then the activity log writes nothing.
     void setRSSList(RSSList* rssList) { m_rssList = rssList; }
     void setSetup(Setup* setup);
     void setControl(Control* control) { m_control = control; }
@@ -135,6 +120,8 @@ public:
     RSSList* rssList() const { return m_rssList; }
     Setup* setup() const { return m_setup; }
     Control* control() const { return m_control; }
+    // The logbook writer of every subsystem.
+    ActivityLog& activityLog() { return m_activityLog; }
 
     // Start-up: reads the display options, the previous list and the no-date list.
     void awakeFromNibx();
@@ -151,29 +138,37 @@ public:
     // The list of the previous read (what LastRSSMessages holds).
     ListPtr lastMSG() const;
 
-    // Puts record at a place drawn from rand() in the list being built; the builder's own step,
-    // called on the reading thread only. The record takes its place when the feeds are read.
-    void randomAddObject(const std::optional<MessageRecord>& record);
+    // Puts message at a place drawn from rand() in the list being built; the builder's own step,
+    // called on the reading thread only. The message takes its place when the feeds are read.
+    void randomAddObject(const std::optional<Message>& message);
+
+    // ---- the no-date registry ----
 
     // The time headline was first seen without a date, as a date text like every other; entries
     // older than ten days are dropped. Writes NoDateMessages only when the list changed.
-    QString dateStringWithMessage(const QString& headline);
+    QString dateStringWithMessage(const QString& headline) {
+        return m_noDates.dateStringWithMessage(headline);
+    }
     // What the table shows for a message without a date: the first-seen time the no-date list
     // holds, else the current time. Reads only; the read records every undated headline it keeps.
-    QString firstSeenDateString(const QString& headline) const;
-    QList<DefaultsRecord> noDateMessages() const;
+    QString firstSeenDateString(const QString& headline) const {
+        return m_noDates.firstSeenDateString(headline);
+    }
+    QList<DefaultsRecord> noDateMessages() const { return m_noDates.noDateMessages(); }
     // Replaces the no-date list and writes it under NoDateMessages at once.
-    void setNoDateMessages(const QList<DefaultsRecord>& list);
+    void setNoDateMessages(const QList<DefaultsRecord>& list) { m_noDates.setNoDateMessages(list); }
 
     // A date text read back (see DateText); none when it does not read.
-    static std::optional<QDateTime> dateWithString(const QString& text);
+    static std::optional<QDateTime> dateWithString(const QString& text) {
+        return NoDateRegistry::dateWithString(text);
+    }
     // More than ten days old by the clock, or a text that does not read.
-    static bool isTooOldDate(const QString& text);
+    static bool isTooOldDate(const QString& text) { return NoDateRegistry::isTooOldDate(text); }
 
     // Body of the title thread: shows text on the board or the virtual LED.
-    void dispTitleThread(const QString& text);
+    void dispTitleThread(const QString& text) { m_sequencer.showTitle(text); }
     // Waits for a running title thread (tests, quit).
-    void joinTitleThread();
+    void joinTitleThread() { m_titleThread.join(); }
 
     // On (the default), a read fetches every enabled feed's document at once before it takes
     // them in turn; off, each feed is fetched when its turn comes.
@@ -184,75 +179,76 @@ public:
 
     // ---- display options ----
 
-    bool isDispLine() const { return m_isDispLine; }
-    bool isDispDate() const { return m_isDispDate; }
-    bool isDispName() const { return m_isDispName; }
-    bool isDispDesc() const { return m_isDispDesc; }
-    int maxMessages() const { return m_maxMessages; }
-    bool useMaxMsg() const { return m_useMaxMsg; }
-    QString fontName() const;
-    int fontBoarder() const { return m_fontBoarder; }
-    int dispOrder() const { return m_dispOrder; }
-    bool dispEachRSS() const { return m_dispEachRSS; }
-    bool showCalendar() const { return m_showCalendar; }
-    bool dispInfo() const { return m_dispInfo; }
-    float expansion() const { return m_expansion; }
-    double rowHeight() const { return m_rowHeight; }
-    double fontSize() const { return m_fontSize; }
-    int descButtonState() const;
-    int ledButtonState() const;
+    bool isDispLine() const { return m_options.isDispLine(); }
+    bool isDispDate() const { return m_options.isDispDate(); }
+    bool isDispName() const { return m_options.isDispName(); }
+    bool isDispDesc() const { return m_options.isDispDesc(); }
+    int maxMessages() const { return m_options.maxMessages(); }
+    bool useMaxMsg() const { return m_options.useMaxMsg(); }
+    QString fontName() const { return m_options.fontName(); }
+    int fontBoarder() const { return m_options.fontBoarder(); }
+    int dispOrder() const { return m_options.dispOrder(); }
+    bool dispEachRSS() const { return m_options.dispEachRSS(); }
+    bool showCalendar() const { return m_options.showCalendar(); }
+    bool dispInfo() const { return m_options.dispInfo(); }
+    float expansion() const { return m_options.expansion(); }
+    double rowHeight() const { return m_options.rowHeight(); }
+    double fontSize() const { return m_options.fontSize(); }
+    int descButtonState() const { return m_options.descButtonState(); }
+    int ledButtonState() const { return m_options.ledButtonState(); }
     // MSGListColumnWidths in column order; empty when none are stored.
-    QList<double> columnWidths() const;
+    QList<double> columnWidths() const { return m_options.columnWidths(); }
 
     // Each stores the value, writes its key and flushes the store.
-    void setIsDispLine(bool on);
-    void setIsDispDate(bool on);
-    void setIsDispName(bool on);
-    void setIsDispDesc(bool on);
-    void setMaxMessages(int count);  // a negative count stores 0
-    void setUseMaxMsg(bool on);
+    void setIsDispLine(bool on) { m_options.setIsDispLine(on); }
+    void setIsDispDate(bool on) { m_options.setIsDispDate(on); }
+    void setIsDispName(bool on) { m_options.setIsDispName(on); }
+    void setIsDispDesc(bool on) { m_options.setIsDispDesc(on); }
+    void setMaxMessages(int count) { m_options.setMaxMessages(count); }  // a negative count stores 0
+    void setUseMaxMsg(bool on) { m_options.setUseMaxMsg(on); }
     void setFontName(const QString& name);
     void setFontBoarder(int value);
-    void setDispOrder(int order);
-    void setDispEachRSS(bool on);
-    void setShowCalendar(bool on);
+    void setDispOrder(int order) { m_options.setDispOrder(order); }
+    void setDispEachRSS(bool on) { m_options.setDispEachRSS(on); }
+    void setShowCalendar(bool on) { m_options.setShowCalendar(on); }
     void setDispInfo(bool on);
-    void setRowHeight(double height);    // _setRowHeight:
-    void setFontSize(double pointSize);  // setFont: keeps the point size of the table font
-    void setDescButtonState(int state);
-    void setLEDButtonState(int state);
-    void setColumnWidths(const QList<double>& widths);
+    void setRowHeight(double height) { m_options.setRowHeight(height); }  // _setRowHeight:
+    // setFont: keeps the point size of the table font
+    void setFontSize(double pointSize);
+    void setDescButtonState(int state) { m_options.setDescButtonState(state); }
+    void setLEDButtonState(int state) { m_options.setLEDButtonState(state); }
+    void setColumnWidths(const QList<double>& widths) { m_options.setColumnWidths(widths); }
     // Not stored: the preferences' narrow-font option sets it at every start.
     void setExpansion(float expansion);
 
     // ---- what the display sequencer shares with the table ----
 
     // Index of the message shown last.
-    int messageIndex() const { return m_messageIndex; }
-    void setMessageIndex(int index) { m_messageIndex = index; }
+    int messageIndex() const { return m_sequencer.messageIndex(); }
+    void setMessageIndex(int index) { m_sequencer.setMessageIndex(index); }
     // Lines of the information file; line 0 is the title. One empty line when off.
-    QStringList infoMessages() const;
-    void setInfoMessages(const QStringList& lines);
-    int presentInfo() const { return m_presentInfo; }
-    void setPresentInfo(int index) { m_presentInfo = index; }
+    QStringList infoMessages() const { return m_information.lines(); }
+    void setInfoMessages(const QStringList& lines) { m_information.setLines(lines); }
+    int presentInfo() const { return m_information.present(); }
+    void setPresentInfo(int index) { m_information.setPresent(index); }
 
     // Asks the message table to reload (any thread).
-    void renewTableView();
+    void renewTableView() { emit tableRenewRequested(); }
 
     // ---- the display sequencer (runs on the display thread) ----
 
     // The display text of message index as the options compose it (empty outside the list).
-    QString dispTextWithIndex(int index);
+    QString dispTextWithIndex(int index) { return m_sequencer.dispTextWithIndex(index); }
     // Shows message index on the board or the virtual LED and returns when it has run to its
     // end, or at once when a stop is asked for (the board blanked, the virtual LED emptied).
     // Every wait inside gives up on the controller's isDispBreak.
-    void dispRSSDataWithIndex(int index);
+    void dispRSSDataWithIndex(int index) { m_sequencer.dispRSSDataWithIndex(index); }
     // On: loads the information file (made from the shipped default when missing; an unreadable
     // or undecodable file counts as empty); off: one empty line. Either way the rotation starts
     // again at line 1.
-    void prepareInfoMessages(bool on);
+    void prepareInfoMessages(bool on) { m_information.prepare(on); }
     // Documents folder + "OrvantaRSS/Information.txt".
-    static QString informationFilePath();
+    static QString informationFilePath() { return InformationLines::filePath(); }
 
     // The board driver of the preferences, or none; a snapshot that stays alive while used.
     // setLedSystem overrides it (tests, a driver wired without the preferences); null goes back
@@ -262,11 +258,13 @@ public:
 
     // Virtual LED: waits while a text scrolls, then starts this one and returns. The wait gives up
     // (false, nothing started) as soon as giveUp answers true.
-    bool showString(const QString& text, const std::function<bool()>& giveUp = {});
+    bool showString(const QString& text, const std::function<bool()>& giveUp = {}) {
+        return m_virtualLED.showString(text, giveUp);
+    }
     // Ends a running scroll, leaving the empty board; returns when it has ended.
-    void stopShowString();
+    void stopShowString() { m_virtualLED.stopShowString(); }
     // 0 idle, 1 scrolling, 2 stop asked for.
-    int execShowString() const;
+    int execShowString() const { return m_virtualLED.execShowString(); }
     // Step period in units of 8 ms, and the pauses around a scroll in seconds, from the board
     // driver's settings (3 and 10 steps when unset or without a driver; -1 is used as it is).
     int scrollSpeed() const;
@@ -274,50 +272,41 @@ public:
     double waitAfterInterval() const;
     // The virtual LED's scroller: the window sets its size and paints frame(); tests give it
     // a step clock.
-    VirtualLEDScroller& ledScroller() { return *m_scroller; }
-    void setLEDViewSize(QSize size);
-    QImage ledImage() const;
+    VirtualLEDScroller& ledScroller() { return m_virtualLED.scroller(); }
+    void setLEDViewSize(QSize size) { m_virtualLED.setViewSize(size); }
+    QImage ledImage() const { return m_virtualLED.image(); }
     // Repaints the empty board and announces the frame.
-    void drawDiodeBoard();
+    void drawDiodeBoard() { m_virtualLED.drawDiodeBoard(); }
 
     // The controller's display state becomes 0 (the board link is lost for good).
     void setDispRSSStateStopped();
     // Empties the message counter.
-    void eraseDispNumber();
+    void eraseDispNumber() { m_sequencer.eraseDispNumber(); }
     // What the counter and the description drawers show now.
-    QString presentMsgText() const;
-    QString descriptionText() const;
+    QString presentMsgText() const { return m_sequencer.presentMsgText(); }
+    QString descriptionText() const { return m_sequencer.descriptionText(); }
 
     // How long the date stays on the board after each message (3 s).
-    void setCalendarSeconds(double seconds) { m_calendarSeconds = seconds; }
+    void setCalendarSeconds(double seconds) { m_sequencer.setCalendarSeconds(seconds); }
     // Plays the arrival sound; never waits. The default is SoundPlayer::play.
-    using SoundPlay = std::function<bool(const QString& name, double volume)>;
-    void setSoundPlay(SoundPlay play);
+    using SoundPlay = ArrivalSound::Play;
+    void setSoundPlay(SoundPlay play) { m_sound.setPlay(std::move(play)); }
 
     // ---- the LED progress bar ----
 
     // Drops any earlier bar and makes one on the board driver (none without a driver).
-    void createProgressBar();
+    void createProgressBar() { m_ledProgress.createProgressBar(); }
     // Information title empty or off, the preferences' dispProgress, output on the board, and a
     // bar made: otherwise the three calls below do nothing. readRSSPages calls them itself; a
     // progress listener need not forward its LED calls here.
-    bool isLEDProgressEnabled() const;
-    void startLEDProgress(double maximum);
-    void moveLEDProgress(double value);
-    void stopLEDProgress();
+    bool isLEDProgressEnabled() const { return m_ledProgress.isEnabled(); }
+    void startLEDProgress(double maximum) { m_ledProgress.start(maximum); }
+    void moveLEDProgress(double value) { m_ledProgress.move(value); }
+    void stopLEDProgress() { m_ledProgress.stop(); }
     // Replaces the bar's sleeping (tests).
-    void setLEDProgressPause(std::function<void(std::chrono::milliseconds)> pause);
-
-    // ---- logbook writers (forwarded to the activity log) ----
-    void writeReadRSSLog(const QString& address, ReadResult result) override;
-    void writeReadRSSErrorLog(const QString& address, const DocumentError& error) override;
-    void writeReadCompleteLog(int count) override;
-    void writeDispStartLog() override;
-    void writeDispMessageLog(const QString& text) override;
-    void writeTimerStartLog(const QString& address) override;
-    void writeTimerStopLog() override;
-    void writeStringLog(const QString& text) override;
-    void writeWatchTimeBreakLog(const QString& place) override;
+    void setLEDProgressPause(std::function<void(std::chrono::milliseconds)> pause) {
+        m_ledProgress.setPause(std::move(pause));
+    }
 
 signals:
     // A read published a new list (emitted on the reading thread).
@@ -338,31 +327,15 @@ signals:
     void showTextStarted(const QString& text);
 
 private:
-    void startTitleThread(const QString& text);
+    friend class DisplaySequencer;
+
     ReadResult readFeed(RSSReader& reader, DocumentBatch* batch, QHash<const RSSReader*, qsizetype>& slotOf);
     void takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total);
     void placeRandomlyAdded();
     // Publishes the new list; remember also makes it the list of the previous read.
     void publish(List list, bool remember);
-    // Gives every headline of list with an empty date text its no-date entry, in one store write
-    // that the read's own flush carries.
-    void recordUndatedHeadlines(const List& list);
-    bool isDispBreak() const;
     // Hands the LED font settings to the driver (a driver found later has the defaults).
     void applyFontSettings();
-    // Each false when a stop was asked for (the board blanked, the virtual LED emptied).
-    bool waitForBoard(MarquoSystem& driver);
-    bool waitForVirtualLED();
-    bool showOnBoard(MarquoSystem& driver, const QString& text);
-    bool showOnVirtualLED(const QString& text);
-    QStringList readInformationFile();
-    VirtualLEDScroller::Timing virtualLEDTiming() const;
-    std::shared_ptr<MarquoProgress> enabledLEDProgress() const;
-    static const Option* option(const QString& key);
-    // Brings value into the option's range and puts it into its field; answers what was put.
-    QVariant assignOption(const Option& option, const QVariant& value);
-    // assignOption, then writes what was assigned and flushes.
-    void setOption(const QString& key, const QVariant& value);
 
     DefaultsStore& m_store;
     RSSList* m_rssList = nullptr;
@@ -370,54 +343,28 @@ private:
     Control* m_control = nullptr;
     ReadProgressListener* m_progress = nullptr;
     TitleDisplay* m_titleDisplay = nullptr;
-    std::unique_ptr<ActivityLog> m_activityLog;
+    ActivityLog m_activityLog;
+    DisplayOptions m_options;
+    NoDateRegistry m_noDates;
+    InformationLines m_information;
+    ArrivalSound m_sound;
 
     mutable std::mutex m_listMutex;  // guards m_msgList, m_lastMSG
     ListPtr m_msgList;
     ListPtr m_lastMSG;
     std::mutex m_readMutex;  // one read at a time; guards m_building
     List m_building;
-    List m_placing;                    // randomAddObject's records, in arrival order
+    List m_placing;                    // randomAddObject's messages, in arrival order
     std::vector<qsizetype> m_placeAt;  // and the place each one drew
 
-    mutable std::mutex m_noDateMutex;
-    QList<DefaultsRecord> m_noDateMessages;
-
-    std::mutex m_titleMutex;
-    std::thread m_titleThread;
     std::chrono::milliseconds m_completePause{1000};
     std::atomic<bool> m_fetchAhead{true};
 
-    // Display options; the display thread reads what the main thread sets.
-    std::atomic<bool> m_isDispLine{false};
-    std::atomic<bool> m_isDispDate{true};
-    std::atomic<bool> m_isDispName{true};
-    std::atomic<bool> m_isDispDesc{false};
-    std::atomic<int> m_maxMessages{0};
-    std::atomic<bool> m_useMaxMsg{false};
-    std::atomic<int> m_fontBoarder{72};
-    std::atomic<int> m_dispOrder{0};
-    std::atomic<bool> m_dispEachRSS{true};
-    std::atomic<bool> m_showCalendar{false};
-    std::atomic<bool> m_dispInfo{false};
-    std::atomic<float> m_expansion{0.0f};
-    std::atomic<double> m_rowHeight{17.0};
-    std::atomic<double> m_fontSize{12.0};
-    std::atomic<int> m_messageIndex{0};
-    std::atomic<int> m_presentInfo{1};
-
-    mutable std::mutex m_textMutex;  // guards m_fontName, m_infoMessages
-    QString m_fontName;
-    QStringList m_infoMessages{QString()};
-    QString m_presentMsgText;
-    QString m_descriptionText;
-
-    std::shared_ptr<MarquoSystem> m_ledSystemOverride;  // guarded by m_hookMutex
-    std::atomic<bool> m_closing{false};
-    std::unique_ptr<VirtualLEDScroller> m_scroller;
-    std::atomic<double> m_calendarSeconds{3.0};
-    mutable std::mutex m_hookMutex;  // guards m_soundPlay, m_ledProgress, m_ledSystemOverride
-    SoundPlay m_soundPlay;
-    std::shared_ptr<MarquoProgress> m_ledProgress;
-    std::function<void(std::chrono::milliseconds)> m_ledProgressPause;
+    mutable std::mutex m_driverMutex;  // guards m_ledSystemOverride
+    std::shared_ptr<MarquoSystem> m_ledSystemOverride;
+    // The parts below reach the ones above through this object: they go first.
+    VirtualLED m_virtualLED;
+    DisplaySequencer m_sequencer;
+    LEDProgressOwner m_ledProgress;
+    TitleThread m_titleThread;
 };

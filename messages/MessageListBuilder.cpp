@@ -9,10 +9,6 @@
 
 namespace {
 
-QString headlineOf(const MessageRecord& record) {
-    return record.value(MessageKeys::Headline).toString();
-}
-
 // Counts marked positions below a position, and finds the n-th one, in log time.
 class PositionCounter {
 public:
@@ -66,7 +62,7 @@ void MessageListBuilder::sortByDate(List& list, bool newestFirst) {
     std::vector<Keyed> keyed;
     keyed.reserve(static_cast<size_t>(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i)
-        keyed.push_back(Keyed{list.at(i).value(MessageKeys::Date).toString(), i});
+        keyed.push_back(Keyed{list.at(i).date.value_or(QString()), i});
     std::stable_sort(keyed.begin(), keyed.end(), [newestFirst](const Keyed& a, const Keyed& b) {
         return newestFirst ? b.date < a.date : a.date < b.date;
     });
@@ -86,7 +82,7 @@ void MessageListBuilder::removeDuplicates(List& list) {
     std::vector<bool> removed(static_cast<size_t>(count), false);
     bool any = false;
     for (qsizetype i = 0; i < count; ++i) {
-        const QString headline = headlineOf(list.at(i));
+        const QString& headline = list.at(i).headline;
         const auto it = groupOf.constFind(headline);
         if (it == groupOf.cend()) {
             groupOf.insert(headline, qsizetype(copies.size()));
@@ -146,11 +142,11 @@ void MessageListBuilder::markNew(List& list, const List* previous) {
     QSet<QString> seen;
     if (previous) {
         seen.reserve(previous->size());
-        for (const MessageRecord& record : *previous)
-            seen.insert(headlineOf(record));
+        for (const Message& message : *previous)
+            seen.insert(message.headline);
     }
-    for (MessageRecord& record : list) {
-        if (!seen.contains(headlineOf(record)))
-            record.insert(MessageKeys::New, true);
+    for (Message& message : list) {
+        if (!seen.contains(message.headline))
+            message.isNew = true;
     }
 }

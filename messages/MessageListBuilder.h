@@ -4,13 +4,13 @@
 #include <QString>
 #include <vector>
 
-#include "core/MessageRecord.h"
+#include "core/Message.h"
 
 // The steps of a read that order and mark the message list, each linear or n log n in the
 // number of messages, so a read of many feeds costs what its messages cost.
 class MessageListBuilder {
 public:
-    using List = QList<MessageRecord>;
+    using List = QList<Message>;
 
     // Date texts compare as text: month, day, hour, minute; a missing date is the empty text.
     // Stable: records of one date keep their order.
@@ -25,6 +25,6 @@ public:
     // after the other would leave, without moving the records already in place each time.
     static List placeInOrder(List records, const std::vector<qsizetype>& positions);
 
-    // Marks NewRSSMessage true on every message whose headline no record of previous has.
+    // Marks isNew (NewRSSMessage) true on every message whose headline no record of previous has.
     static void markNew(List& list, const List* previous);
 };

@@ -67,8 +67,8 @@ int MessageListModel::columnCount(const QModelIndex& parent) const {
 QString MessageListModel::cellText(int column, int row) const {
     if (row < 0 || row >= m_rows->size())
         return QString();
-    const MessageRecord& message = m_rows->at(row);
-    const QString headline = message.value(MessageKeys::Headline).toString();
+    const Message& message = m_rows->at(row);
+    const QString& headline = message.headline;
     switch (column) {
         case PresentColumn: {
             const MessageList::Control* control = m_list.control();
@@ -77,13 +77,13 @@ QString MessageListModel::cellText(int column, int row) const {
             return QString::number(row + 1);
         }
         case DateColumn: {
-            const QString date = message.value(MessageKeys::Date).toString();
+            const QString date = message.date.value_or(QString());
             return date.isEmpty() ? u'*' + m_list.firstSeenDateString(headline) : date;
         }
         case TitleColumn:
-            return message.value(MessageKeys::RSSName).toString();
+            return message.rssName.value_or(QString());
         case StringColumn: {
-            const bool described = !message.value(MessageKeys::Description).toString().isEmpty();
+            const bool described = !message.description.value_or(QString()).isEmpty();
             return (described ? u'*' : u' ') + headline;
         }
         default:
@@ -105,7 +105,7 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
         case Qt::FontRole: {
             QFont font;
             font.setPointSizeF(m_list.fontSize());
-            font.setBold(m_rows->at(index.row()).value(MessageKeys::New).toBool());
+            font.setBold(m_rows->at(index.row()).marked());
             return font;
         }
         default:

@@ -75,66 +75,87 @@ bool markAt(const QString& text, qsizetype i) {
 }  // namespace
 
 Setup::Setup(DefaultsStore& store, QObject* parent)
-    : QObject(parent), m_store(store), m_preferences(preferences()) {
+    : QObject(parent),
+      m_store(store),
+      m_table(*this, m_textMutex, store, preferences(), QStringLiteral("Setup")) {
     m_store.registerDefaults(registeredDefaults());
 }
 
 Setup::~Setup() = default;
+
+Setup::Table::Custom Setup::logSwitch(Logbook::Category category) {
+    return {[category](Setup& s, const QVariant& v) { s.m_logbook.setCategoryEnabled(category, v.toBool()); },
+            [category](const Setup& s) { return QVariant(s.m_logbook.isCategoryEnabled(category)); }};
+}
+
+Setup::Table::Custom Setup::keyword(int number) {
+    return {[number](Setup& s, const QVariant& v) {
+                std::lock_guard lock(s.m_textMutex);
+                s.m_skipCMWords[size_t(number - 1)] = v.toString().toUpper();
+            },
+            [number](const Setup& s) { return QVariant(s.skipCMWord(number)); }};
+}
+
+Setup::Table::Custom Setup::colour() {
+    // Unchecked: an unreadable colour has its own log line, and the stored value stays untouched;
+    // a later change of colour replaces it.
+    return {
+        [](Setup& s, const QVariant& v) {
+            std::optional<QColor> color = unarchiveColor(v);
+            if (!color) {
+                SystemLog::write(QStringLiteral("Setup::awakeFromNibx: unreadable LightLEDColor, using red"));
+                color = defaultLEDColor;
+            }
+            std::lock_guard lock(s.m_textMutex);
+            s.m_lightLEDColor = *color;
+        },
+        [](const Setup& s) { return QVariant(archiveColor(s.lightLEDColor())); }, false};
+}
 
 QList<Setup::Preference> Setup::preferences() {
     constexpr double intMax = std::numeric_limits<int>::max();
     const QString logPath = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                 .filePath(QStringLiteral("OrvantaRSS/Logbook.txt"));
     QList<Preference> table = {
-        {SetupKeys::ComPortNumber, qint64(0), 0, intMax, IntField{&Setup::m_portNumber}},
-        {SetupKeys::ScrollSpeed, qint64(3), 0, intMax, IntField{&Setup::m_scrollSpeed}},
-        {SetupKeys::LEDModuleCount, qint64(4), 1, intMax, IntField{&Setup::m_moduleCount}},
-        {SetupKeys::LEDBrightness, qint64(10), 0, intMax, IntField{&Setup::m_brightness}},
-        {SetupKeys::Reverse180, false, 0, 0, FlagField{&Setup::m_reverse180}},
-        {SetupKeys::LogRSSRead, false, 0, 0, LogSwitchField{Logbook::RSSRead}},
-        {SetupKeys::LogRSSDisp, false, 0, 0, LogSwitchField{Logbook::RSSDisp}},
-        {SetupKeys::LogTimer, false, 0, 0, LogSwitchField{Logbook::Timer}},
-        {SetupKeys::LogSystem, false, 0, 0, LogSwitchField{Logbook::System}},
-        {SetupKeys::LogFilePath, logPath, 0, 0, TextField{&Setup::m_logFilePath, true}},
-        {SetupKeys::DisplayAuto, false, 0, 0, FlagField{&Setup::m_dispAuto}},
-        {SetupKeys::ScrollToMessage, true, 0, 0, FlagField{&Setup::m_isScroll}},
-        {SetupKeys::UseNarrowFont, false, 0, 0, FlagField{&Setup::m_useNarrowFont}},
-        {SetupKeys::DontShowOlder, false, 0, 0, FlagField{&Setup::m_dontShowOlder}},
-        {SetupKeys::OlderHours, qint64(72), 0, intMax, IntField{&Setup::m_olderHours}},
-        {SetupKeys::UseBitmapFont, true, 0, 0, FlagField{&Setup::m_useBitmapFont}},
-        {SetupKeys::DispProgress, true, 0, 0, FlagField{&Setup::m_dispProgress}},
-        {SetupKeys::SkipCommercialMode, false, 0, 0, FlagField{&Setup::m_skipCMMode}},
+        {SetupKeys::ComPortNumber, qint64(0), 0, intMax, Table::Int{&Setup::m_portNumber}},
+        {SetupKeys::ScrollSpeed, qint64(3), 0, intMax, Table::Int{&Setup::m_scrollSpeed}},
+        {SetupKeys::LEDModuleCount, qint64(4), 1, intMax, Table::Int{&Setup::m_moduleCount}},
+        {SetupKeys::LEDBrightness, qint64(10), 0, intMax, Table::Int{&Setup::m_brightness}},
+        {SetupKeys::Reverse180, false, 0, 0, Table::Flag{&Setup::m_reverse180}},
+        {SetupKeys::LogRSSRead, false, 0, 0, logSwitch(Logbook::RSSRead)},
+        {SetupKeys::LogRSSDisp, false, 0, 0, logSwitch(Logbook::RSSDisp)},
+        {SetupKeys::LogTimer, false, 0, 0, logSwitch(Logbook::Timer)},
+        {SetupKeys::LogSystem, false, 0, 0, logSwitch(Logbook::System)},
+        {SetupKeys::LogFilePath, logPath, 0, 0, Table::Text{&Setup::m_logFilePath, &Setup::expandTilde}},
+        {SetupKeys::DisplayAuto, false, 0, 0, Table::Flag{&Setup::m_dispAuto}},
+        {SetupKeys::ScrollToMessage, true, 0, 0, Table::Flag{&Setup::m_isScroll}},
+        {SetupKeys::UseNarrowFont, false, 0, 0, Table::Flag{&Setup::m_useNarrowFont}},
+        {SetupKeys::DontShowOlder, false, 0, 0, Table::Flag{&Setup::m_dontShowOlder}},
+        {SetupKeys::OlderHours, qint64(72), 0, intMax, Table::Int{&Setup::m_olderHours}},
+        {SetupKeys::UseBitmapFont, true, 0, 0, Table::Flag{&Setup::m_useBitmapFont}},
+        {SetupKeys::DispProgress, true, 0, 0, Table::Flag{&Setup::m_dispProgress}},
+        {SetupKeys::SkipCommercialMode, false, 0, 0, Table::Flag{&Setup::m_skipCMMode}},
     };
     for (int n = 1; n <= keywordCount; ++n)
-        table.append({SetupKeys::skipCommercialWord(n), defaultKeywords[n - 1], 0, 0, KeywordField{n}});
+        table.append({SetupKeys::skipCommercialWord(n), defaultKeywords[n - 1], 0, 0, keyword(n)});
     table += QList<Preference>{
-        {SetupKeys::LightLEDColor, archiveColor(defaultLEDColor), 0, 0, ColourField{}},
-        {SetupKeys::PlayFinishSound, false, 0, 0, FlagField{&Setup::m_playFinishSound}},
+        {SetupKeys::LightLEDColor, archiveColor(defaultLEDColor), 0, 0, colour()},
+        {SetupKeys::PlayFinishSound, false, 0, 0, Table::Flag{&Setup::m_playFinishSound}},
         {SetupKeys::FinishSoundName, SoundPlayer::defaultFinishSoundName, 0, 0,
-         TextField{&Setup::m_finishSoundName}},
-        {SetupKeys::PlayArrivalSound, false, 0, 0, FlagField{&Setup::m_playArrivalSound}},
+         Table::Text{&Setup::m_finishSoundName}},
+        {SetupKeys::PlayArrivalSound, false, 0, 0, Table::Flag{&Setup::m_playArrivalSound}},
         {SetupKeys::ArrivalSoundName, SoundPlayer::defaultArrivalSoundName, 0, 0,
-         TextField{&Setup::m_arrivalSoundName}},
-        {SetupKeys::PlaySoundVolume, 0.5, 0.0, 1.0, FloatField{&Setup::m_playSoundVolume}},
-        {SetupKeys::RotationLeft90, false, 0, 0, FlagField{&Setup::m_rotation}},
-        {SetupKeys::VirtualLED, true, 0, 0, FlagField{&Setup::m_virtualLED}},
-        {SetupKeys::DesignateBrowser, QString(), 0, 0, TextField{&Setup::m_desigBrowser}},
+         Table::Text{&Setup::m_arrivalSoundName}},
+        {SetupKeys::PlaySoundVolume, 0.5, 0.0, 1.0, Table::Float{&Setup::m_playSoundVolume}},
+        {SetupKeys::RotationLeft90, false, 0, 0, Table::Flag{&Setup::m_rotation}},
+        {SetupKeys::VirtualLED, true, 0, 0, Table::Flag{&Setup::m_virtualLED}},
+        {SetupKeys::DesignateBrowser, QString(), 0, 0, Table::Text{&Setup::m_desigBrowser}},
     };
     return table;
 }
 
 DefaultsRecord Setup::registeredDefaults() {
-    DefaultsRecord d;
-    for (const Preference& p : preferences())
-        d.insert(p.key, p.defaultValue);
-    return d;
-}
-
-const Setup::Preference* Setup::preference(const QString& key) const {
-    for (const Preference& p : m_preferences)
-        if (p.key == key)
-            return &p;
-    return nullptr;
+    return Table::defaults(preferences());
 }
 
 void Setup::setMsgList(LogbookWriter* msgList) {
@@ -225,76 +246,14 @@ Setup::ComTestAlert Setup::comTestAlert() {
     return alert;
 }
 
-QVariant Setup::assign(const Preference& p, const QVariant& given) {
-    const QVariant v = DefaultsStore::clamped(given, p.defaultValue, p.min, p.max);
-    struct Assign {
-        Setup& self;
-        const QVariant& v;
-        void operator()(IntField f) const { self.*f.member = int(v.toLongLong()); }
-        void operator()(FlagField f) const { self.*f.member = v.toBool(); }
-        void operator()(FloatField f) const { self.*f.member = v.toDouble(); }
-        void operator()(TextField f) const {
-            std::lock_guard lock(self.m_textMutex);
-            self.*f.member = f.expandsHome ? expandTilde(v.toString()) : v.toString();
-        }
-        void operator()(KeywordField f) const {
-            std::lock_guard lock(self.m_textMutex);
-            self.m_skipCMWords[size_t(f.number - 1)] = v.toString().toUpper();
-        }
-        void operator()(LogSwitchField f) const { self.m_logbook.setCategoryEnabled(f.category, v.toBool()); }
-        void operator()(ColourField) const {
-            std::optional<QColor> color = unarchiveColor(v);
-            if (!color) {
-                // The stored value stays untouched; a later change of colour replaces it.
-                SystemLog::write(QStringLiteral("Setup::awakeFromNibx: unreadable LightLEDColor, using red"));
-                color = defaultLEDColor;
-            }
-            std::lock_guard lock(self.m_textMutex);
-            self.m_lightLEDColor = *color;
-        }
-    };
-    std::visit(Assign{*this, v}, p.field);
-    return v;
-}
-
 QVariant Setup::value(const QString& key) const {
-    const Preference* p = preference(key);
-    if (p == nullptr)
-        return {};
-    struct Read {
-        const Setup& self;
-        QVariant operator()(IntField f) const { return qint64((self.*f.member).load()); }
-        QVariant operator()(FlagField f) const { return (self.*f.member).load(); }
-        QVariant operator()(FloatField f) const { return (self.*f.member).load(); }
-        QVariant operator()(TextField f) const {
-            std::lock_guard lock(self.m_textMutex);
-            return self.*f.member;
-        }
-        QVariant operator()(KeywordField f) const { return self.skipCMWord(f.number); }
-        QVariant operator()(LogSwitchField f) const { return self.m_logbook.isCategoryEnabled(f.category); }
-        QVariant operator()(ColourField) const { return archiveColor(self.lightLEDColor()); }
-    };
-    return std::visit(Read{*this}, p->field);
-}
-
-void Setup::change(const QString& key, const QVariant& value) {
-    if (const Preference* p = preference(key))
-        store(key, assign(*p, value));
+    return m_table.value(key);
 }
 
 void Setup::awakeFromNibx() {
     _closeLogFile();
 
-    // Every key in the table's order. A stored value the field cannot hold is logged and the
-    // default used; the store keeps it until the setting changes. Only fields are set here:
-    // storing what was just read would rewrite the file at every start.
-    for (const Preference& p : m_preferences) {
-        if (std::holds_alternative<ColourField>(p.field))
-            assign(p, m_store.object(p.key));
-        else
-            assign(p, m_store.checkedValue(p.key, p.defaultValue, p.min, p.max,
-                                           QStringLiteral("Setup::awakeFromNibx")));
-    }
+    m_table.readAll();
 
     if (m_logbook.anyCategoryEnabled())
         openLogFile();
@@ -349,11 +308,6 @@ QString Setup::arrivalSoundName() const {
 QString Setup::desigBrowser() const {
     std::lock_guard lock(m_textMutex);
     return m_desigBrowser;
-}
-
-void Setup::store(const QString& key, const QVariant& value) {
-    m_store.setObject(key, value);
-    m_store.flush();
 }
 
 void Setup::writeSystemLine(const QString& text) {
@@ -432,12 +386,13 @@ void Setup::setReverse180(bool on) {
 }
 
 void Setup::setLogCategory(const QString& key, bool on) {
-    assign(*preference(key), on);
+    m_table.assign(*m_table.row(key), on);
     if (on)
         openLogFile();
     else
         closeLogFile();
-    store(key, on);
+    m_store.setObject(key, on);
+    m_store.flush();
 }
 
 void Setup::setLogRSSRead(bool on) {

@@ -10,13 +10,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <variant>
 
 #include "board/BoardTiming.h"
 #include "board/RotationSource.h"
 #include "platform/DefaultsRecord.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Logbook.h"
+#include "settings/SettingsTable.h"
 
 class BoardHost;
 class DisplayControl;
@@ -68,7 +68,7 @@ inline const QString DesignateBrowser = QStringLiteral("DesignateBrowser");
 // stored port and drops the driver when none answers; every board setting reaches the driver at
 // once, and none is sent while there is no driver. The driver reads the rotation from here.
 //
-// Wiring (AppObjects, once, before awakeFromNibx): setMsgList(&messageList) (the driver's log
+// Wiring (AppObjects, once, before awakeFromNibx): setMsgList(&messageList.activityLog()) (the driver's log
 // sink too), setBoardHost(&controller) and setDisplayControl(&controller); MarquoRSS implements
 // DisplayControl with its own dispRSSState, stopDispRSS and startDispRSS. Listen to
 // ledSystemChanged for a board found after start-up. Start-up opens serial port portNumber:
@@ -83,42 +83,9 @@ public:
     explicit Setup(DefaultsStore& store = DefaultsStore::standard(), QObject* parent = nullptr);
     ~Setup() override;
 
-    // Where a preference lives in the object.
-    struct IntField {
-        std::atomic<int> Setup::*member;
-    };
-    struct FlagField {
-        std::atomic<bool> Setup::*member;
-    };
-    struct FloatField {
-        std::atomic<double> Setup::*member;
-    };
-    // Sound names and the browser as stored; the log path with "~" expanded.
-    struct TextField {
-        QString Setup::*member;
-        bool expandsHome = false;
-    };
-    // Keyword 1 to 8, held in upper case.
-    struct KeywordField {
-        int number;
-    };
-    struct LogSwitchField {
-        Logbook::Category category;
-    };
-    // The archived colour.
-    struct ColourField {};
-    using Field =
-        std::variant<IntField, FlagField, FloatField, TextField, KeywordField, LogSwitchField, ColourField>;
-
-    // One row of the table that drives registration, start-up and the setters. The default's
-    // type is the stored type; a stored number must lie in [min, max] or the default is used.
-    struct Preference {
-        QString key;
-        QVariant defaultValue;
-        double min = 0;
-        double max = 0;
-        Field field;
-    };
+    // One row of the table that drives registration, start-up and the setters.
+    using Table = SettingsTable<Setup>;
+    using Preference = Table::Row;
     // Every preference, in the order of registration and reading (the log path's folder
     // resolved now).
     static QList<Preference> preferences();
@@ -129,7 +96,7 @@ public:
     // the colour archived); none for an unknown key.
     QVariant value(const QString& key) const;
 
-    // The message list: receives the start-up lines in the logbook and is the driver's log sink.
+    // The message list's activity log: receives the start-up lines and is the driver's log sink.
     // May be null (no lines).
     void setMsgList(LogbookWriter* msgList);
     // Told when the board's line is lost for good; given to every driver made here. May be null.
@@ -294,13 +261,11 @@ signals:
     void expansionChanged(double expansion);
 
 private:
-    const Preference* preference(const QString& key) const;
-    // Puts value, brought into the preference's range, into its field.
-    QVariant assign(const Preference& preference, const QVariant& value);
-    // assign, then store what was assigned.
-    void change(const QString& key, const QVariant& value);
+    void change(const QString& key, const QVariant& value) { m_table.change(key, value); }
     void setLogCategory(const QString& key, bool on);
-    void store(const QString& key, const QVariant& value);
+    static Table::Custom logSwitch(Logbook::Category category);
+    static Table::Custom keyword(int number);
+    static Table::Custom colour();
     void writeSystemLine(const QString& text);
     // A new driver wired to the partners, with no port yet.
     std::shared_ptr<MarquoSystem> makeDriver() const;
@@ -311,7 +276,6 @@ private:
     void setDriver(std::shared_ptr<MarquoSystem> driver);
 
     DefaultsStore& m_store;
-    const QList<Preference> m_preferences;
     Logbook m_logbook;
     LogbookWriter* m_msgList = nullptr;
     BoardHost* m_boardHost = nullptr;
@@ -348,4 +312,7 @@ private:
     QString m_finishSoundName;
     QString m_arrivalSoundName;
     QString m_desigBrowser;
+
+    // Last: its rows point into the fields above.
+    Table m_table;
 };

@@ -8,6 +8,7 @@
 
 #include "BoardSimulator.h"
 #include "board/BoardFakes.h"
+#include "board/BoardText.h"
 #include "board/MarquoSystem.h"
 #include "board/PtyPeer.h"
 #include "board/RotationSource.h"
@@ -175,7 +176,7 @@ TEST_F(ProtocolTest, ReadsKeyedIntegersResultTextsWordsAndDumps) {
 TEST_F(ProtocolTest, HelpKeepsTheTextOfItsLinesAndTwoPiecesGiveNothing) {
     answer("help", "V sc_clear\r\nV sc_data [w ...]\r\n");
     EXPECT_EQ(board.help(), QStringLiteral("help\nsc_clear\nsc_data [w ...]"));
-    EXPECT_EQ(MarquoSystem::helpTextWithAnswer(QStringLiteral("Ok.\r\nrest")), QString(QLatin1String("")));
+    EXPECT_EQ(BoardText::helpTextWithAnswer(QStringLiteral("Ok.\r\nrest")), QString(QLatin1String("")));
 }
 
 TEST_F(ProtocolTest, SilentBoardReadsAsMinusOneAndItsFlagsAsTrue) {
@@ -281,15 +282,15 @@ TEST(MarquoSystemText, HexadecimalFormsAndTheirReading) {
     } hex[] = {{"ff", 255},      {"FF", 0}, {"1f ", 0x1f0},           {"", 0},
                {"8000", 0x8000}, {"-1", 1}, {"123456789", 0x23456789}};
     for (const auto& c : hex)
-        EXPECT_EQ(MarquoSystem::intValueWithHexString(QString::fromLatin1(c.text)), c.value) << c.text;
+        EXPECT_EQ(BoardText::intValueWithHexString(QString::fromLatin1(c.text)), c.value) << c.text;
 
-    EXPECT_EQ(MarquoSystem::wordStringsWithData(bytes({1, 2, 3})), QStringList({"0102 03 "}));
-    EXPECT_EQ(MarquoSystem::wordStringsWithData(counting(64)).size(), 2);
-    EXPECT_TRUE(MarquoSystem::wordStringsWithData(QByteArray()).isEmpty());
-    EXPECT_EQ(MarquoSystem::hexStringWithData(bytes({0, 0x0a, 0xff, 1, 5})), QStringLiteral("a ff01 "));
-    EXPECT_EQ(MarquoSystem::byteStringsWithData(QByteArray()), QStringList({""}));
-    EXPECT_EQ(MarquoSystem::byteStringsWithData(counting(16)).size(), 1);
-    EXPECT_EQ(MarquoSystem::wordDataWithResultText(QString()), bytes({0, 0}));
+    EXPECT_EQ(BoardText::wordStringsWithData(bytes({1, 2, 3})), QStringList({"0102 03 "}));
+    EXPECT_EQ(BoardText::wordStringsWithData(counting(64)).size(), 2);
+    EXPECT_TRUE(BoardText::wordStringsWithData(QByteArray()).isEmpty());
+    EXPECT_EQ(BoardText::hexStringWithData(bytes({0, 0x0a, 0xff, 1, 5})), QStringLiteral("a ff01 "));
+    EXPECT_EQ(BoardText::byteStringsWithData(QByteArray()), QStringList({""}));
+    EXPECT_EQ(BoardText::byteStringsWithData(counting(16)).size(), 1);
+    EXPECT_EQ(BoardText::wordDataWithResultText(QString()), bytes({0, 0}));
 }
 
 TEST(MarquoSystemText, ResultLinesAndKeyedIntegers) {
@@ -305,16 +306,16 @@ TEST(MarquoSystemText, ResultLinesAndKeyedIntegers) {
         {"a\r\nb\r\nV last", "last"},
     };
     for (const auto& c : results)
-        EXPECT_EQ(MarquoSystem::resultTextWithAnswer(QString::fromLatin1(c.answer)), QLatin1String(c.result))
+        EXPECT_EQ(BoardText::resultTextWithAnswer(QString::fromLatin1(c.answer)), QLatin1String(c.result))
             << c.answer;
     const QString key = QStringLiteral("romsize = ");
-    EXPECT_EQ(MarquoSystem::keyedValue(QStringLiteral("romsize = 2048"), key), 2048);
-    EXPECT_EQ(MarquoSystem::keyedValue(QStringLiteral("size romsize = "), key), -1);
-    EXPECT_EQ(MarquoSystem::keyedValue(QStringLiteral("other 5"), key), -1);
-    EXPECT_EQ(MarquoSystem::keyedValue(QStringLiteral("romsize = x"), key), 0);
-    EXPECT_EQ(MarquoSystem::decimalValue(QStringLiteral("  -12x")), -12);
-    EXPECT_EQ(MarquoSystem::decimalValue(QStringLiteral("+7")), 7);
-    EXPECT_EQ(MarquoSystem::decimalValue(QStringLiteral("abc")), 0);
+    EXPECT_EQ(BoardText::keyedValue(QStringLiteral("romsize = 2048"), key), 2048);
+    EXPECT_EQ(BoardText::keyedValue(QStringLiteral("size romsize = "), key), -1);
+    EXPECT_EQ(BoardText::keyedValue(QStringLiteral("other 5"), key), -1);
+    EXPECT_EQ(BoardText::keyedValue(QStringLiteral("romsize = x"), key), 0);
+    EXPECT_EQ(BoardText::decimalValue(QStringLiteral("  -12x")), -12);
+    EXPECT_EQ(BoardText::decimalValue(QStringLiteral("+7")), 7);
+    EXPECT_EQ(BoardText::decimalValue(QStringLiteral("abc")), 0);
 }
 
 TEST(MarquoSystemText, ColumnWordsPutTheTopRowInBit15HighByteFirst) {

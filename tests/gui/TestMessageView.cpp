@@ -118,7 +118,7 @@ protected:
     int rowOf(const QString& headline) const {
         const MessageList::ListPtr list = h.msgList->msgList();
         for (int row = 0; row < list->size(); ++row) {
-            if (list->at(row).value(MessageKeys::Headline).toString() == headline)
+            if (list->at(row).headline == headline)
                 return row;
         }
         ADD_FAILURE() << "no message " << headline.toStdString();
@@ -347,11 +347,11 @@ TEST_F(MessageViewTest, CopiedTextHasDateHeadlineAndDescription) {
     const MessageList::ListPtr list = h.msgList->msgList();
     window->selectTab(MainWindow::MessageIdentifier);
     const std::pair<const char*, QString> cases[] = {
-        {"first", list->at(rowOf("first")).value(MessageKeys::Date).toString() + " first＊＊＊Text"},
-        {"bare", list->at(rowOf("bare")).value(MessageKeys::Date).toString() + " bare"},
+        {"first", list->at(rowOf("first")).date.value_or(QString()) + " first＊＊＊Text"},
+        {"bare", list->at(rowOf("bare")).date.value_or(QString()) + " bare"},
         {"undated", "日時不明 undated＊＊＊Text"},
     };
-    EXPECT_EQ(list->at(rowOf("first")).value(MessageKeys::Date).toString(), "03/01 08:15");
+    EXPECT_EQ(list->at(rowOf("first")).date.value_or(QString()), "03/01 08:15");
     for (const auto& [headline, expected] : cases) {
         SCOPED_TRACE(headline);
         selectRow(window->msgListView(), rowOf(headline));

@@ -103,16 +103,16 @@ public:
 
     QStringList headlines() const {
         QStringList out;
-        for (const MessageRecord& record : *msgList->msgList())
-            out.append(record.value(MessageKeys::Headline).toString());
+        for (const Message& message : *msgList->msgList())
+            out.append(message.headline);
         return out;
     }
 
     QStringList newHeadlines() const {
         QStringList out;
-        for (const MessageRecord& record : *msgList->msgList()) {
-            if (record.value(MessageKeys::New).toBool())
-                out.append(record.value(MessageKeys::Headline).toString());
+        for (const Message& message : *msgList->msgList()) {
+            if (message.marked())
+                out.append(message.headline);
         }
         return out;
     }

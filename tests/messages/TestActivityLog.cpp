@@ -262,4 +262,20 @@ TEST_F(ActivityLogTest, OnlyTimerOnGivesOneStartLine) {
     EXPECT_EQ(lines(), QStringList{QStringLiteral("09/03/07 07:30:00 タイマー:RSS開始 ") + address});
 }
 
+// The message list's log exists before the preferences: it writes nothing until it is attached,
+// and stays with the first logbook.
+TEST_F(ActivityLogTest, AnUnattachedLogWritesNothingAndKeepsItsFirstLogbook) {
+    enableAll(true);
+    ActivityLog unattached;
+    unattached.writeStringLog(QStringLiteral("before"));
+    EXPECT_TRUE(lines().isEmpty());
+
+    ASSERT_TRUE(unattached.attach(logbook));
+    EXPECT_TRUE(unattached.attach(logbook)) << "the same logbook again is no change";
+    Logbook other;
+    EXPECT_FALSE(unattached.attach(other));
+    unattached.writeStringLog(QStringLiteral("after"));
+    EXPECT_EQ(lines(), QStringList{stamp + QStringLiteral("システム:after")});
+}
+
 }  // namespace

@@ -217,11 +217,11 @@ TEST_F(DisplaySequencerTest, TheOptionsComposeTheTextInTheirFixedOrder) {
     read();
     MessageList& list = *h.msgList;
     ASSERT_EQ(list.messageCount(), 12);
-    const MessageRecord third = list.msgList()->at(2);
+    const Message third = list.msgList()->at(2);
     const QString H = QStringLiteral("地震速報3"), D = QStringLiteral("説明3");
-    const QString S = third.value(MessageKeys::RSSName).toString();
-    const QString T = third.value(MessageKeys::Date).toString();
-    ASSERT_EQ(third.value(MessageKeys::Headline).toString(), H);
+    const QString S = third.rssName.value_or(QString());
+    const QString T = third.date.value_or(QString());
+    ASSERT_EQ(third.headline, H);
     ASSERT_FALSE(T.isEmpty());
     ASSERT_FALSE(S.isEmpty());
     ASSERT_FALSE(S.isEmpty());

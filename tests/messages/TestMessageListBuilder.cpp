@@ -11,8 +11,14 @@ namespace {
 
 using List = MessageListBuilder::List;
 
-QString headlineOf(const MessageRecord& record) {
-    return record.value(MessageKeys::Headline).toString();
+QString headlineOf(const Message& message) {
+    return message.headline;
+}
+
+Message titled(const QString& headline) {
+    Message message;
+    message.headline = headline;
+    return message;
 }
 
 // The builder's steps as they were written first, pair by pair: the reference the linear ones
@@ -20,9 +26,9 @@ QString headlineOf(const MessageRecord& record) {
 namespace reference {
 
 void sortByDate(List& list, bool newestFirst) {
-    std::stable_sort(list.begin(), list.end(), [newestFirst](const MessageRecord& a, const MessageRecord& b) {
-        const QString da = a.value(MessageKeys::Date).toString();
-        const QString db = b.value(MessageKeys::Date).toString();
+    std::stable_sort(list.begin(), list.end(), [newestFirst](const Message& a, const Message& b) {
+        const QString da = a.date.value_or(QString());
+        const QString db = b.date.value_or(QString());
         return newestFirst ? db < da : da < db;
     });
 }
@@ -42,14 +48,14 @@ void removeDuplicates(List& list) {
 }
 
 void markNew(List& list, const List* previous) {
-    for (MessageRecord& record : list) {
+    for (Message& message : list) {
         bool seen = false;
         if (previous) {
-            for (const MessageRecord& old : *previous)
-                seen = seen || headlineOf(old) == headlineOf(record);
+            for (const Message& old : *previous)
+                seen = seen || headlineOf(old) == headlineOf(message);
         }
         if (!seen)
-            record.insert(MessageKeys::New, true);
+            message.isNew = true;
     }
 }
 
@@ -75,7 +81,7 @@ List randomList(std::mt19937& random, int size) {
         }
         record.insert(MessageKeys::Description, QStringLiteral("d%1").arg(i));  // tells equal records apart
         record.insert(MessageKeys::New, false);
-        list.append(record);
+        list.append(Message::fromRecord(record));
     }
     return list;
 }
@@ -132,7 +138,7 @@ TEST(MessageListBuilderTest, PlacingAtOnceEqualsInsertingOneByOne) {
         std::vector<qsizetype> places;
         List inserted;
         for (int i = 0; i < size; ++i) {
-            const MessageRecord record{{MessageKeys::Headline, QStringLiteral("m%1").arg(i)}};
+            const Message record = titled(QStringLiteral("m%1").arg(i));
             // Appends and front inserts are the common and the costly ends.
             const int pick = int(random() % 4);
             const qsizetype place = pick == 0 ? i : pick == 1 ? 0 : qsizetype(random() % (i + 1));
@@ -148,7 +154,7 @@ TEST(MessageListBuilderTest, RemovalLinesNameTheIndexAtTheMomentOfRemoval) {
     // a b a b a: the sweep of a removes index 2, then 3 (the old 4); the sweep of b removes 2.
     List list;
     for (const char* h : {"a", "b", "a", "b", "a"})
-        list.append(MessageRecord{{MessageKeys::Headline, QString::fromLatin1(h)}});
+        list.append(titled(QString::fromLatin1(h)));
     SystemLog::Capture log;
     MessageListBuilder::removeDuplicates(list);
     EXPECT_EQ(log.lines(),
