@@ -198,6 +198,9 @@ void MarquoRSS::dispRSSThread() {
         bool stopped = false;
         while (static_cast<unsigned>(m_lastDispLine.load()) < count) {
             msgList.dispRSSDataWithIndex(m_lastDispLine.load());
+            // Pushed messages come after the message on the board now, then the rotation goes on.
+            if (m_dispRSSState.load() == 1)
+                msgList.dispPushedMessages();
             // 2 is a stop asked for; 0 the board lost for good.
             if (m_dispRSSState.load() != 1) {
                 stopped = true;
@@ -230,6 +233,11 @@ bool MarquoRSS::waitEmptyPass(std::chrono::milliseconds pause) {
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::steadyNow());
         if (left.count() <= 0)
             return true;
+        // An empty list still shows what is pushed.
+        if (msgList.pushedMessages().hasDue()) {
+            msgList.dispPushedMessages();
+            continue;
+        }
         pollSleep(std::min(left, std::chrono::milliseconds(pollStep)));
     }
     return false;

@@ -42,6 +42,8 @@ public:
     std::optional<QString> date() const;
     int count() const;
     QString statusString() const;
+    // What the last read of this run answered; none before the first.
+    std::optional<ReadResult> lastResult() const;
 
     void setAddress(const QString& address);
     void setName(const std::optional<QString>& name);
@@ -83,6 +85,8 @@ public:
     static bool isExistSummary(const XmlDocument& document, const XmlNode& item);
 
 private:
+    ReadResult readWithSource(const DocumentSource& source);
+    std::atomic<int> m_lastResult{-1};
     struct State;  // defined in RSSReader.cpp
     struct Lists;
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "messages/PushedMessages.h"
+
 class MarquoSystem;
 class MessageList;
 
@@ -32,6 +34,12 @@ public:
     void eraseDispNumber();
     void setCalendarSeconds(double seconds) { m_calendarSeconds = seconds; }
 
+    // Messages pushed from outside, shown between two of the rotation's.
+    PushedMessages& pushed() { return m_pushed; }
+    // Shows every due pushed message as many times as it asks, in the order they came; false
+    // when a stop was asked for.
+    bool dispPushedMessages();
+
 private:
     bool isDispBreak() const;
     // The board driver when the board is the output, else none.
@@ -48,4 +56,5 @@ private:
     mutable std::mutex m_textMutex;  // guards the two texts
     QString m_presentMsgText;
     QString m_descriptionText;
+    PushedMessages m_pushed;
 };

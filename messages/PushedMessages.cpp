@@ -1,12 +1,11 @@
 #include "messages/PushedMessages.h"
 
-#include "core/LogbookWriter.h"
 #include "feeds/FeedTextCleaner.h"
 #include "platform/Clock.h"
 #include "platform/ShiftJis.h"
 
-QString PushedMessages::cleanText(const QString& text, LogbookWriter* log) {
-    QString cleaned = FeedTextCleaner(log).pulloutTextString(text).value_or(QString());
+QString PushedMessages::cleanText(const QString& text) {
+    QString cleaned = FeedTextCleaner().pulloutTextString(text).value_or(QString());
     for (qsizetype i = 0; i < cleaned.size(); ++i) {
         const QChar c = cleaned.at(i);
         if (c.isHighSurrogate() && i + 1 < cleaned.size() && cleaned.at(i + 1).isLowSurrogate()) {
@@ -36,7 +35,7 @@ std::optional<PushedMessages::Entry> PushedMessages::push(const QString& text, i
         return refuse(QStringLiteral("times must be from 1 to %1.").arg(maxTimes));
     if (until && *until <= Clock::nowUtc())
         return refuse(QStringLiteral("The end time has already passed."));
-    const QString cleaned = cleanText(text, m_log);
+    const QString cleaned = cleanText(text);
     if (cleaned.isEmpty())
         return refuse(QStringLiteral("Nothing of the text is left to show."));
 
@@ -50,8 +49,6 @@ std::optional<PushedMessages::Entry> PushedMessages::push(const QString& text, i
         m_entries.append(entry);
         trimLocked();
     }
-    if (m_log)
-        m_log->writeStringLog(QStringLiteral("メッセージ受付 (%1回): %2").arg(times).arg(cleaned));
     return entry;
 }
 

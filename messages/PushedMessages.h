@@ -6,8 +6,6 @@
 #include <mutex>
 #include <optional>
 
-class LogbookWriter;
-
 // One-off messages pushed from outside (the web page): each is shown a number of times after the
 // message on the board now, ahead of the rotation, which then goes on where it was. Texts are
 // cleaned as headlines are: markup and line breaks taken out, control characters made spaces,
@@ -29,10 +27,8 @@ public:
     static constexpr int maxLength = 500;  // code units; a longer text is refused
     static constexpr int keptDone = 20;    // finished pushes kept for their status
 
-    explicit PushedMessages(LogbookWriter* log = nullptr) : m_log(log) {}
-
     // The text as it will be shown; empty when nothing of it is left.
-    static QString cleanText(const QString& text, LogbookWriter* log = nullptr);
+    static QString cleanText(const QString& text);
     // Queues text; answers the entry, or none with the reason (empty text, times outside 1-10,
     // an end time already past, a text too long).
     std::optional<Entry> push(const QString& text, int times, const std::optional<QDateTime>& until,
@@ -51,7 +47,6 @@ private:
     void expireLocked();
     void trimLocked();
 
-    LogbookWriter* m_log;
     mutable std::mutex m_mutex;
     QList<Entry> m_entries;
     int m_nextId = 1;
