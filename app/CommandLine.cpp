@@ -69,7 +69,8 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     }
     line.m_json = parser.isSet(jsonOption);
     line.m_noAuto = parser.isSet(noAutoOption);
-    line.m_webAddress = parser.value(webOption);
+    // The service unit sets it from its environment file, for the runs that display.
+    line.m_webAddress = parser.isSet(webOption) ? parser.value(webOption) : qEnvironmentVariable("ORVANTA_WEB").trimmed();
     if (parser.isSet(webOption) && line.m_webAddress.trimmed().isEmpty()) {
         line.m_action = Action::Error;
         line.m_error = QStringLiteral("--web needs a port or an address:port.");

@@ -33,7 +33,8 @@ public:
     Action action() const { return m_action; }
     bool json() const { return m_json; }
     bool noAuto() const { return m_noAuto; }
-    // Where to serve the web page; empty when not asked for.
+    // Where to serve the web page (--web, else the environment's ORVANTA_WEB); empty when not
+    // asked for.
     QString webAddress() const { return m_webAddress; }
     // The action draws nothing on a screen: the offscreen platform serves it.
     bool isOffscreen() const;

@@ -13,6 +13,8 @@ packages=(
     librsvg2-bin desktop-file-utils
     libcanberra-dev sound-theme-freedesktop dbus-daemon libglib2.0-dev libplist-dev
     clang-format
+    qt6-httpserver-dev qt6-websockets-dev libmicrohttpd-dev wrk
+    chromium chromium-driver python3-selenium
 )
 
 missing=()

@@ -112,6 +112,11 @@ QJsonObject WebApi::stateObject() const {
     }
     QJsonArray pushes;
     for (const PushedMessages::Entry& entry : list.pushedMessages().entries()) {
+        // A pushed message on the board is what shows now.
+        if (entry.state == PushedMessages::State::Showing && running) {
+            headline = entry.text;
+            site.clear();
+        }
         QJsonObject push{{QStringLiteral("id"), entry.id},
                          {QStringLiteral("text"), entry.text},
                          {QStringLiteral("times"), entry.times},
