@@ -26,13 +26,14 @@ const QCommandLineOption noAutoOption(QStringLiteral("no-auto"),
 const QCommandLineOption demoOption(QStringLiteral("demo"),
                                     QStringLiteral("Show the bundled sample feeds on a simulated board, "
                                                    "with settings of its own that leave yours alone."));
-const QCommandLineOption webOption(QStringLiteral("web"),
-                                   QStringLiteral("Also serve the sign's web page and API on [ADDR:]PORT (loopback "
-                                                  "unless an address is given; port 0 takes a free one)."),
-                                   QStringLiteral("[ADDR:]PORT"));
-const QCommandLineOption webTokenOption(QStringLiteral("web-token"),
-                                        QStringLiteral("Print the token the web page asks for when it listens "
-                                                       "beyond the loopback, and quit."));
+const QCommandLineOption webOption(
+    QStringLiteral("web"),
+    QStringLiteral("Also serve the sign's web page and API on [ADDR:]PORT (loopback "
+                   "unless an address is given; port 0 takes a free one)."),
+    QStringLiteral("[ADDR:]PORT"));
+const QCommandLineOption webTokenOption(
+    QStringLiteral("web-token"), QStringLiteral("Print the token the web page asks for when it listens "
+                                                "beyond the loopback, and quit."));
 const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                     QStringLiteral("Show this help and quit."));
 const QCommandLineOption versionOption(QStringList{QStringLiteral("v"), QStringLiteral("version")},
@@ -70,7 +71,8 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     line.m_json = parser.isSet(jsonOption);
     line.m_noAuto = parser.isSet(noAutoOption);
     // The service unit sets it from its environment file, for the runs that display.
-    line.m_webAddress = parser.isSet(webOption) ? parser.value(webOption) : qEnvironmentVariable("ORVANTA_WEB").trimmed();
+    line.m_webAddress =
+        parser.isSet(webOption) ? parser.value(webOption) : qEnvironmentVariable("ORVANTA_WEB").trimmed();
     if (parser.isSet(webOption) && line.m_webAddress.trimmed().isEmpty()) {
         line.m_action = Action::Error;
         line.m_error = QStringLiteral("--web needs a port or an address:port.");

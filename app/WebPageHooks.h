@@ -14,7 +14,8 @@ struct WebPageHooks {
     // Serves the page on address ("8686", "ADDR:PORT"); the service ends when the answer is
     // destroyed, which must happen before objects go. message says where it listens, or why not
     // (then the answer is null).
-    std::function<std::unique_ptr<QObject>(AppObjects& objects, const QString& address, QString* message)> start;
+    std::function<std::unique_ptr<QObject>(AppObjects& objects, const QString& address, QString* message)>
+        start;
     // Writes the access token, made on first use, into token; false with the reason there.
     std::function<bool(QString* token)> token;
 

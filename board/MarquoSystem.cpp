@@ -7,13 +7,13 @@
 #include <cstring>
 #include <limits>
 
-#include "render/LEDFrameTap.h"
 #include "board/BoardHost.h"
 #include "board/BoardText.h"
 #include "board/RotationSource.h"
 #include "core/LogbookWriter.h"
 #include "platform/Clock.h"
 #include "platform/SystemLog.h"
+#include "render/LEDFrameTap.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 
 #include "app/CommandLine.h"
 #include "app/DemoRunner.h"
-#include "app/WebPageHooks.h"
 #include "app/DesktopLauncher.h"
 #include "app/QuitSignals.h"
 #include "app/SiteAccess.h"
+#include "app/WebPageHooks.h"
 #include "feeds/RSSListModel.h"
 #include "gui/AddressPanel.h"
 #include "gui/Dialogs.h"

@@ -366,6 +366,7 @@ std::optional<PushedMessages::Entry> MessageList::pushMessage(const QString& tex
                                                               QString* error) {
     std::optional<PushedMessages::Entry> entry = m_sequencer.pushed().push(text, times, until, error);
     if (entry)
-        activityLog().writeStringLog(QStringLiteral("メッセージ受付 %1回: %2").arg(entry->times).arg(entry->text));
+        activityLog().writeStringLog(
+            QStringLiteral("メッセージ受付 %1回: %2").arg(entry->times).arg(entry->text));
     return entry;
 }

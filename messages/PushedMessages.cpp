@@ -23,7 +23,8 @@ QString PushedMessages::cleanText(const QString& text) {
 }
 
 std::optional<PushedMessages::Entry> PushedMessages::push(const QString& text, int times,
-                                                          const std::optional<QDateTime>& until, QString* error) {
+                                                          const std::optional<QDateTime>& until,
+                                                          QString* error) {
     auto refuse = [error](const QString& reason) {
         if (error)
             *error = reason;

@@ -127,9 +127,8 @@ QByteArray LiveView::frameMessage(const std::vector<std::uint16_t>& shown) {
         words[qsizetype(2 * i)] = char(shown[i] >> 8);
         words[qsizetype(2 * i + 1)] = char(shown[i] & 0xff);
     }
-    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           Clock::steadyNow().time_since_epoch())
-                           .count();
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::steadyNow().time_since_epoch()).count();
     const QJsonObject frame{{QStringLiteral("type"), QStringLiteral("frame")},
                             {QStringLiteral("width"), int(shown.size())},
                             {QStringLiteral("columns"), QString::fromLatin1(words.toBase64())},

@@ -71,8 +71,8 @@ private:
     bool m_scrolling = false;
     bool m_dark = true;
     int m_bytesSent = 0;
-    int m_base = -1;       // room + bytes sent at the first report of this picture
-    int m_columnsIn = 0;   // columns the board has taken, as last reported
+    int m_base = -1;      // room + bytes sent at the first report of this picture
+    int m_columnsIn = 0;  // columns the board has taken, as last reported
     Clock::SteadyTime m_reportTime{};
     std::uint64_t m_revision = 0;
 

@@ -28,7 +28,8 @@ const QString positionPattern = QStringLiteral("^/api/feeds/(\\d{1,6})$");
 
 WebApi::WebApi(AppObjects& objects, QObject* parent) : QObject(parent), m_objects(objects) {
     // Lines come on any thread; the list is the main thread's.
-    connect(&objects.setup().logbook(), &Logbook::lineWritten, this, &WebApi::takeLogLine, Qt::QueuedConnection);
+    connect(&objects.setup().logbook(), &Logbook::lineWritten, this, &WebApi::takeLogLine,
+            Qt::QueuedConnection);
 }
 
 WebApi::Answer WebApi::error(int status, const QString& sentence) {
@@ -65,7 +66,8 @@ WebApi::Answer WebApi::handle(const Request& request) {
         return get ? json(QJsonObject{{QStringLiteral("lines"), logbook()}})
                    : error(405, QStringLiteral("Only GET reads the logbook."));
     if (path == QLatin1String("/api/display"))
-        return method == "POST" ? display(request) : error(405, QStringLiteral("Only POST steers the display."));
+        return method == "POST" ? display(request)
+                                : error(405, QStringLiteral("Only POST steers the display."));
     if (path == QLatin1String("/api/read"))
         return method == "POST" ? read() : error(405, QStringLiteral("Only POST starts a read."));
     if (path == QLatin1String("/api/feeds")) {
@@ -175,9 +177,11 @@ WebApi::Answer WebApi::pushMessage(const Request& request) {
         return error(400, QStringLiteral("\"times\" is a whole number from 1 to 10."));
     std::optional<QDateTime> until;
     if (body.contains(QStringLiteral("until"))) {
-        const QDateTime parsed = QDateTime::fromString(body.value(QStringLiteral("until")).toString(), Qt::ISODate);
+        const QDateTime parsed =
+            QDateTime::fromString(body.value(QStringLiteral("until")).toString(), Qt::ISODate);
         if (!parsed.isValid())
-            return error(400, QStringLiteral("\"until\" is a date and time such as 2027-01-02T18:00:00+09:00."));
+            return error(400,
+                         QStringLiteral("\"until\" is a date and time such as 2027-01-02T18:00:00+09:00."));
         until = parsed.toUTC();
     }
 
@@ -186,7 +190,8 @@ WebApi::Answer WebApi::pushMessage(const Request& request) {
     while (!m_pushTimes.empty() && now - m_pushTimes.front() >= std::chrono::minutes(1))
         m_pushTimes.pop_front();
     if (m_pushTimes.size() >= std::size_t(pushesPerMinute))
-        return error(429, QStringLiteral("At most %1 pushes a minute; try again shortly.").arg(pushesPerMinute));
+        return error(429,
+                     QStringLiteral("At most %1 pushes a minute; try again shortly.").arg(pushesPerMinute));
 
     QString refusal;
     const std::optional<PushedMessages::Entry> entry = m_objects.messageList().pushMessage(
@@ -199,7 +204,8 @@ WebApi::Answer WebApi::pushMessage(const Request& request) {
                        {QStringLiteral("times"), entry->times},
                        {QStringLiteral("state"), PushedMessages::stateName(entry->state)}};
     if (!m_objects.controller().isRunning())
-        answer.insert(QStringLiteral("note"), QStringLiteral("The display is stopped: it shows once started."));
+        answer.insert(QStringLiteral("note"),
+                      QStringLiteral("The display is stopped: it shows once started."));
     return json(answer, 202);
 }
 
@@ -246,7 +252,8 @@ QString WebApi::addressRefusal(const QString& address, bool loopbackClient) {
             return QStringLiteral("The address holds a control character.");
     }
     if (address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-        return loopbackClient ? QString() : QStringLiteral("A file: address may be added only on this computer.");
+        return loopbackClient ? QString()
+                              : QStringLiteral("A file: address may be added only on this computer.");
     if (!WebAddress::isWebAddressString(address))
         return QStringLiteral("The address must begin with http://, https:// or feed://.");
     return {};

@@ -5,7 +5,8 @@
 // The program's entry calls this, so the floors below reach the web page only through the hooks.
 void installWebPage() {
     WebPageHooks& hooks = WebPageHooks::installed();
-    hooks.start = [](AppObjects& objects, const QString& address, QString* message) -> std::unique_ptr<QObject> {
+    hooks.start = [](AppObjects& objects, const QString& address,
+                     QString* message) -> std::unique_ptr<QObject> {
         return WebService::start(objects, address, message);
     };
     hooks.token = [](QString* token) {

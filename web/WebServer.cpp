@@ -34,9 +34,10 @@ protected:
         }
         if (m_open >= WebServer::maxConnections) {
             if (!m_fullLogged)
-                SystemLog::write(QStringLiteral("WebServer::incomingConnection: %1 connections open; new ones "
-                                                "are closed")
-                                     .arg(m_open));
+                SystemLog::write(
+                    QStringLiteral("WebServer::incomingConnection: %1 connections open; new ones "
+                                   "are closed")
+                        .arg(m_open));
             m_fullLogged = true;
             socket->abort();
             socket->deleteLater();
@@ -95,6 +96,12 @@ std::pair<QString, int> splitHost(const QByteArray& text) {
     return {host.left(colon), host.mid(colon + 1).toInt()};
 }
 
+// The page's origin names the host and port the request went to.
+bool isThisServer(const QByteArray& origin, const QByteArray& host) {
+    const QUrl url(QString::fromLatin1(origin));
+    return url.scheme() == QLatin1String("http") && splitHost(url.authority().toLatin1()) == splitHost(host);
+}
+
 const char* contentTypeFor(const QString& path) {
     if (path.endsWith(QLatin1String(".js")))
         return "text/javascript; charset=utf-8";
@@ -113,8 +120,19 @@ struct WebServer::Reply {
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers;
 
-    static Reply from(const WebApi::Answer& answer) { return {answer.status, answer.body, answer.contentType, {}}; }
+    static Reply from(const WebApi::Answer& answer) {
+        return {answer.status, answer.body, answer.contentType, {}};
+    }
 };
+
+namespace {
+
+WebServer::Reply foreignOrigin(const QByteArray& origin) {
+    return WebServer::Reply::from(WebApi::error(
+        403, QStringLiteral("The Origin %1 is not this server.").arg(QString::fromLatin1(origin))));
+}
+
+}  // namespace
 
 std::optional<WebServer::Address> WebServer::parseAddress(const QString& text, QString* error) {
     const QString trimmed = text.trimmed();
@@ -224,45 +242,47 @@ WebServer::Reply WebServer::upgradeRefusal(const QHttpServerRequest& request) co
     if (request.url().path() != QLatin1String("/api/live"))
         return Reply::from(WebApi::error(404, QStringLiteral("Only /api/live is a WebSocket.")));
     if (!isAllowedHost(request.value("Host")))
-        return Reply::from(WebApi::error(421, QStringLiteral("This server answers only to the loopback's names.")));
+        return Reply::from(
+            WebApi::error(421, QStringLiteral("This server answers only to the loopback's names.")));
     if (!hasToken(request.value("Authorization"), request.value("Cookie")))
         return Reply::from(WebApi::error(401, QStringLiteral("The live view asks for the token too.")));
     // A page of another site must not watch: browsers send the origin of the page that opens it.
     const QByteArray origin = request.value("Origin");
-    if (!origin.isEmpty() &&
-        splitHost(QUrl(QString::fromLatin1(origin)).authority().toLatin1()) != splitHost(request.value("Host")))
-        return Reply::from(WebApi::error(403, QStringLiteral("The Origin %1 is not this server.")
-                                                  .arg(QString::fromLatin1(origin))));
+    if (!origin.isEmpty() && !isThisServer(origin, request.value("Host")))
+        return foreignOrigin(origin);
     return {0, {}, {}, {}};
 }
 
 WebServer::Reply WebServer::answer(const QHttpServerRequest& request) {
     const QString path = request.url().path();
+    static const std::pair<QHttpServerRequest::Method, const char*> methods[] = {
+        {QHttpServerRequest::Method::Get, "GET"},
+        {QHttpServerRequest::Method::Head, "HEAD"},
+        {QHttpServerRequest::Method::Post, "POST"},
+        {QHttpServerRequest::Method::Put, "PUT"},
+        {QHttpServerRequest::Method::Delete, "DELETE"}};
     QByteArray method;
-    switch (request.method()) {
-        case QHttpServerRequest::Method::Get: method = "GET"; break;
-        case QHttpServerRequest::Method::Head: method = "HEAD"; break;
-        case QHttpServerRequest::Method::Post: method = "POST"; break;
-        case QHttpServerRequest::Method::Put: method = "PUT"; break;
-        case QHttpServerRequest::Method::Delete: method = "DELETE"; break;
-        default:
-            return Reply::from(WebApi::error(405, QStringLiteral("Only GET, POST, PUT and DELETE are answered.")));
+    for (const auto& [known, name] : methods) {
+        if (request.method() == known)
+            method = name;
     }
+    if (method.isEmpty())
+        return Reply::from(
+            WebApi::error(405, QStringLiteral("Only GET, POST, PUT and DELETE are answered.")));
     if (!isAllowedHost(request.value("Host")))
-        return Reply::from(WebApi::error(421, QStringLiteral("This server answers only to the loopback's names.")));
+        return Reply::from(
+            WebApi::error(421, QStringLiteral("This server answers only to the loopback's names.")));
 
     const bool changes = method == "POST" || method == "PUT" || method == "DELETE";
     if (changes) {
         // No other site's page may act here: browsers send the origin of the page that asks.
         const QByteArray origin = request.value("Origin");
         if (origin.isEmpty())
-            return Reply::from(WebApi::error(403, QStringLiteral("A request that changes something needs an Origin "
-                                                                 "header naming this server.")));
-        const QUrl originUrl(QString::fromLatin1(origin));
-        if (splitHost(originUrl.authority().toLatin1()) != splitHost(request.value("Host")) ||
-            (originUrl.scheme() != QLatin1String("http")))
-            return Reply::from(WebApi::error(403, QStringLiteral("The Origin %1 is not this server.")
-                                                      .arg(QString::fromLatin1(origin))));
+            return Reply::from(
+                WebApi::error(403, QStringLiteral("A request that changes something needs an Origin "
+                                                  "header naming this server.")));
+        if (!isThisServer(origin, request.value("Host")))
+            return foreignOrigin(origin);
         if (request.body().size() > maxBody)
             return Reply::from(WebApi::error(413, QStringLiteral("The body is larger than 64 KiB.")));
     }
@@ -294,10 +314,11 @@ WebServer::Reply WebServer::answer(const QHttpServerRequest& request) {
         QJsonParseError parseError{};
         const QJsonDocument document = QJsonDocument::fromJson(request.body(), &parseError);
         if (!document.isObject())
-            return Reply::from(WebApi::error(400, QStringLiteral("The body must be a JSON object%1.")
-                                                      .arg(parseError.error != QJsonParseError::NoError
-                                                               ? QStringLiteral(" (%1)").arg(parseError.errorString())
-                                                               : QString())));
+            return Reply::from(
+                WebApi::error(400, QStringLiteral("The body must be a JSON object%1.")
+                                       .arg(parseError.error != QJsonParseError::NoError
+                                                ? QStringLiteral(" (%1)").arg(parseError.errorString())
+                                                : QString())));
         apiRequest.body = document.object();
     }
     return Reply::from(m_api.handle(apiRequest));

@@ -42,12 +42,14 @@ public:
     quint16 start(const Address& address, QString* error);
     bool requiresToken() const { return !m_token.isEmpty(); }
 
+    // One answer: status, body, type and any further headers.
+    struct Reply;
+
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
-    struct Reply;
     void takeWebSockets();
     bool hasToken(const QByteArray& authorization, const QByteArray& cookies) const;
     bool isAllowedHost(const QByteArray& host) const;

@@ -74,10 +74,11 @@ std::unique_ptr<WebService> WebService::start(AppObjects& objects, const QString
     QString host = where->host.toString();
     if (where->host.protocol() == QAbstractSocket::IPv6Protocol)
         host = QStringLiteral("[%1]").arg(host);
-    *message = QStringLiteral("web page on http://%1:%2/%3")
-                   .arg(host)
-                   .arg(service->m_port)
-                   .arg(token.isEmpty() ? QString()
-                                        : QStringLiteral(" (token required: orvanta-rss --web-token prints it)"));
+    *message =
+        QStringLiteral("web page on http://%1:%2/%3")
+            .arg(host)
+            .arg(service->m_port)
+            .arg(token.isEmpty() ? QString()
+                                 : QStringLiteral(" (token required: orvanta-rss --web-token prints it)"));
     return service;
 }

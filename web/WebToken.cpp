@@ -33,8 +33,9 @@ std::optional<QByteArray> WebToken::loadOrCreate(const QString& path, QString* e
     struct stat info {};
     if (::stat(name.constData(), &info) == 0) {
         if ((info.st_mode & 077) != 0) {
-            SystemLog::write(QStringLiteral("WebToken::loadOrCreate: %1 was readable by others; now the owner's only")
-                                 .arg(path));
+            SystemLog::write(
+                QStringLiteral("WebToken::loadOrCreate: %1 was readable by others; now the owner's only")
+                    .arg(path));
             ::chmod(name.constData(), 0600);
         }
         const std::optional<QByteArray> text = SmallFile::read(path, 256, error);
@@ -43,7 +44,8 @@ std::optional<QByteArray> WebToken::loadOrCreate(const QString& path, QString* e
         const QByteArray token = text->trimmed();
         if (!isToken(token)) {
             if (error)
-                *error = QStringLiteral("%1 does not hold a token; remove it to have a new one made").arg(path);
+                *error =
+                    QStringLiteral("%1 does not hold a token; remove it to have a new one made").arg(path);
             return std::nullopt;
         }
         return token;
@@ -52,19 +54,20 @@ std::optional<QByteArray> WebToken::loadOrCreate(const QString& path, QString* e
     QDir().mkpath(QFileInfo(path).absolutePath());
     quint32 words[8];
     QRandomGenerator::system()->fillRange(words);
-    const QByteArray token =
-        QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+    const QByteArray token = QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
     // Made with its narrow mode from the start: no moment where another user could open it.
     UniqueFd fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd) {
         if (error)
-            *error = QStringLiteral("cannot make %1: %2").arg(path, QString::fromLocal8Bit(::strerror(errno)));
+            *error =
+                QStringLiteral("cannot make %1: %2").arg(path, QString::fromLocal8Bit(::strerror(errno)));
         return std::nullopt;
     }
     const QByteArray line = token + '\n';
     if (::write(fd.get(), line.constData(), size_t(line.size())) != line.size() || ::fsync(fd.get()) != 0) {
         if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(::strerror(errno)));
+            *error =
+                QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(::strerror(errno)));
         fd = UniqueFd();
         ::unlink(name.constData());
         return std::nullopt;

@@ -73,7 +73,8 @@ Figures measure(BoardSimulator& board, qint64 pid, quint16 port, int viewers, in
             const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
             if (message.value(QStringLiteral("type")).toString() != QLatin1String("frame"))
                 return;
-            const double now = double(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+            const double now =
+                double(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
             figures.lags.push_back(now / 1000.0 - message.value(QStringLiteral("t")).toDouble());
             ++figures.frames;
         });
@@ -108,8 +109,8 @@ int main(int argc, char** argv) {
     BoardSimulator board(options);
     SampleFeedServer feeds;
     if (!board.start() || !feeds.start(ResourceLocator::path(QStringLiteral("samples")))) {
-        std::fprintf(stderr, "bench_live_viewers: no board or no feeds: %s %s\n", qPrintable(board.errorString()),
-                     qPrintable(feeds.errorString()));
+        std::fprintf(stderr, "bench_live_viewers: no board or no feeds: %s %s\n",
+                     qPrintable(board.errorString()), qPrintable(feeds.errorString()));
         return 1;
     }
     {
@@ -154,10 +155,13 @@ int main(int argc, char** argv) {
     std::printf("%d s each, board at speed 1 (8 ms a column), 19200 baud\n", seconds);
     std::printf("no viewers:  underruns %lld   CPU %.3f of a core\n", static_cast<long long>(quiet.underruns),
                 quiet.cpuPerSecond);
-    std::printf("50 viewers:  underruns %lld   CPU %.3f of a core   frames %lld   lag p50 %.1f ms  p99 %.1f ms\n",
-                static_cast<long long>(watched.underruns), watched.cpuPerSecond,
-                static_cast<long long>(watched.frames), percentile(watched.lags, 0.5), percentile(watched.lags, 0.99));
-    std::printf("CPU with viewers - without: %+.3f of a core (goal <= +0.10); underruns goal 0; p99 goal < 100 ms\n",
-                watched.cpuPerSecond - quiet.cpuPerSecond);
+    std::printf(
+        "50 viewers:  underruns %lld   CPU %.3f of a core   frames %lld   lag p50 %.1f ms  p99 %.1f ms\n",
+        static_cast<long long>(watched.underruns), watched.cpuPerSecond,
+        static_cast<long long>(watched.frames), percentile(watched.lags, 0.5),
+        percentile(watched.lags, 0.99));
+    std::printf(
+        "CPU with viewers - without: %+.3f of a core (goal <= +0.10); underruns goal 0; p99 goal < 100 ms\n",
+        watched.cpuPerSecond - quiet.cpuPerSecond);
     return 0;
 }

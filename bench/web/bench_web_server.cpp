@@ -55,9 +55,9 @@ double millis(const QString& value, const QString& unit) {
 Figures drive(quint16 port, int seconds) {
     QProcess wrk;
     const double cpuBefore = cpuSeconds();
-    wrk.start(QStringLiteral("wrk"), {QStringLiteral("-t2"), QStringLiteral("-c50"),
-                                      QStringLiteral("-d%1s").arg(seconds), QStringLiteral("--latency"),
-                                      QStringLiteral("http://127.0.0.1:%1/api/state").arg(port)});
+    wrk.start(QStringLiteral("wrk"),
+              {QStringLiteral("-t2"), QStringLiteral("-c50"), QStringLiteral("-d%1s").arg(seconds),
+               QStringLiteral("--latency"), QStringLiteral("http://127.0.0.1:%1/api/state").arg(port)});
     while (!wrk.waitForFinished(1))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double cpu = cpuSeconds() - cpuBefore;
@@ -77,9 +77,8 @@ Figures drive(quint16 port, int seconds) {
 
 MHD_Result answer(void*, MHD_Connection* connection, const char*, const char*, const char*, const char*,
                   size_t*, void**) {
-    MHD_Response* response =
-        MHD_create_response_from_buffer(size_t(body.size()), const_cast<char*>(body.constData()),
-                                        MHD_RESPMEM_PERSISTENT);
+    MHD_Response* response = MHD_create_response_from_buffer(
+        size_t(body.size()), const_cast<char*>(body.constData()), MHD_RESPMEM_PERSISTENT);
     MHD_add_response_header(response, "Content-Type", "application/json");
     const MHD_Result result = MHD_queue_response(connection, MHD_HTTP_OK, response);
     MHD_destroy_response(response);
@@ -87,8 +86,8 @@ MHD_Result answer(void*, MHD_Connection* connection, const char*, const char*, c
 }
 
 void print(const char* name, const Figures& f) {
-    std::printf("%-22s %10.0f req/s   p99 %7.2f ms   CPU %6.3f s per 1000 answers\n", name, f.requestsPerSecond,
-                f.p99Ms, f.cpuPerThousand);
+    std::printf("%-22s %10.0f req/s   p99 %7.2f ms   CPU %6.3f s per 1000 answers\n", name,
+                f.requestsPerSecond, f.p99Ms, f.cpuPerThousand);
 }
 
 }  // namespace
@@ -102,16 +101,15 @@ int main(int argc, char** argv) {
     }
 
     QHttpServer qt;
-    qt.route(QStringLiteral("/api/state"), [] {
-        return QHttpServerResponse(QByteArrayLiteral("application/json"), body);
-    });
+    qt.route(QStringLiteral("/api/state"),
+             [] { return QHttpServerResponse(QByteArrayLiteral("application/json"), body); });
     const quint16 qtPort = qt.listen(QHostAddress::LocalHost, 0);
     const Figures qtFigures = drive(qtPort, seconds);
 
     const unsigned threads = std::max(2u, std::thread::hardware_concurrency() / 4);
-    MHD_Daemon* daemon = MHD_start_daemon(
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr, &answer, nullptr,
-        MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT, 1000u, MHD_OPTION_END);
+    MHD_Daemon* daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr,
+                                          nullptr, &answer, nullptr, MHD_OPTION_THREAD_POOL_SIZE, threads,
+                                          MHD_OPTION_CONNECTION_LIMIT, 1000u, MHD_OPTION_END);
     if (!daemon) {
         std::fprintf(stderr, "bench_web_server: libmicrohttpd did not start\n");
         return 1;
@@ -120,14 +118,15 @@ int main(int argc, char** argv) {
     const Figures mhdFigures = drive(mhdPort, seconds);
     MHD_stop_daemon(daemon);
 
-    std::printf("50 connections, %d s each, answer of %lld bytes\n", seconds, static_cast<long long>(body.size()));
+    std::printf("50 connections, %d s each, answer of %lld bytes\n", seconds,
+                static_cast<long long>(body.size()));
     print("Qt HTTP Server", qtFigures);
     char label[64];
     std::snprintf(label, sizeof label, "libmicrohttpd (%u thr)", threads);
     print(label, mhdFigures);
     if (mhdFigures.requestsPerSecond > 0)
         std::printf("Qt / libmicrohttpd: %.2f x the rate, %.2f x the p99, %.2f x the CPU per answer\n",
-                    qtFigures.requestsPerSecond / mhdFigures.requestsPerSecond, qtFigures.p99Ms / mhdFigures.p99Ms,
-                    qtFigures.cpuPerThousand / mhdFigures.cpuPerThousand);
+                    qtFigures.requestsPerSecond / mhdFigures.requestsPerSecond,
+                    qtFigures.p99Ms / mhdFigures.p99Ms, qtFigures.cpuPerThousand / mhdFigures.cpuPerThousand);
     return 0;
 }

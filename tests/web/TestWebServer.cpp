@@ -24,7 +24,8 @@ QJsonObject jsonOf(const httplib::Result& result) {
 
 // Column words of the dots orvanta-render prints for text ("o" lit), bit 15 the top row.
 std::vector<std::uint16_t> renderedColumns(const QString& text) {
-    const ProgramRun run = runProgram(QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-render/orvanta-render"), {text});
+    const ProgramRun run =
+        runProgram(QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-render/orvanta-render"), {text});
     std::vector<std::uint16_t> columns;
     const QStringList rows = run.lines().filter(QRegularExpression("^[o.]+$"));
     if (run.exitCode != 0 || rows.isEmpty())
@@ -146,7 +147,8 @@ TEST_F(WebServerTest, EachReadingEndpointAnswersJson) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->body.find("<canvas id=\"board\""), std::string::npos);
-    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'self'"), std::string::npos);
+    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'self'"),
+              std::string::npos);
 }
 
 TEST_F(WebServerTest, ErrorsAreJsonWithTheirStatusAndASentence) {
@@ -164,24 +166,32 @@ TEST_F(WebServerTest, ErrorsAreJsonWithTheirStatusAndASentence) {
         {"live view without upgrade", [&] { return client->Get("/api/live"); }, 426},
         {"no origin", [&] { return client->Post("/api/read", "{}", "application/json"); }, 403},
         {"other site's origin",
-         [&] { return client->Post("/api/display", {{"Origin", "http://evil.example"}}, R"({"run":false})",
-                                   "application/json"); },
+         [&] {
+             return client->Post("/api/display", {{"Origin", "http://evil.example"}}, R"({"run":false})",
+                                 "application/json");
+         },
          403},
         {"body over 64 KiB", [&] { return post("/api/messages", "{\"text\":\"" + big + "\"}"); }, 413},
         {"not json", [&] { return post("/api/messages", "text=hello"); }, 400},
         {"push without text", [&] { return post("/api/messages", R"({"times":2})"); }, 400},
         {"push times 11", [&] { return post("/api/messages", R"({"text":"a","times":11})"); }, 400},
         {"push times 0", [&] { return post("/api/messages", R"({"text":"a","times":0})"); }, 400},
-        {"push end time past", [&] { return post("/api/messages", R"({"text":"a","until":"2001-01-01T00:00:00Z"})"); },
+        {"push end time past",
+         [&] { return post("/api/messages", R"({"text":"a","until":"2001-01-01T00:00:00Z"})"); }, 400},
+        {"push only control characters", [&] { return post("/api/messages", R"({"text":"\u0007\u001b"})"); },
          400},
-        {"push only control characters", [&] { return post("/api/messages", R"({"text":"\u0007\u001b"})"); }, 400},
         {"speed out of range", [&] { return post("/api/display", R"({"speed":10})"); }, 400},
         {"brightness not a number", [&] { return post("/api/display", R"({"brightness":"max"})"); }, 400},
         {"feed without address", [&] { return post("/api/feeds", R"({"enabled":true})"); }, 400},
         {"feed of another scheme", [&] { return post("/api/feeds", R"({"address":"gopher://x/"})"); }, 400},
-        {"edit of no feed", [&] { return client->Put("/api/feeds/7", originHeaders(), "{}", "application/json"); }, 404},
+        {"edit of no feed",
+         [&] { return client->Put("/api/feeds/7", originHeaders(), "{}", "application/json"); }, 404},
         {"delete of no feed", [&] { return client->Delete("/api/feeds/7", originHeaders()); }, 404},
-        {"another host name", [&] { return client->Get("/api/state", {{"Host", "evil.example:80"}}); }, 421},
+        {"another host name",
+         [&] {
+             return client->Get("/api/state", {{"Host", "evil.example:80"}});
+         },
+         421},
     };
     for (const Case& c : cases) {
         const httplib::Result result = c.send();
@@ -212,7 +222,8 @@ TEST_F(WebServerTest, APushedMessageReachesTheWireAsTheRenderedDotsAndIsDone) {
     start("0");
     ASSERT_TRUE(waitForState([](const QJsonObject& s) { return s.value("state").toString() == "showing"; }));
     // A control character and a character without a Shift-JIS form never reach the board.
-    const httplib::Result pushed = post("/api/messages", R"({"text":"Ferry\u0007 at 5 \ud83d\ude00","times":2})");
+    const httplib::Result pushed =
+        post("/api/messages", R"({"text":"Ferry\u0007 at 5 \ud83d\ude00","times":2})");
     ASSERT_TRUE(pushed);
     ASSERT_EQ(pushed->status, 202) << pushed->body;
     const QString shownText = jsonOf(pushed).value("text").toString();
@@ -220,7 +231,8 @@ TEST_F(WebServerTest, APushedMessageReachesTheWireAsTheRenderedDotsAndIsDone) {
 
     const QString expected = hexWords(renderedColumns(shownText));
     ASSERT_FALSE(expected.isEmpty());
-    ASSERT_TRUE(h.board->waitFor([&] { return wireWords(h.board->receivedLines()).count(expected) >= 2; }, 60s))
+    ASSERT_TRUE(
+        h.board->waitFor([&] { return wireWords(h.board->receivedLines()).count(expected) >= 2; }, 60s))
         << "the pushed text's dots did not reach the board twice";
     ASSERT_TRUE(waitForState([](const QJsonObject& s) {
         const QJsonArray pushes = s.value("pushes").toArray();
@@ -278,7 +290,8 @@ TEST_F(WebServerTest, BeyondTheLoopbackEveryRequestShowsTheToken) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", h.home.configHome());
     env.insert("HOME", h.home.path());
-    const ProgramRun printed = runProgram(QStringLiteral(ORVANTA_BINARY_DIR "/app/orvanta-rss"), {"--web-token"}, env);
+    const ProgramRun printed =
+        runProgram(QStringLiteral(ORVANTA_BINARY_DIR "/app/orvanta-rss"), {"--web-token"}, env);
     EXPECT_EQ(printed.exitCode, 0);
     EXPECT_EQ(printed.out.trimmed().toStdString(), token);
 
@@ -303,7 +316,8 @@ TEST_F(WebServerTest, BeyondTheLoopbackEveryRequestShowsTheToken) {
     // The live view asks for it too: without it the socket is closed before any frame.
     QWebSocket refused;
     QStringList received;
-    QObject::connect(&refused, &QWebSocket::textMessageReceived, [&](const QString& m) { received.append(m); });
+    QObject::connect(&refused, &QWebSocket::textMessageReceived,
+                     [&](const QString& m) { received.append(m); });
     refused.open(QUrl(QString("ws://127.0.0.1:%1/api/live").arg(port)));
     bool failed = false;
     QObject::connect(&refused, &QWebSocket::disconnected, [&] { failed = true; });
@@ -313,7 +327,8 @@ TEST_F(WebServerTest, BeyondTheLoopbackEveryRequestShowsTheToken) {
     QWebSocket allowed;
     QNetworkRequest request(QUrl(QString("ws://127.0.0.1:%1/api/live").arg(port)));
     request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(token));
-    QObject::connect(&allowed, &QWebSocket::textMessageReceived, [&](const QString& m) { received.append(m); });
+    QObject::connect(&allowed, &QWebSocket::textMessageReceived,
+                     [&](const QString& m) { received.append(m); });
     allowed.open(request);
     EXPECT_TRUE(AppHarness::waitFor([&] { return !received.isEmpty(); }));
 }
@@ -334,11 +349,14 @@ TEST_F(WebServerTest, TheLiveViewShowsTheBoardsOwnDotsAndTakesAtMost32Viewers) {
             lastFrame[std::size_t(i / 2)] = std::uint16_t((quint8(words[i]) << 8) | quint8(words[i + 1]));
     });
     viewer.open(live);
-    ASSERT_TRUE(AppHarness::waitFor([&] {
-        const std::vector<std::uint16_t> board = h.board->shownColumns();
-        const bool lit = std::any_of(board.begin(), board.end(), [](std::uint16_t w) { return w != 0; });
-        return lit && h.board->status().scrollMode == 0 && lastFrame == board;
-    }, 60s)) << "the live frame never matched the board's still picture";
+    ASSERT_TRUE(AppHarness::waitFor(
+        [&] {
+            const std::vector<std::uint16_t> board = h.board->shownColumns();
+            const bool lit = std::any_of(board.begin(), board.end(), [](std::uint16_t w) { return w != 0; });
+            return lit && h.board->status().scrollMode == 0 && lastFrame == board;
+        },
+        60s))
+        << "the live frame never matched the board's still picture";
 
     std::vector<std::unique_ptr<QWebSocket>> more;
     for (int i = 0; i < 32; ++i) {
@@ -348,7 +366,8 @@ TEST_F(WebServerTest, TheLiveViewShowsTheBoardsOwnDotsAndTakesAtMost32Viewers) {
     // 31 more are taken; the one over the limit is closed with a reason.
     EXPECT_TRUE(AppHarness::waitFor([&] {
         return std::count_if(more.begin(), more.end(), [](const auto& s) {
-                   return s->state() == QAbstractSocket::UnconnectedState && s->closeCode() != QWebSocketProtocol::CloseCodeNormal;
+                   return s->state() == QAbstractSocket::UnconnectedState &&
+                          s->closeCode() != QWebSocketProtocol::CloseCodeNormal;
                }) == 1;
     }));
     EXPECT_EQ(viewer.state(), QAbstractSocket::ConnectedState);

@@ -28,7 +28,6 @@ const char usage[] =
     "Diagnostics go to stderr. The exit status is 0 when every feed was read, else the\n"
     "highest result; 64 for a usage error.\n";
 
-
 void print(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
@@ -118,8 +117,9 @@ int main(int argc, char** argv) {
         reader.setName(reader.readName(once));
         const int result = reader.readHeadlines(once);
         if (result != ReadOK)
-            print(stderr,
-                  QStringLiteral("orvanta-feed: %1: %2\n").arg(address, QLatin1String(readResultText(result))));
+            print(
+                stderr,
+                QStringLiteral("orvanta-feed: %1: %2\n").arg(address, QLatin1String(readResultText(result))));
         worst = std::max(worst, result);
         const DefaultsRecord feed = feedRecord(reader, result);
         print(stdout, json ? QString::fromUtf8(DefaultsStore::serializeLine(feed) + '\n') : textReport(feed));
