@@ -13,6 +13,7 @@
 
 #include "app/AppHarness.h"
 #include "support/ProgramRun.h"
+#include "web/WebServer.h"
 
 namespace {
 
@@ -55,6 +56,40 @@ QString hexWords(const std::vector<std::uint16_t>& columns) {
     for (const std::uint16_t word : columns)
         hex += QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0'));
     return hex;
+}
+
+TEST(WebServerAddress, ReadsPortsAndAddresses) {
+    struct Case {
+        const char* text;
+        const char* host;  // empty: refused
+        int port;
+    };
+    const std::vector<Case> cases = {
+        {"8686", "127.0.0.1", 8686},
+        {"0", "127.0.0.1", 0},
+        {"0.0.0.0:8686", "0.0.0.0", 8686},
+        {"localhost:80", "127.0.0.1", 80},
+        {"[::1]:8686", "::1", 8686},
+        {"[::]:0", "::", 0},
+        {"65536", "", 0},
+        {"-1", "", 0},
+        {"web", "", 0},
+        {"example.org:80", "", 0},
+        {"[::1]", "", 0},
+        {"1.2.3.4:", "", 0},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const std::optional<WebServer::Address> address = WebServer::parseAddress(c.text, &error);
+        if (*c.host == 0) {
+            EXPECT_FALSE(address) << c.text;
+            EXPECT_FALSE(error.isEmpty()) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(address) << c.text << ": " << error.toStdString();
+        EXPECT_EQ(address->host, QHostAddress(QString::fromLatin1(c.host))) << c.text;
+        EXPECT_EQ(address->port, c.port) << c.text;
+    }
 }
 
 // orvanta-rss --headless --web ... in a process of its own, on the simulated board, with a home
