@@ -27,7 +27,7 @@ DocumentError curlError(CURLcode code, const QString& message) {
 
 DocumentBatch::DocumentBatch(QList<FetchRequest> requests) : DocumentBatch(std::move(requests), Limits{}) {}
 
-DocumentBatch::DocumentBatch(QList<FetchRequest> requests, Limits limits)
+DocumentBatch::DocumentBatch(QList<FetchRequest> requests, Limits limits, std::stop_token stop)
     : m_requests(std::move(requests)),
       m_limits{std::max(1, limits.maxTransfers), std::max(1, limits.maxPerHost), limits.maxHeldBytes},
       m_fetchLimits(DocumentFetcher::limits()),
@@ -41,16 +41,23 @@ DocumentBatch::DocumentBatch(QList<FetchRequest> requests, Limits limits)
         return;
     }
     m_thread = std::thread([this] { run(); });
+    if (stop.stop_possible())
+        m_onStop.emplace(std::move(stop), [this] { abort(); });
 }
 
 DocumentBatch::~DocumentBatch() {
-    m_cancel = true;
-    if (m_multi)
-        curl_multi_wakeup(m_multi);
+    m_onStop.reset();
+    abort();
     if (m_thread.joinable())
         m_thread.join();
     if (m_multi)
         curl_multi_cleanup(m_multi);
+}
+
+void DocumentBatch::abort() {
+    m_cancel = true;
+    if (m_multi)
+        curl_multi_wakeup(m_multi);
 }
 
 void DocumentBatch::finishSlot(qsizetype index, std::optional<FetchedDocument> document,
@@ -208,9 +215,9 @@ void DocumentBatch::run() {
         curl_multi_remove_handle(multi, a.easy);
         curl_easy_cleanup(a.easy);
         finishSlot(a.index, std::nullopt,
-                   curlError(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("the read was abandoned")));
+                   curlError(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("the read was stopped")));
     }
     for (const qsizetype index : pending)
         finishSlot(index, std::nullopt,
-                   curlError(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("the read was abandoned")));
+                   curlError(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("the read was stopped")));
 }

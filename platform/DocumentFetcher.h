@@ -4,6 +4,7 @@
 #include <QString>
 #include <chrono>
 #include <optional>
+#include <stop_token>
 
 #include "platform/DocumentError.h"
 
@@ -60,6 +61,23 @@ public:
     static void resetLimits();
 
     static QByteArray userAgent();
+
+    // While it lives, every fetch on this thread gives up when stop is requested: one about to
+    // start is refused, one running is aborted within about a second. Scopes nest.
+    class StopScope {
+    public:
+        explicit StopScope(std::stop_token stop);
+        ~StopScope();
+        StopScope(const StopScope&) = delete;
+        StopScope& operator=(const StopScope&) = delete;
+
+    private:
+        std::stop_token m_previous;
+    };
+    // The stop of this thread's innermost scope (none outside one).
+    static std::stop_token threadStop();
+    // The failure a stopped read answers.
+    static DocumentError stoppedError();
 
     // The address as libcurl gets it: a non-ASCII address in its encoded form (punycode host,
     // percent-encoded path and query); an ASCII one as written.

@@ -103,6 +103,7 @@ protected:
     }
     QStringList stored() {
         QStringList out;
+        h.store().flush();
         DefaultsStore reread(h.home.defaultsPath());
         for (const QVariant& entry : reread.object(RSSList::SiteAddressesKey).toList())
             out.append(toRecord(entry).value(RSSList::AddressKey).toString());
@@ -262,6 +263,7 @@ TEST_F(FeedListEditingTest, HeaderClickInvertsEachSwitch) {
     ASSERT_EQ(switches(), (QList<bool>{true, false, true}));
     clickHeader(RSSListModel::ValidateColumn);
     EXPECT_EQ(switches(), (QList<bool>{false, true, false}));
+    h.store().flush();
     DefaultsStore reread(h.home.defaultsPath());
     const QVariantList entries = reread.object(RSSList::SiteAddressesKey).toList();
     ASSERT_EQ(entries.size(), 3);

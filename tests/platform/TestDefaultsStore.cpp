@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <functional>
@@ -34,10 +39,41 @@ void writeAll(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// The names renamed into a folder: every save of the store ends in one such rename.
+class FolderWatch {
+public:
+    explicit FolderWatch(const QString& folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        QDir().mkpath(folder);
+        inotify_add_watch(m_fd.get(), QFile::encodeName(folder).constData(), IN_MOVED_TO);
+    }
+    // What arrived since the last call, waiting up to wait for the first arrival.
+    QStringList arrivals(std::chrono::milliseconds wait = std::chrono::milliseconds(0)) {
+        QStringList names;
+        pollfd ready{m_fd.get(), POLLIN, 0};
+        if (poll(&ready, 1, int(wait.count())) <= 0)
+            return names;
+        alignas(inotify_event) char buffer[64 * 1024];
+        ssize_t n = 0;
+        while ((n = read(m_fd.get(), buffer, sizeof buffer)) > 0) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len > 0)
+                    names.append(QFile::decodeName(event->name));
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return names;
+    }
+
+private:
+    UniqueFd m_fd;
+};
+
 class DefaultsStoreTest : public ::testing::Test {
 protected:
     TempHome home;
     QString path = home.defaultsPath();
+    QString folder = QFileInfo(path).absolutePath();
 };
 
 TEST_F(DefaultsStoreTest, RegisteredDefaultsAnswerAndAreNeverWritten) {
@@ -126,14 +162,19 @@ TEST_F(DefaultsStoreTest, AFileFromBeforeTheLibraryIsWrittenBackByteForByte) {
     EXPECT_EQ(toRecord(nested.value("Zeta")).value("List").toList().size(), 5);
     EXPECT_FALSE(store.object("ListWithNull").toList().at(1).isValid());
 
-    store.setBool("Touched", true);  // a change, so that flush writes
-    store.removeObject("Touched");
+    ASSERT_EQ(store.object("LastRSSMessages").toList().size(), 2);
     ASSERT_TRUE(store.flush());
-    EXPECT_EQ(readAll(path), before);
+    // The message list has moved to a file of its own; everything else is as it was.
+    const qsizetype from = before.indexOf("  \"LastRSSMessages\": [");
+    const qsizetype to = before.indexOf("\n  ],\n", from) + 6;
+    ASSERT_GT(from, 0);
+    EXPECT_EQ(readAll(path), before.left(from) + before.mid(to));
+    const auto old = DefaultsStore::parse(before);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(readAll(store.messagesFilePath()),
+              DefaultsStore::serialize({{"LastRSSMessages", old->value("LastRSSMessages")}}));
 
-    const auto parsed = DefaultsStore::parse(before);
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(DefaultsStore::serialize(*parsed), before);
+    EXPECT_EQ(DefaultsStore::serialize(*old), before);
 }
 
 TEST_F(DefaultsStoreTest, OneLineFormKeepsTheSameSpelling) {
@@ -516,6 +557,281 @@ TEST_F(DefaultsStoreTest, StandardStoreFollowsXdgConfigHome) {
     DefaultsStore::standard().setBool("Flag", true);
     ASSERT_TRUE(DefaultsStore::standard().flush());
     EXPECT_TRUE(QFile::exists(path));
+}
+
+// Pipes, devices and links to them: reading would hang or never end, replacing would be wrong.
+TEST_F(DefaultsStoreTest, WhatIsNoRegularFileIsNeitherReadNorReplaced) {
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::function<bool()> stillThere;
+    };
+    const QString fifo = home.path() + "/pipe";
+    const Case cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         [&] {
+             struct stat st {};
+             return lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+         }},
+        {"a link to /dev/zero", [&] { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
+         [&] { return QFileInfo(path).symLinkTarget() == "/dev/zero"; }},
+        {"a link to a pipe",
+         [&] {
+             ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+             ASSERT_TRUE(QFile::link(fifo, path));
+         },
+         [&] { return QFileInfo(path).symLinkTarget() == fifo && QFileInfo(fifo).exists(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(folder);
+        c.plant();
+        SystemLog::Capture log;
+        {
+            DefaultsStore store(path);
+            store.registerDefaults({{"Count", 7}});
+            EXPECT_EQ(store.integerForKey("Count"), 7);
+            EXPECT_TRUE(log.contains("is not a regular file")) << log.lines().join('\n').toStdString();
+            store.setInteger("Count", 4);
+            EXPECT_FALSE(store.flush());
+            EXPECT_EQ(store.integerForKey("Count"), 4);  // kept for the rest of the run
+        }
+        EXPECT_TRUE(c.stillThere());
+        EXPECT_EQ(QDir(folder).entryList({"defaults.json.*"}, QDir::AllEntries | QDir::System),
+                  QStringList());
+        QFile::remove(path);
+        QFile::remove(fifo);
+    }
+}
+
+TEST_F(DefaultsStoreTest, AFileBeyondTheSizeLimitIsMovedAsideUnread) {
+    writeAll(path, "{}");
+    ASSERT_EQ(truncate(QFile::encodeName(path).constData(), (qint64(256) << 20) + 1), 0);  // sparse
+    SystemLog::Capture log;
+    DefaultsStore store(path);
+    EXPECT_TRUE(log.contains("is larger than 268435456 bytes"));
+    EXPECT_EQ(QDir(folder).entryList({"defaults.json.corrupt-*"}).size(), 1);
+    store.setInteger("Count", 4);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(DefaultsStore(path).integerForKey("Count"), 4);
+}
+
+// A user who locked the file means it: it is read, never replaced, and the log says so once.
+TEST_F(DefaultsStoreTest, AReadOnlyFileIsLeftAsItIsAndLoggedOnce) {
+    const QByteArray locked = "{\n  \"Count\": 3\n}\n";
+    writeAll(path, locked);
+    ASSERT_TRUE(QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    SystemLog::Capture log;
+    {
+        DefaultsStore store(path);
+        EXPECT_EQ(store.integerForKey("Count"), 3);
+        store.setInteger("Count", 4);
+        EXPECT_FALSE(store.flush());
+        store.setInteger("Count", 5);
+        EXPECT_FALSE(store.flush());
+        EXPECT_EQ(store.integerForKey("Count"), 5);
+    }
+    EXPECT_EQ(log.lines().filter("settings cannot be saved").size(), 1)
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(readAll(path), locked);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+
+    // A file the user opened to the group stays so when it is replaced.
+    ASSERT_TRUE(QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    DefaultsStore store(path);
+    store.setInteger("Count", 6);
+    ASSERT_TRUE(store.flush());
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(DefaultsStoreTest, SettingTheStoredValueWritesNothing) {
+    const DefaultsRecord entry{{"Address", QStringLiteral("http://a/")}, {"Validate", true}};
+    DefaultsStore store(path);
+    store.setBool("Flag", true);
+    store.setInteger("Count", 1);
+    store.setObject("Name", QStringLiteral("名前"));
+    store.setObject("Widths", QVariantList{1.0, 2.5});
+    store.setObject("Entries", QVariantList{toVariant(entry)});
+    ASSERT_TRUE(store.flush());
+    FolderWatch watch(folder);
+    QSignalSpy changed(&store, &DefaultsStore::valueChanged);
+
+    store.setBool("Flag", true);
+    store.setInteger("Count", 1);
+    store.setObject("Name", QStringLiteral("名前"));
+    store.setObject("Widths", QVariantList{1.0, 2.5});
+    store.setObject("Entries", QVariantList{toVariant(DefaultsRecord{entry})});
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(watch.arrivals(), QStringList());
+
+    // What the file would spell differently is a change: 1.0 for 1, -0.0 for 0.0.
+    store.setFloat("Count", 1.0);
+    store.setObject("Widths", QVariantList{-0.0, 2.5});
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(watch.arrivals(), QStringList{"defaults.json"});
+    EXPECT_TRUE(readAll(path).contains("\"Count\": 1.0"));
+}
+
+TEST_F(DefaultsStoreTest, ChangesWithinTheDelayBecomeOneWrite) {
+    FolderWatch watch(folder);
+    {
+        DefaultsStore store(path);
+        store.setSaveDelay(std::chrono::hours(1));
+        for (int i = 0; i < 100; ++i)
+            store.setInteger(QStringLiteral("Key%1").arg(i % 10), i);
+        EXPECT_FALSE(QFile::exists(path)) << "nothing before the delay is over";
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(watch.arrivals(), QStringList{"defaults.json"});
+        EXPECT_EQ(DefaultsStore(path).integerForKey("Key9"), 99);
+    }
+    // With the usual delay the writer saves by itself, once for everything set in one go.
+    DefaultsStore store(path);
+    for (int i = 0; i < 100; ++i)
+        store.setInteger(QStringLiteral("Key%1").arg(i % 10), 1000 + i);
+    EXPECT_EQ(watch.arrivals(std::chrono::seconds(30)), QStringList{"defaults.json"});
+    EXPECT_EQ(DefaultsStore(path).integerForKey("Key9"), 1099);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(watch.arrivals(), QStringList());
+}
+
+TEST_F(DefaultsStoreTest, APreferenceChangeLeavesTheMessageFileAlone) {
+    FolderWatch watch(folder);
+    DefaultsStore store(path);
+    store.setObject("LastRSSMessages", QVariantList{toVariant(DefaultsRecord{{"HeadlineString", "h"}})});
+    store.setInteger("OlderHours", 48);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(watch.arrivals(), QStringList({"messages.json", "defaults.json"}));
+    store.setInteger("OlderHours", 24);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(watch.arrivals(), QStringList{"defaults.json"});
+    EXPECT_FALSE(readAll(path).contains("LastRSSMessages"));
+    EXPECT_EQ(DefaultsStore(path).object("LastRSSMessages").toList().size(), 1);
+}
+
+// kill -9 while the writer saves over and over: each file is the old one or the new one, whole.
+TEST_F(DefaultsStoreTest, AKillAtAnyMomentLeavesEachFileWhole) {
+    const QString messages = folder + "/messages.json";
+    for (const int saves : {1, 2, 5, 11, 23, 47}) {
+        SCOPED_TRACE(saves);
+        FolderWatch watch(folder);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Changes as fast as they come, saves as fast as the disk takes them.
+            DefaultsStore store(path);
+            store.setSaveDelay(std::chrono::milliseconds(0));
+            for (qint64 i = 1; i < 10'000'000; ++i) {
+                QVariantList list;
+                for (int k = 0; k < 200; ++k)
+                    list.append(toVariant(DefaultsRecord{{"HeadlineString", QString::number(i)}, {"N", k}}));
+                store.setInteger("Before", i);
+                store.setObject("LastRSSMessages", list);
+                store.setObject("Text", QString(int(i % 4000), u'x'));
+                store.setInteger("After", i);
+            }
+            _exit(0);
+        }
+        int seen = 0;
+        for (int wait = 0; seen < saves && wait < 300; ++wait)
+            seen += int(watch.arrivals(std::chrono::milliseconds(100)).count("defaults.json"));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_GE(seen, saves);
+
+        const auto own = DefaultsStore::parse(readAll(path));
+        ASSERT_TRUE(own) << "defaults.json is torn";
+        const qint64 after = own->value("After").toLongLong();
+        const qint64 before = own->value("Before").toLongLong();
+        EXPECT_TRUE(after == before || after == before - 1) << before << " " << after;
+        const auto list = DefaultsStore::parse(readAll(messages));
+        if (QFile::exists(messages)) {
+            ASSERT_TRUE(list) << "messages.json is torn";
+            const QVariantList entries = list->value("LastRSSMessages").toList();
+            ASSERT_EQ(entries.size(), 200);
+            EXPECT_EQ(toRecord(entries.last()).value("HeadlineString"),
+                      toRecord(entries.first()).value("HeadlineString"));
+        }
+        // The next start clears what the killed writer left half done.
+        DefaultsStore next(path);
+        EXPECT_EQ(next.integerForKey("After"), after);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(".json."), QStringList());
+    }
+}
+
+// A store written before the message list had its own file: read as before, moved over once.
+TEST_F(DefaultsStoreTest, TheMessageListOfAnOlderStoreMovesToItsOwnFileOnce) {
+    const QByteArray before =
+        readAll(QStringLiteral(ORVANTA_TEST_DATA_DIR "/defaults/written-before-the-library.json"));
+    const QVariant list = DefaultsStore::parse(before)->value("LastRSSMessages");
+    ASSERT_EQ(list.toList().size(), 2);
+    writeAll(path, before);
+    {
+        SystemLog::Capture log;
+        DefaultsStore store(path);
+        EXPECT_EQ(store.object("LastRSSMessages"), list);
+        EXPECT_TRUE(log.contains("LastRSSMessages moves from"));
+    }  // saved on the way out, as at quit
+    EXPECT_EQ(DefaultsStore::parse(readAll(folder + "/messages.json"))->value("LastRSSMessages"), list);
+    EXPECT_FALSE(readAll(path).contains("LastRSSMessages"));
+
+    SystemLog::Capture log;
+    DefaultsStore again(path);
+    EXPECT_EQ(again.object("LastRSSMessages"), list);
+    EXPECT_EQ(again.integerForKey("OlderHours"), 72);
+    EXPECT_FALSE(log.contains("moves from"));
+}
+
+// Until the message file holds the list, the store keeps it: a list is never in neither file.
+TEST_F(DefaultsStoreTest, AMessageFileThatCannotBeWrittenLeavesTheListInTheStore) {
+    const QVariantList list{toVariant(DefaultsRecord{{"HeadlineString", "kept"}})};
+    writeAll(path, DefaultsStore::serialize({{"Count", 1}, {"LastRSSMessages", list}}));
+    ASSERT_EQ(mkfifo(QFile::encodeName(folder + "/messages.json").constData(), 0600), 0);
+    {
+        DefaultsStore store(path);
+        store.setInteger("Count", 2);
+        EXPECT_FALSE(store.flush());
+    }
+    const auto stored = DefaultsStore::parse(readAll(path));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value("Count"), QVariant(qint64(2)));
+    EXPECT_EQ(stored->value("LastRSSMessages"), QVariant(list));
+}
+
+// Both files hold a list after a move-over cut short (the message file was written first) or
+// after an older version ran again: the newer file has the newer list.
+TEST_F(DefaultsStoreTest, WhenBothFilesHoldAMessageListTheNewerFileWins) {
+    const auto listOf = [](const char* headline) {
+        return QVariantList{toVariant(DefaultsRecord{{"HeadlineString", QString::fromLatin1(headline)}})};
+    };
+    const auto age = [](const QString& file, int secondsAgo) {
+        const timespec now{time(nullptr) - secondsAgo, 0};
+        const timespec times[2] = {now, now};
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    };
+    const QString messages = folder + "/messages.json";
+    for (const bool storeIsNewer : {true, false}) {
+        SCOPED_TRACE(storeIsNewer ? "the store is newer" : "the message file is newer");
+        writeAll(path, DefaultsStore::serialize({{"Count", 1}, {"LastRSSMessages", listOf("in the store")}}));
+        writeAll(messages, DefaultsStore::serialize({{"LastRSSMessages", listOf("apart")}}));
+        age(path, storeIsNewer ? 10 : 20);
+        age(messages, storeIsNewer ? 20 : 10);
+        {
+            DefaultsStore store(path);
+            EXPECT_EQ(store.object("LastRSSMessages"), listOf(storeIsNewer ? "in the store" : "apart"));
+        }
+        DefaultsStore again(path);
+        EXPECT_EQ(again.object("LastRSSMessages"), listOf(storeIsNewer ? "in the store" : "apart"));
+        EXPECT_EQ(again.integerForKey("Count"), 1);
+        EXPECT_FALSE(readAll(path).contains("LastRSSMessages"));
+    }
 }
 
 }  // namespace

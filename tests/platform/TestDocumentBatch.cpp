@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stop_token>
+#include <thread>
 
 #include "platform/DocumentBatch.h"
 #include "support/HttpTestServer.h"
@@ -194,4 +196,58 @@ TEST_F(DocumentBatchTest, ABatchLeftWithTransfersRunningLetsGo) {
     EXPECT_EQ(empty.size(), 0);
     DocumentError error;
     EXPECT_FALSE(empty.take(0, &error));
+}
+
+// Limits far beyond the test's bound: only the stop can end a trickling transfer in time.
+void patientLimits() {
+    DocumentFetcher::Limits limits = DocumentFetcher::limits();
+    limits.lowSpeedTime = std::chrono::seconds(600);
+    limits.totalTimeout = std::chrono::milliseconds(600'000);
+    DocumentFetcher::setLimits(limits);
+}
+
+TEST_F(DocumentBatchTest, AStopEndsEveryTransferAndEachTakeAnswersThatTheReadWasStopped) {
+    patientLimits();
+    HttpTestServer server;
+    server.setTrickle(QStringLiteral("/slow"));
+    server.setBody(QStringLiteral("/quick"), "<quick/>");
+    std::stop_source stop;
+    DocumentBatch batch({{server.url(QStringLiteral("/quick")), {}, {}},
+                         {server.url(QStringLiteral("/slow")), {}, {}},
+                         {server.url(QStringLiteral("/slow")), {}, {}}},
+                        DocumentBatch::Limits{}, stop.get_token());
+    DocumentError error;
+    ASSERT_TRUE(batch.take(0, &error)) << error.message.toStdString();
+    std::thread stopper([&] {
+        while (server.hits(QStringLiteral("/slow")) < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stop.request_stop();
+    });
+    // Waits for a document that would trickle in for minutes.
+    EXPECT_FALSE(batch.take(1, &error));
+    stopper.join();
+    EXPECT_EQ(outcome(std::nullopt, error), QStringLiteral("error libcurl 42 the read was stopped"));
+    EXPECT_FALSE(batch.take(2, &error));
+    EXPECT_EQ(error.message, QStringLiteral("the read was stopped"));
+}
+
+TEST_F(DocumentBatchTest, AStopScopeRefusesTheNextFetchAndAbortsTheRunningOne) {
+    patientLimits();
+    HttpTestServer server;
+    server.setTrickle(QStringLiteral("/slow"));
+    server.setBody(QStringLiteral("/quick"), "<quick/>");
+    std::stop_source stop;
+    const DocumentFetcher::StopScope scope(stop.get_token());
+    std::thread stopper([&] {
+        while (server.hits(QStringLiteral("/slow")) < 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stop.request_stop();
+    });
+    DocumentError error;
+    EXPECT_FALSE(DocumentFetcher::fetch(server.url(QStringLiteral("/slow")), &error));
+    stopper.join();
+    EXPECT_EQ(error.message, QStringLiteral("the read was stopped"));
+    EXPECT_FALSE(DocumentFetcher::fetch(server.url(QStringLiteral("/quick")), &error));
+    EXPECT_EQ(server.hits(QStringLiteral("/quick")), 0);
+    EXPECT_EQ(error.message, QStringLiteral("the read was stopped"));
 }
