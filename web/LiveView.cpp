@@ -7,13 +7,7 @@
 
 #include "settings/Setup.h"
 
-namespace {
-
-qint64 millisSince(Clock::SteadyTime then, Clock::SteadyTime now) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now - then).count();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 struct LiveView::Viewer {
     std::unique_ptr<QWebSocket> socket;
@@ -21,7 +15,8 @@ struct LiveView::Viewer {
     Clock::SteadyTime behindSince{};  // zero while it keeps up
 };
 
-LiveView::LiveView(Setup& setup, QObject* parent) : QObject(parent), m_setup(setup) {
+LiveView::LiveView(Setup& setup, QObject* parent)
+    : QObject(parent), m_setup(setup), m_frame(std::make_shared<ShownFrame>()) {
     m_sampler.setInterval(sampleStep);
     connect(&m_sampler, &QTimer::timeout, this, &LiveView::sample);
     m_pinger.setInterval(pingStep);
@@ -46,75 +41,12 @@ LiveView::~LiveView() {
     }
 }
 
-void LiveView::pictureStarted(std::vector<std::uint16_t> columns, bool scrolling) {
-    auto picture = std::make_shared<const std::vector<std::uint16_t>>(std::move(columns));
-    std::lock_guard lock(m_mutex);
-    m_picture = std::move(picture);
-    m_scrolling = scrolling;
-    m_dark = false;
-    m_bytesSent = 0;
-    m_base = -1;
-    m_columnsIn = 0;
-    m_reportTime = Clock::steadyNow();
-    ++m_revision;
-}
-
-void LiveView::scrollProgress(int bytesSent, int room) {
-    std::lock_guard lock(m_mutex);
-    // The first answer comes before the board has taken anything worth counting.
-    if (m_base < 0)
-        m_base = room + bytesSent;
-    m_bytesSent = bytesSent;
-    m_columnsIn = std::max(m_columnsIn, (room + bytesSent - m_base) / 2);
-    m_reportTime = Clock::steadyNow();
-    ++m_revision;
-}
-
-void LiveView::cleared() {
-    std::lock_guard lock(m_mutex);
-    m_dark = true;
-    m_picture.reset();
-    ++m_revision;
-}
-
 int LiveView::boardWidth() const {
     return 32 * std::clamp(m_setup.moduleCount(), 1, 16);
 }
 
 std::vector<std::uint16_t> LiveView::shownColumns() const {
-    const int width = boardWidth();
-    std::vector<std::uint16_t> shown(std::size_t(width), 0);
-    std::shared_ptr<const std::vector<std::uint16_t>> picture;
-    bool scrolling = false;
-    int columnsIn = 0;
-    int bytesSent = 0;
-    Clock::SteadyTime reported;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_dark || !m_picture)
-            return shown;
-        picture = m_picture;
-        scrolling = m_scrolling;
-        columnsIn = m_columnsIn;
-        bytesSent = m_bytesSent;
-        reported = m_reportTime;
-    }
-    const int length = int(picture->size());
-    if (!scrolling) {
-        std::copy_n(picture->begin(), std::min(length, width), shown.begin());
-        return shown;
-    }
-    // Between two answers the board goes on at its pace, but never past what it was sent.
-    const qint64 step = 8 * std::max(1, m_setup.scrollSpeed());
-    const bool allSent = bytesSent >= 2 * length;
-    const qint64 limit = allSent ? qint64(length) + width : bytesSent / 2;
-    const qint64 in = std::min<qint64>(limit, columnsIn + millisSince(reported, Clock::steadyNow()) / step);
-    for (int x = 0; x < width; ++x) {
-        const qint64 j = in - width + x;
-        if (j >= 0 && j < length)
-            shown[std::size_t(x)] = (*picture)[std::size_t(j)];
-    }
-    return shown;
+    return m_frame->shownColumns(boardWidth(), m_setup.scrollSpeed());
 }
 
 QByteArray LiveView::frameMessage() const {

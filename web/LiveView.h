@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "render/LEDFrameTap.h"
+#include "web/ShownFrame.h"
 
 class QWebSocket;
 class Setup;
@@ -18,11 +18,11 @@ class Setup;
 // The live view of the board: what the driver sends (its own column words, through the frame
 // tap) turned into the dots the board shows now, sent to every WebSocket viewer as JSON frames.
 //
-// The tap is called on the driver's transfer thread and only copies under a short lock. The
-// viewers live on the main thread, where a timer samples the picture and sends a frame when the
-// dots changed. A viewer whose socket has not taken the previous frames misses this one; one
-// that stays behind for a long time, or stops answering pings, is closed. The board never waits.
-class LiveView : public QObject, public LEDFrameTap {
+// The tap is a ShownFrame the driver reports into on its transfer thread. The viewers live on the
+// main thread, where a timer samples the picture and sends a frame when the dots changed. A viewer whose
+// socket has not taken the previous frames misses this one; one that stays behind for a long time, or stops
+// answering pings, is closed. The board never waits.
+class LiveView : public QObject {
     Q_OBJECT
 
 public:
@@ -36,12 +36,9 @@ public:
     explicit LiveView(Setup& setup, QObject* parent = nullptr);
     ~LiveView() override;
 
-    // ---- the frame tap (any thread) ----
-    void pictureStarted(std::vector<std::uint16_t> columns, bool scrolling) override;
-    void scrollProgress(int bytesSent, int room) override;
-    void cleared() override;
+    // What the board driver reports into (shared with the drivers that hold it).
+    std::shared_ptr<LEDFrameTap> tap() const { return m_frame; }
 
-    // ---- main thread ----
     // Takes a viewer; a full house closes it at once with a reason.
     void addViewer(std::unique_ptr<QWebSocket> socket);
     int viewerCount() const { return int(m_viewers.size()); }
@@ -66,15 +63,7 @@ private:
     void dropViewer(QWebSocket* socket);
 
     Setup& m_setup;
-    mutable std::mutex m_mutex;  // guards the picture fields
-    std::shared_ptr<const std::vector<std::uint16_t>> m_picture;
-    bool m_scrolling = false;
-    bool m_dark = true;
-    int m_bytesSent = 0;
-    int m_base = -1;      // room + bytes sent at the first report of this picture
-    int m_columnsIn = 0;  // columns the board has taken, as last reported
-    Clock::SteadyTime m_reportTime{};
-    std::uint64_t m_revision = 0;
+    std::shared_ptr<ShownFrame> m_frame;
 
     std::vector<std::unique_ptr<Viewer>> m_viewers;
     std::vector<std::uint16_t> m_lastShown;

@@ -10,6 +10,7 @@
 #include "core/ReadResult.h"
 #include "feeds/RSSReader.h"
 #include "feeds/WebAddress.h"
+#include "platform/SystemLog.h"
 
 namespace {
 
@@ -230,6 +231,13 @@ QJsonObject WebApi::feedObject(int index) const {
     return feed;
 }
 
+void WebApi::saveFeeds() {
+    // The answer says the change is made: it is on disk before the answer goes.
+    m_objects.rssList().saveSiteAddresses();
+    if (!m_objects.store().flush())
+        SystemLog::write(QStringLiteral("WebApi::saveFeeds: the feed list could not be written now"));
+}
+
 WebApi::Answer WebApi::feeds() const {
     QJsonArray rows;
     for (int i = 0; i < m_objects.rssList().feedCount(); ++i)
@@ -277,7 +285,7 @@ WebApi::Answer WebApi::addFeed(const Request& request) {
         reader && body.contains(QStringLiteral("enabled")))
         reader->setValidate(body.value(QStringLiteral("enabled")).toBool());
     list.renewRSSList();
-    list.saveSiteAddresses();
+    saveFeeds();
     return json(feedObject(index), 201);
 }
 
@@ -308,7 +316,7 @@ WebApi::Answer WebApi::editFeed(int index, const Request& request) {
     if (reader && body.contains(QStringLiteral("enabled")))
         reader->setValidate(body.value(QStringLiteral("enabled")).toBool());
     list.renewRSSList();
-    list.saveSiteAddresses();
+    saveFeeds();
     return json(feedObject(index));
 }
 
@@ -321,7 +329,7 @@ WebApi::Answer WebApi::deleteFeed(int index) {
     if (!list.removeRSSReaderAtIndex(index))
         return error(409, QStringLiteral("Feed %1 cannot be deleted now.").arg(index));
     list.renewRSSList();
-    list.saveSiteAddresses();
+    saveFeeds();
     return json(QJsonObject{{QStringLiteral("deleted"), index}});
 }
 

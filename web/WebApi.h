@@ -64,6 +64,7 @@ private:
     // The address a client may add: the window's rules, plus no local file from afar.
     static QString addressRefusal(const QString& address, bool loopbackClient);
     QJsonObject feedObject(int index) const;
+    void saveFeeds();
     void takeLogLine(const QString& line);
 
     AppObjects& m_objects;

@@ -12,9 +12,9 @@
 
 WebService::WebService(AppObjects& objects)
     : m_objects(objects),
-      m_live(std::make_shared<LiveView>(objects.setup())),
+      m_live(std::make_unique<LiveView>(objects.setup())),
       m_api(std::make_unique<WebApi>(objects)) {
-    objects.setup().setFrameTap(m_live);
+    objects.setup().setFrameTap(m_live->tap());
     connect(m_api.get(), &WebApi::logLine, this, [this](const QString& line) {
         m_live->broadcast(QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("log")},
                                                     {QStringLiteral("line"), line}})

@@ -31,7 +31,7 @@ private:
     void sendStateWhenChanged();
 
     AppObjects& m_objects;
-    std::shared_ptr<LiveView> m_live;
+    std::unique_ptr<LiveView> m_live;
     std::unique_ptr<WebApi> m_api;
     std::unique_ptr<WebServer> m_server;
     quint16 m_port = 0;
