@@ -119,6 +119,14 @@ void CurlTransfer::setUp(void* handle, std::stop_token stop) {
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_message);
+    // HTTP/2 where a TLS server offers it. A transfer to a host whose connection is still being
+    // set up waits to learn whether it may share it rather than open another; over plain http
+    // there is nothing to learn (it would only wait for the other transfer to end).
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    if (m_url.left(6).toLower() == "https:")
+        curl_easy_setopt(curl, CURLOPT_PIPEWAIT, 1L);
+    if (!m_limits.caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, m_limits.caFile.constData());
     if (m_stop.stop_possible()) {
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &stopAsked);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_stop);

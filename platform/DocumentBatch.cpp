@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <QHash>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
 #include <list>
@@ -114,6 +115,8 @@ void DocumentBatch::run() {
     // The limits are kept here rather than by libcurl's own, which would queue a transfer inside
     // the handle with its time-outs already running.
     CURLM* multi = m_multi;
+    curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(m_limits.maxPerHost));
 
     struct Active {
         CURL* easy;
@@ -123,6 +126,16 @@ void DocumentBatch::run() {
     };
     std::list<Active> active;
     QHash<QString, int> perHost;
+    QSet<QString> multiplexed;  // hosts that answered over HTTP/2
+    auto learn = [&](const Active& a) {
+        long version = 0;
+        if (curl_easy_getinfo(a.easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK &&
+            version == CURL_HTTP_VERSION_2_0)
+            multiplexed.insert(a.host);
+    };
+    auto hostRoom = [&](const QString& host) {
+        return multiplexed.contains(host) ? m_limits.maxTransfers : m_limits.maxPerHost;
+    };
     std::list<qsizetype> pending;
     QList<QString> hosts;
     hosts.reserve(m_requests.size());
@@ -169,7 +182,7 @@ void DocumentBatch::run() {
         // the one a reader waits for starts.
         for (auto it = pending.begin();
              it != pending.end() && active.size() < size_t(m_limits.maxTransfers);) {
-            if ((!room && *it != wanted) || perHost.value(hosts.at(*it)) >= m_limits.maxPerHost) {
+            if ((!room && *it != wanted) || perHost.value(hosts.at(*it)) >= hostRoom(hosts.at(*it))) {
                 ++it;
                 continue;
             }
@@ -187,6 +200,10 @@ void DocumentBatch::run() {
 
         int running = 0;
         curl_multi_perform(multi, &running);
+        // The version is known once the answer's headers are in, long before its end.
+        for (const Active& a : active)
+            if (!multiplexed.contains(a.host))
+                learn(a);
         bool ended = false;
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
@@ -197,6 +214,10 @@ void DocumentBatch::run() {
                              [easy = message->easy_handle](const Active& a) { return a.easy == easy; });
             if (it == active.end())
                 continue;
+            learn(*it);
+            long connections = 0;
+            if (curl_easy_getinfo(it->easy, CURLINFO_NUM_CONNECTS, &connections) == CURLE_OK)
+                m_connections += static_cast<int>(connections);
             DocumentError error;
             std::optional<FetchedDocument> document = it->transfer->finish(message->data.result, &error);
             curl_multi_remove_handle(multi, it->easy);

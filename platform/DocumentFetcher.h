@@ -44,6 +44,9 @@ public:
         std::chrono::milliseconds totalTimeout{60'000};
         qint64 maxBodyBytes = 16 * 1024 * 1024;
         long maxRedirects = 5;
+        // Certificate authorities to trust instead of the system's (a test server's own); empty
+        // for the system's.
+        QByteArray caFile;
     };
 
     static std::optional<FetchedDocument> fetch(const QString& address, DocumentError* error = nullptr);

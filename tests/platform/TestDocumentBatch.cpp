@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/DocumentBatch.h"
+#include "support/Http2TestServer.h"
 #include "support/HttpTestServer.h"
 #include "support/TestFiles.h"
 
@@ -152,6 +153,31 @@ TEST_F(DocumentBatchTest, RunsEightAtOnceAndTwoPerHost) {
     DocumentError again;
     EXPECT_FALSE(batch.take(0, &again));
     EXPECT_EQ(again.domain, QStringLiteral("OrvantaRSS"));
+}
+
+TEST_F(DocumentBatchTest, ManyFeedsOfAnHttp2HostShareOneConnection) {
+    Http2TestServer server;
+    for (int f = 0; f < 30; ++f)
+        server.addFile(QStringLiteral("f%1.xml").arg(f), "<rss>" + QByteArray::number(f) + "</rss>");
+    if (!server.start())
+        GTEST_SKIP() << server.missing().toStdString();
+    QList<FetchRequest> requests;
+    for (int f = 0; f < 30; ++f)
+        requests.append({server.url(QStringLiteral("/f%1.xml").arg(f)), {}, {}});
+    DocumentFetcher::Limits limits = DocumentFetcher::limits();
+    limits.caFile = server.caFile();
+    DocumentFetcher::setLimits(limits);
+
+    DocumentBatch batch(requests);
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        DocumentError error;
+        const auto document = batch.take(i, &error);
+        ASSERT_TRUE(document) << i << ": " << error.message.toStdString();
+        EXPECT_EQ(document->body, "<rss>" + QByteArray::number(i) + "</rss>");
+    }
+    // Streams of one connection, more than the two a host gets over HTTP/1.1.
+    EXPECT_EQ(batch.connectionsOpened(), 1);
+    EXPECT_GT(batch.peakTransfers(), 2);
 }
 
 TEST_F(DocumentBatchTest, DocumentsNotYetTakenHoldBackAllButTheOneWaitedFor) {
