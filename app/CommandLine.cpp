@@ -1,7 +1,5 @@
 #include "app/CommandLine.h"
 
-#include <unistd.h>
-
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QTextStream>
@@ -176,20 +174,7 @@ int CommandLine::run(QTextStream& out, QTextStream& err) const {
     }
 
     HeadlessRunner runner(DefaultsStore::standard());
-    {
-        // Standard output carries the list alone: what start-up prints (the board's port) goes
-        // to standard error.
-        std::fflush(stdout);
-        const int savedOut = ::dup(STDOUT_FILENO);
-        if (savedOut >= 0)
-            ::dup2(STDERR_FILENO, STDOUT_FILENO);
-        runner.start();
-        std::fflush(stdout);
-        if (savedOut >= 0) {
-            ::dup2(savedOut, STDOUT_FILENO);
-            ::close(savedOut);
-        }
-    }
+    runner.start();
     const MessageList::ListPtr list = runner.readOnce();
     // QTextStream writes UTF-8.
     out << (m_json ? QString::fromUtf8(HeadlessRunner::jsonLines(*list)) : HeadlessRunner::textLines(*list));

@@ -48,6 +48,8 @@ void HeadlessRunner::printText(const QString& text) {
 void HeadlessRunner::launch() {
     MarquoRSS& control = m_objects.controller();
     control.setNoAuto(m_noAuto);
+    // A sign left alone for months takes up a board plugged in (or back) at any time.
+    m_objects.setup().setSearchesForBoard(true);
     control.applicationDidFinishLaunching();
     // Without a window nobody presses start: the display runs whatever DisplayAuto says.
     if (!m_noAuto && !control.isDisplayThreadRunning() && !control.isReading())

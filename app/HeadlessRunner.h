@@ -33,12 +33,13 @@ public:
     void setNoAuto(bool noAuto) { m_noAuto = noAuto; }
     // run() serves the web page there too (empty: not).
     void setWebAddress(const QString& address) { m_webAddress = address; }
-    // The controller's start-up without windows, then the read and the display at once. Returns
-    // after that; the event loop runs them.
+    // The controller's start-up without windows, then the read and the display at once; the
+    // preferences look for a board that is missing or lost. Returns after that; the event loop
+    // runs them.
     void launch();
     // The web page when asked for, launch(), then the event loop until SIGINT or SIGTERM (exit
-    // code 0) or a board lost for good (non-zero); then the quit sequence. A web page that cannot
-    // listen ends the run at once (1). A QCoreApplication must exist.
+    // code 0); then the quit sequence. A board that is lost is looked for again meanwhile. A web
+    // page that cannot listen ends the run at once (1). A QCoreApplication must exist.
     int run();
 
     AppObjects& objects() { return m_objects; }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AppHarness.h"
+#include "board/MarquoSystem.h"
 #include "feeds/RSSReader.h"
 #include "platform/DocumentFetcher.h"
 #include "settings/RSSTimer.h"
@@ -127,6 +128,20 @@ TEST_F(MarquoRSSTest, HeadlessStartUpWithoutABoardShowsOnTheVirtualLED) {
     ASSERT_TRUE(h.waitFor([&] { return h.msgList().messageCount() > 0; }));
     EXPECT_TRUE(h.waitShown(h.msgList().dispTextWithIndex(0)));
     h.control().stopDispRSS();
+}
+
+TEST_F(MarquoRSSTest, HeadlessStartUpHandsTheStoredFontAndBorderToTheBoard) {
+    h.startBoard();
+    h.storeSettings({"/a.xml"}, {{SetupKeys::UseBitmapFont, false},
+                                 {MessageList::LEDViewFontNameKey, QStringLiteral("DejaVu Serif")},
+                                 {MessageList::FontBoarderValueKey, qint64(240)}});
+    h.build();
+    h.control().applicationDidFinishLaunching();
+    const std::shared_ptr<MarquoSystem> driver = h.objects->setup().ledSystem();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_FALSE(driver->useFontx());
+    EXPECT_EQ(driver->fontName(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(driver->boarder(), 240);
 }
 
 struct AutoCase {
@@ -587,6 +602,27 @@ TEST_F(MarquoRSSTest, ABoardFoundAfterStartUpTakesTheMessagesWhileTheDisplayRuns
     h.control().stopDispRSS();
 }
 
+TEST_F(MarquoRSSTest, ABoardPluggedInAfterAStartWithoutOneIsFoundAndTakesTheMessages) {
+    h.storeSettings({"/a.xml"});
+    h.build();
+    ::Setup& setup = h.objects->setup();
+    setup.setSearchesForBoard(true);
+    setup.setBoardSearchPauses(20ms, 100ms);
+    h.control().applicationDidFinishLaunching();
+    ASSERT_FALSE(h.control().isOutputLED());
+    EXPECT_TRUE(setup.isSearchingForBoard());
+    startShowing();
+
+    h.startBoard();
+    ASSERT_TRUE(h.waitFor([&] { return setup.ledSystem() != nullptr; }, 20s));
+    EXPECT_TRUE(h.control().isOutputLED());
+    EXPECT_TRUE(h.control().isDisplayThreadRunning());
+    EXPECT_TRUE(h.board->waitFor(
+        [&] { return !h.board->receivedLines().filter(QRegularExpression("^sc_data [0-9a-f]")).isEmpty(); },
+        20s));
+    h.control().stopDispRSS();
+}
+
 // ---- quit and the lost board ----
 
 TEST_F(MarquoRSSTest, QuitStopsTheDisplayBlanksTheBoardAndWritesTheClosingLine) {
@@ -609,20 +645,49 @@ TEST_F(MarquoRSSTest, QuitStopsTheDisplayBlanksTheBoardAndWritesTheClosingLine) 
     EXPECT_TRUE(h.logbook().contains("OrvantaRSS終了"));
 }
 
-TEST_F(MarquoRSSTest, ABoardLostForGoodStopsTheDisplayAndEndsNonZeroWithoutAWindow) {
+TEST_F(MarquoRSSTest, ABoardLostForGoodIsLookedForAgainAndTheDisplayGoesBackToItWhenItReturns) {
+    // Unplugged for good in the middle of the display: the line hangs up and never comes back.
+    BoardSimulator::Options unplugged = fastBoardOptions(QString());
+    unplugged.hangUpAfter = 40;
+    h.startBoard(unplugged);
     h.storeSettings({"/a.xml"});
     h.build();
-    h.control().applicationDidFinishLaunching();
-    startShowing();
+    ::Setup& setup = h.objects->setup();
+    BoardTiming timing;
+    timing.receiveWatch = 0.3s;
+    setup.setBoardTiming(timing);
+    setup.setSearchesForBoard(true);
+    setup.setBoardSearchPauses(20ms, 100ms);
     int code = -1;
     QObject::connect(&h.control(), &MarquoRSS::quitRequested, [&](int exitCode) { code = exitCode; });
-    BoardHost& host = h.control();
-    std::thread receiver([&] {
-        host.reopenFailed("lost", "the line is gone", "OK");
-        host.setDispRSSStateStopped();
-    });
-    receiver.join();
-    EXPECT_TRUE(h.waitFor([&] { return code == 1 && !h.control().isDisplayThreadRunning(); }));
+    h.control().applicationDidFinishLaunching();
+    ASSERT_TRUE(h.control().isOutputLED());
+    h.control().startReadRSS();
+    h.control().startDispRSS();
+
+    ASSERT_TRUE(h.waitFor([&] { return setup.ledSystem() == nullptr; }, 20s));
+    EXPECT_TRUE(setup.isSearchingForBoard());
+    EXPECT_TRUE(h.waitFor([&] { return !h.control().isDisplayThreadRunning(); }));
+    EXPECT_EQ(code, -1) << "the run goes on";
+    EXPECT_FALSE(h.control().isOutputLED());
+
+    // Plugged in again, on the same path: configured as at start-up, and the display goes on there.
+    const std::unique_ptr<BoardSimulator> lost = std::move(h.board);
+    h.startBoard();
+    ASSERT_TRUE(h.waitFor([&] { return setup.ledSystem() != nullptr; }, 20s));
+    EXPECT_FALSE(setup.isSearchingForBoard());
+    EXPECT_TRUE(h.control().isOutputLED());
+    EXPECT_TRUE(h.control().isDisplayThreadRunning());
+    EXPECT_TRUE(h.board->waitFor(
+        [&] {
+            const QStringList lines = h.board->receivedLines();
+            return lines.size() > 5 && lines.mid(0, 3) == QStringList({"x", "ver", "set scmode_div 3"}) &&
+                   !lines.filter(QRegularExpression("^sc_data [0-9a-f]")).isEmpty();
+        },
+        20s))
+        << h.board->receivedLines().join(", ").toStdString();
+    h.control().stopDispRSS();
+    EXPECT_EQ(code, -1);
 }
 
 }  // namespace

@@ -343,6 +343,16 @@ TEST_F(BoardSimulatorTest, AnswersNoiseAfterNCommands) {
     EXPECT_EQ(board->status().lines, 2);
 }
 
+TEST_F(BoardSimulatorTest, ALongRunningBoardCountsItsLinesAndKeepsNone) {
+    ASSERT_NO_FATAL_FAILURE(
+        start([](BoardSimulator::Options& options) { options.keepReceivedLines = false; }));
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(host.result("sc_mode"), "0");
+    EXPECT_EQ(board->status().lines, 200);
+    EXPECT_TRUE(board->receivedLines().isEmpty());
+    EXPECT_TRUE(board->waitForLines(200, kLong));
+}
+
 TEST_F(BoardSimulatorTest, HangsUpAfterNCommandsAndStaysDown) {
     ASSERT_NO_FATAL_FAILURE(start([](BoardSimulator::Options& options) { options.hangUpAfter = 1; }));
     EXPECT_EQ(host.command("sc_clear"), "sc_clear\r\nOk.\r\n");
