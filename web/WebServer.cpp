@@ -19,11 +19,13 @@
 
 namespace {
 
+const QString idleTimerName = QStringLiteral("orvanta-idle");
+
 // Counts the connections and closes the silent ones. A socket handed on to the WebSocket side
-// leaves this server's watch: the live view pings its viewers itself.
+// leaves this watch (handleRequest ends it): the live view pings its viewers itself.
 class GuardedTcpServer : public QTcpServer {
 public:
-    explicit GuardedTcpServer(QObject* parent) : QTcpServer(parent) {}
+    GuardedTcpServer(QObject* parent, std::chrono::milliseconds idle) : QTcpServer(parent), m_idle(idle) {}
 
 protected:
     void incomingConnection(qintptr descriptor) override {
@@ -47,12 +49,10 @@ protected:
         ++m_open;
         connect(socket, &QObject::destroyed, this, [this] { --m_open; });
         auto* idle = new QTimer(socket);
+        idle->setObjectName(idleTimerName);
         idle->setSingleShot(true);
-        idle->setInterval(WebServer::idleSeconds * 1000);
-        connect(idle, &QTimer::timeout, socket, [this, socket] {
-            if (socket->parent() == this)
-                socket->abort();
-        });
+        idle->setInterval(m_idle);
+        connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
         connect(socket, &QTcpSocket::readyRead, idle, qOverload<>(&QTimer::start));
         connect(socket, &QTcpSocket::bytesWritten, idle, qOverload<>(&QTimer::start));
         idle->start();
@@ -60,6 +60,7 @@ protected:
     }
 
 private:
+    const std::chrono::milliseconds m_idle;
     int m_open = 0;
     bool m_fullLogged = false;
 };
@@ -180,7 +181,7 @@ quint16 WebServer::start(const Address& address, QString* error) {
         *error = QStringLiteral("listening beyond the loopback needs a token");
         return 0;
     }
-    auto* tcp = new GuardedTcpServer(this);
+    auto* tcp = new GuardedTcpServer(this, m_idleTimeout);
     if (!tcp->listen(address.host, address.port)) {
         *error = QStringLiteral("cannot listen on %1:%2: %3")
                      .arg(address.host.toString())
@@ -223,8 +224,11 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     // refusal answers in HTTP and false, and the server closes the connection.
     if (request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
         const Reply refusal = upgradeRefusal(request);
-        if (refusal.status == 0)
+        if (refusal.status == 0) {
+            // Its reads and writes are the WebSocket's from now on, unseen by the idle watch.
+            delete socket->findChild<QTimer*>(idleTimerName, Qt::FindDirectChildrenOnly);
             return true;
+        }
         send(request, socket, refusal);
         return false;
     }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 class LiveView;
@@ -24,7 +25,7 @@ class WebServer : public QAbstractHttpServer {
 public:
     static constexpr qsizetype maxBody = 64 * 1024;
     static constexpr int maxConnections = 64;
-    static constexpr int idleSeconds = 60;
+    static constexpr std::chrono::seconds idleTimeout{60};
     static inline const QByteArray cookieName = QByteArrayLiteral("orvanta_token");
 
     struct Address {
@@ -38,6 +39,8 @@ public:
     WebServer(WebApi& api, LiveView& live, QByteArray token, QObject* parent = nullptr);
     ~WebServer() override;
 
+    // How long a connection may stay silent (before start(); tests shorten it).
+    void setIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
     // Binds; answers the port taken (port 0 takes a free one), or 0 with the reason.
     quint16 start(const Address& address, QString* error);
     bool requiresToken() const { return !m_token.isEmpty(); }
@@ -65,4 +68,5 @@ private:
     const QByteArray m_token;
     bool m_loopback = true;
     quint16 m_port = 0;
+    std::chrono::milliseconds m_idleTimeout = idleTimeout;
 };

@@ -9,10 +9,13 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include "app/AppHarness.h"
 #include "support/ProgramRun.h"
+#include "web/LiveView.h"
+#include "web/WebApi.h"
 #include "web/WebServer.h"
 
 namespace {
@@ -90,6 +93,32 @@ TEST(WebServerAddress, ReadsPortsAndAddresses) {
         EXPECT_EQ(address->host, QHostAddress(QString::fromLatin1(c.host))) << c.text;
         EXPECT_EQ(address->port, c.port) << c.text;
     }
+}
+
+// The server in this process over the application's objects, with a short idle time.
+TEST(WebServerIdle, ASilentConnectionIsClosedButALiveViewerStays) {
+    AppHarness h;
+    h.build();
+    WebApi api(*h.objects);
+    LiveView live(h.objects->setup());
+    WebServer server(api, live, {});
+    server.setIdleTimeout(200ms);
+    QString error;
+    const quint16 port = server.start({QHostAddress(QHostAddress::LocalHost), 0}, &error);
+    ASSERT_NE(port, 0) << error.toStdString();
+
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    QWebSocket viewer;
+    viewer.open(QUrl(QString("ws://127.0.0.1:%1/api/live").arg(port)));
+    ASSERT_TRUE(AppHarness::waitFor([&] { return viewer.state() == QAbstractSocket::ConnectedState; }));
+    EXPECT_TRUE(AppHarness::waitFor([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
+
+    // Ten times the idle time on, the viewer is still watching.
+    const auto later = std::chrono::steady_clock::now() + 2s;
+    AppHarness::waitFor([&] { return std::chrono::steady_clock::now() > later; });
+    EXPECT_EQ(viewer.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(live.viewerCount(), 1);
 }
 
 // orvanta-rss --headless --web ... in a process of its own, on the simulated board, with a home
