@@ -3,12 +3,16 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QTextStream>
+#include <atomic>
 #include <cstdio>
+#include <stop_token>
 
 #include "app/DemoRunner.h"
 #include "app/HeadlessRunner.h"
+#include "app/QuitSignals.h"
 #include "app/WebPageHooks.h"
 #include "platform/DefaultsStore.h"
+#include "platform/DocumentFetcher.h"
 
 namespace {
 
@@ -173,9 +177,28 @@ int CommandLine::run(QTextStream& out, QTextStream& err) const {
             break;
     }
 
+    // A quit signal aborts the fetches. The list would be partial, so nothing is printed and the
+    // exit code says which signal it was, as a shell reports a process the signal ended.
+    std::stop_source readStop;
+    std::atomic<int> stoppedBy{0};
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, [&](int number) {  // on the watching thread
+        int none = 0;
+        stoppedBy.compare_exchange_strong(none, number);
+        readStop.request_stop();
+    });
     HeadlessRunner runner(DefaultsStore::standard());
-    runner.start();
-    const MessageList::ListPtr list = runner.readOnce();
+    {
+        // Start-up fetches the feeds that have no name yet: a quit signal aborts those too.
+        const DocumentFetcher::StopScope startUpStop(readStop.get_token());
+        runner.start();
+    }
+    const MessageList::ListPtr list = runner.readOnce(readStop.get_token());
+    if (!list) {
+        err << "orvanta-rss: the read was stopped by signal " << stoppedBy.load()
+            << "; nothing is printed and the stored messages stay as they were.\n";
+        return 128 + stoppedBy.load();
+    }
     // QTextStream writes UTF-8.
     out << (m_json ? QString::fromUtf8(HeadlessRunner::jsonLines(*list)) : HeadlessRunner::textLines(*list));
     out.flush();

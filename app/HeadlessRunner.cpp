@@ -29,11 +29,11 @@ void HeadlessRunner::start() {
     m_started = true;
 }
 
-MessageList::ListPtr HeadlessRunner::readOnce() {
+MessageList::ListPtr HeadlessRunner::readOnce(std::stop_token stop) {
     MessageList& msgList = m_objects.messageList();
-    msgList.readRSSPages();
+    const bool read = !stop.stop_requested() && msgList.readRSSPages(stop);
     msgList.joinTitleThread();
-    return msgList.msgList();
+    return read ? msgList.msgList() : nullptr;
 }
 
 void HeadlessRunner::printText(const QString& text) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdio>
 #include <mutex>
+#include <stop_token>
 
 #include "app/AppObjects.h"
 #include "messages/MessageList.h"
@@ -22,8 +23,9 @@ public:
     // ---- reading once ----
     // The start-up steps of a read, then the start line of the logbook.
     void start();
-    // One readRSSPages; returns the new list.
-    MessageList::ListPtr readOnce();
+    // One readRSSPages; returns the new list, or null when stop cut the read short (the stored
+    // messages are then as they were).
+    MessageList::ListPtr readOnce(std::stop_token stop = {});
 
     // ---- the display ----
     // Every text that starts on the virtual LED is also written to this stream, one per line

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AppHarness.h"
+#include "MarquoRSSFixture.h"
 #include "board/MarquoSystem.h"
 #include "feeds/RSSReader.h"
 #include "platform/DocumentFetcher.h"
@@ -17,41 +18,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Fetch limits far beyond any stop bound, so that only an abort ends a trickling fetch in time.
-struct LongFetchLimits {
-    LongFetchLimits() {
-        DocumentFetcher::Limits limits = DocumentFetcher::limits();
-        limits.lowSpeedTime = std::chrono::seconds(600);
-        limits.totalTimeout = std::chrono::milliseconds(600'000);
-        DocumentFetcher::setLimits(limits);
-    }
-    ~LongFetchLimits() { DocumentFetcher::resetLimits(); }
-};
-
-class MarquoRSSTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        h.serve("/a.xml", "Site A", {"Harbour opens", "Ferry late", "Market day"});
-        h.serve("/b.xml", "Site B", {"Only from B"});
-    }
-
-    // Starts the display over the stored feeds and waits for the first text.
-    void startShowing() {
-        h.control().startReadRSS();
-        ASSERT_EQ(h.msgList().messageCount(), 3);
-        h.control().startDispRSS();
-        ASSERT_TRUE(h.waitShown(h.msgList().dispTextWithIndex(0)));
-    }
-
-    // A command's read runs on its own thread: its results are applied from the event loop.
-    bool readApplied() {
-        return h.waitFor([&] { return !h.control().isReading(); });
-    }
-
-    AppHarness h;
-    RecordingWindows windows;
-};
 
 // ---- start-up ----
 
@@ -341,7 +307,9 @@ TEST_F(MarquoRSSTest, StopDuringTheReReadCutsItShortAndKeepsTheMessagesOfThePrev
 
     const auto begin = std::chrono::steady_clock::now();
     h.control().stopDispRSS();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 20s);  // a tenth of the wait it cut short
+    // libcurl ends the aborted transfer in real time: the bound is a tenth of the wait it cut
+    // short and ten times the stop's goal of 2 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 20s);
     EXPECT_FALSE(h.control().isReading());
     EXPECT_EQ(h.msgList().messageCount(), 1);
     EXPECT_EQ(h.store->object(MessageList::LastRSSMessagesKey), stored);
@@ -525,106 +493,6 @@ TEST_F(MarquoRSSTest, ATimerFiringDuringTheUsersReadReadsItsOwnListAfterItAndThe
 
 // ---- sleep and wake ----
 
-TEST_F(MarquoRSSTest, SleepWhileDisplayingStopsAndWakeResumesAtTheSameMessageWithoutARead) {
-    h.storeSettings({"/a.xml"});
-    h.build();
-    h.control().applicationDidFinishLaunching();
-    startShowing();
-    const QString second = h.msgList().dispTextWithIndex(1);
-    ASSERT_TRUE(h.waitShown(second));
-
-    h.control().willSleepHandle();
-    EXPECT_FALSE(h.control().isDisplayThreadRunning());
-    EXPECT_TRUE(h.control().wasDisplayingBeforeSleep());
-    h.clearShown();
-    h.control().didWakeHandle();
-    ASSERT_TRUE(h.waitFor([&] { return !h.shown().isEmpty(); }));
-    EXPECT_EQ(h.shown().first(), second);
-    EXPECT_EQ(h.server.hits("/a.xml"), 1);
-    h.control().stopDispRSS();
-}
-
-TEST_F(MarquoRSSTest, SleepWhileIdleBlanksTheBoardAndWakeStartsNothing) {
-    h.startBoard();
-    h.storeSettings({"/a.xml"});
-    h.build();
-    h.control().applicationDidFinishLaunching();
-    ASSERT_NE(h.objects->setup().ledSystem(), nullptr);
-    const int before = int(h.board->receivedLines().size());
-
-    h.control().willSleepHandle();
-    EXPECT_FALSE(h.control().wasDisplayingBeforeSleep());
-    EXPECT_TRUE(
-        h.board->waitFor([&] { return h.board->receivedLines().mid(before).contains("sc_clear"); }, 10s));
-    h.control().didWakeHandle();
-    EXPECT_FALSE(h.control().isDisplayThreadRunning());
-}
-
-TEST_F(MarquoRSSTest, SleepBetweenTwoMessagesOnTheBoardBlanksItAndWakeStartsNothingNew) {
-    h.startBoard();
-    h.storeSettings({"/a.xml"});
-    h.build();
-    h.control().applicationDidFinishLaunching();
-    h.control().startReadRSS();
-    // The moment between two messages lasts: the display thread's re-read waits for its feed.
-    const LongFetchLimits patient;
-    h.server.setTrickle("/a.xml");
-    h.control().startDispRSS();
-    ASSERT_TRUE(h.waitFor([&] { return h.control().isReading() && !h.control().isDisplaying(); }, 60s));
-    const int passes = h.control().passCount();
-    const int before = int(h.board->receivedLines().size());
-
-    h.control().willSleepHandle();
-    EXPECT_FALSE(h.control().wasDisplayingBeforeSleep());
-    EXPECT_TRUE(h.control().isDisplayThreadRunning());  // it goes on with its read
-    EXPECT_TRUE(
-        h.board->waitFor([&] { return h.board->receivedLines().mid(before).contains("sc_clear"); }, 10s));
-    h.control().didWakeHandle();
-    EXPECT_EQ(h.control().passCount(), passes);  // no second thread, no pass begun again
-    h.control().stopDispRSS();
-    EXPECT_FALSE(h.control().isDisplayThreadRunning());
-}
-
-TEST_F(MarquoRSSTest, ABoardFoundAfterStartUpTakesTheMessagesWhileTheDisplayRuns) {
-    h.storeSettings({"/a.xml"});
-    h.build();
-    h.control().applicationDidFinishLaunching();
-    ASSERT_FALSE(h.control().isOutputLED());
-    startShowing();
-
-    h.startBoard();  // plugged in now, on the port the preferences will be told
-    ASSERT_TRUE(h.objects->setup().setPortNumber(0));
-    EXPECT_TRUE(h.control().isOutputLED());
-    EXPECT_TRUE(h.control().isDisplayThreadRunning());
-    EXPECT_TRUE(h.board->waitFor(
-        [&] { return !h.board->receivedLines().filter(QRegularExpression("^sc_data [0-9a-f]")).isEmpty(); },
-        10s));
-    h.control().stopDispRSS();
-}
-
-TEST_F(MarquoRSSTest, ABoardPluggedInAfterAStartWithoutOneIsFoundAndTakesTheMessages) {
-    h.storeSettings({"/a.xml"});
-    h.build();
-    ::Setup& setup = h.objects->setup();
-    setup.setSearchesForBoard(true);
-    setup.setBoardSearchPauses(20ms, 100ms);
-    h.control().applicationDidFinishLaunching();
-    ASSERT_FALSE(h.control().isOutputLED());
-    EXPECT_TRUE(setup.isSearchingForBoard());
-    startShowing();
-
-    h.startBoard();
-    ASSERT_TRUE(h.waitFor([&] { return setup.ledSystem() != nullptr; }, 20s));
-    EXPECT_TRUE(h.control().isOutputLED());
-    EXPECT_TRUE(h.control().isDisplayThreadRunning());
-    EXPECT_TRUE(h.board->waitFor(
-        [&] { return !h.board->receivedLines().filter(QRegularExpression("^sc_data [0-9a-f]")).isEmpty(); },
-        20s));
-    h.control().stopDispRSS();
-}
-
-// ---- quit and the lost board ----
-
 TEST_F(MarquoRSSTest, QuitStopsTheDisplayBlanksTheBoardAndWritesTheClosingLine) {
     h.startBoard();
     h.storeSettings({"/a.xml"});
@@ -643,51 +511,6 @@ TEST_F(MarquoRSSTest, QuitStopsTheDisplayBlanksTheBoardAndWritesTheClosingLine) 
         h.board->waitFor([&] { return h.board->receivedLines().mid(before).contains("sc_clear"); }, 10s));
     h.control().applicationWillTerminate();
     EXPECT_TRUE(h.logbook().contains("OrvantaRSS終了"));
-}
-
-TEST_F(MarquoRSSTest, ABoardLostForGoodIsLookedForAgainAndTheDisplayGoesBackToItWhenItReturns) {
-    // Unplugged for good in the middle of the display: the line hangs up and never comes back.
-    BoardSimulator::Options unplugged = fastBoardOptions(QString());
-    unplugged.hangUpAfter = 40;
-    h.startBoard(unplugged);
-    h.storeSettings({"/a.xml"});
-    h.build();
-    ::Setup& setup = h.objects->setup();
-    BoardTiming timing;
-    timing.receiveWatch = 0.3s;
-    setup.setBoardTiming(timing);
-    setup.setSearchesForBoard(true);
-    setup.setBoardSearchPauses(20ms, 100ms);
-    int code = -1;
-    QObject::connect(&h.control(), &MarquoRSS::quitRequested, [&](int exitCode) { code = exitCode; });
-    h.control().applicationDidFinishLaunching();
-    ASSERT_TRUE(h.control().isOutputLED());
-    h.control().startReadRSS();
-    h.control().startDispRSS();
-
-    ASSERT_TRUE(h.waitFor([&] { return setup.ledSystem() == nullptr; }, 20s));
-    EXPECT_TRUE(setup.isSearchingForBoard());
-    EXPECT_TRUE(h.waitFor([&] { return !h.control().isDisplayThreadRunning(); }));
-    EXPECT_EQ(code, -1) << "the run goes on";
-    EXPECT_FALSE(h.control().isOutputLED());
-
-    // Plugged in again, on the same path: configured as at start-up, and the display goes on there.
-    const std::unique_ptr<BoardSimulator> lost = std::move(h.board);
-    h.startBoard();
-    ASSERT_TRUE(h.waitFor([&] { return setup.ledSystem() != nullptr; }, 20s));
-    EXPECT_FALSE(setup.isSearchingForBoard());
-    EXPECT_TRUE(h.control().isOutputLED());
-    EXPECT_TRUE(h.control().isDisplayThreadRunning());
-    EXPECT_TRUE(h.board->waitFor(
-        [&] {
-            const QStringList lines = h.board->receivedLines();
-            return lines.size() > 5 && lines.mid(0, 3) == QStringList({"x", "ver", "set scmode_div 3"}) &&
-                   !lines.filter(QRegularExpression("^sc_data [0-9a-f]")).isEmpty();
-        },
-        20s))
-        << h.board->receivedLines().join(", ").toStdString();
-    h.control().stopDispRSS();
-    EXPECT_EQ(code, -1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -627,10 +628,10 @@ TEST_F(DisplayTest, CancelNeverWaitsForATransferThatHasJustEnded) {
     for (int i = 0; i < 30; ++i) {
         board.showBitmap(columns(2));
         std::this_thread::sleep_for(std::chrono::microseconds(500 * (i % 7)));
-        QElapsedTimer timer;
-        timer.start();
-        board.cancel();  // whether the transfer still runs or has just ended, this comes back
-        EXPECT_LT(timer.elapsed(), 5000);
+        // Whether the transfer still runs or has just ended, this comes back; a missed end
+        // would poll for ever.
+        auto cancelled = std::async(std::launch::async, [&] { board.cancel(); });
+        ASSERT_EQ(cancelled.wait_for(20s), std::future_status::ready) << "cancel never came back";
         ASSERT_TRUE(waitUntil([&] { return board.status() == 0; }));
     }
 }
@@ -688,6 +689,8 @@ TEST_F(DisplayTest, HangUpForGoodEndsTheTransferAndAlertsOnce) {
     QElapsedTimer timer;
     timer.start();
     board.showBitmap(columns(100));
+    // The hang-up is seen by poll on the real pseudo-terminal, in real time: the bound is over
+    // ten times the one receive watch it may cost.
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(board.status(), 0);
     EXPECT_EQ(host.alerts().size(), 1);

@@ -35,6 +35,7 @@
 #include "gui/RSSView.h"
 #include "gui/StartupWindow.h"
 #include "platform/Localization.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -249,15 +250,17 @@ TEST_F(DesktopApplicationTest, TheStartUpWindowGoesOnDrawingWhileAFeedIsFetchedF
         file.flush();
     }
     std::atomic<bool> fetching{false};
+    std::atomic<int> ticksWhileFetching{0};
     const QByteArray feed = AppHarness::rss20("Site A", {"First"});
+    // The answer is held until the main thread has drawn a tick: a start-up that waited for the
+    // fetch would hold it the whole 20 s.
     h.server.setHandler("/a.xml", [&](const HttpTestServer::Request&) {
         fetching = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        waitUntil([&] { return ticksWhileFetching.load() > 0; }, std::chrono::seconds(20));
         fetching = false;
         return HttpTestServer::Reply{200, "application/rss+xml", feed, {}};
     });
     build();
-    int ticksWhileFetching = 0;
     QString shownWhileFetching;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -269,7 +272,7 @@ TEST_F(DesktopApplicationTest, TheStartUpWindowGoesOnDrawingWhileAFeedIsFetchedF
     tick.start(10);
     app->launch();
     EXPECT_EQ(h.server.hits("/a.xml"), 1);
-    EXPECT_GT(ticksWhileFetching, 0) << "the main thread waited for the fetch";
+    EXPECT_GT(ticksWhileFetching.load(), 0) << "the main thread waited for the fetch";
     EXPECT_EQ(shownWhileFetching, h.server.url("/a.xml"));
     EXPECT_EQ(app->objects().rssList().feedAtIndex(0)->name().value_or(QString()), QStringLiteral("Site A"));
 }

@@ -43,6 +43,8 @@ TEST(SerialDevice, AWriteThatTheDeviceStopsTakingEndsAfterItsPatience) {
     EXPECT_EQ(
         SerialDevice::writeAll(fd.get(), lots.constData(), static_cast<std::size_t>(lots.size()), 100ms),
         ETIMEDOUT);
+    // The time-out is poll's on a real pseudo-terminal, kept by the kernel: the bound is fifty
+    // times it.
     EXPECT_LT(timer.elapsed(), 5000);
 }
 

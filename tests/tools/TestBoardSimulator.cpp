@@ -267,7 +267,8 @@ TEST_F(BoardSimulatorTest, ScrollStepsTakeScmodeDivTimesTheUnitAndThePauses) {
     host.command("sc_end");
     ASSERT_TRUE(board->waitFor([&] { return board->status().scrollMode == 1; }, kLong));
     const auto took = Clock::now() - begin;
-    // 5 + 8 + 32 + 5 steps of 4 ms; the board never runs ahead of its clock.
+    // 5 + 8 + 32 + 5 steps of 4 ms; the board never runs ahead of its clock. It keeps a real
+    // board's pace on the machine's clock, so the upper bound leaves a margin of ten.
     EXPECT_GE(took, 50 * 4ms);
     EXPECT_LT(took, 10 * 50 * 4ms);
 }
@@ -299,6 +300,8 @@ TEST_F(BoardSimulatorTest, StaticModeShowsTheBufferFromTheLeftEdge) {
 TEST_F(BoardSimulatorTest, PacesBothDirectionsAt19200Baud) {
     ASSERT_NO_FATAL_FAILURE(start([](BoardSimulator::Options& options) { options.paced = true; }));
     const double byteSeconds = 10.0 / 19200;
+    // A real line's pace on the machine's clock, as the host reads it: the upper bounds leave a
+    // margin of ten.
 
     // In: a long line cannot be echoed faster than it comes in.
     const QByteArray line = "lm_puts " + QByteArray(300, 'a');
