@@ -159,6 +159,7 @@ int DemoRunner::run() {
     if (!m_runner)
         return 1;
     startBoardView();
+    m_runner->setWebAddress(m_webAddress);
     return m_runner->run();
 }
 

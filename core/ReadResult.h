@@ -11,7 +11,7 @@ enum ReadResult : int {
     ReadDisabled = 6,
 };
 
-// The words every tool and report uses for a result.
+// The result in words, as the feed tool, the headless read and the web page give it.
 inline const char* readResultText(int result) {
     switch (result) {
         case ReadOK:

@@ -14,6 +14,8 @@ packages=(
     libcanberra-dev sound-theme-freedesktop dbus-daemon libglib2.0-dev libplist-dev
     clang-format
     nghttp2-server openssl python3-lxml
+    qt6-httpserver-dev qt6-websockets-dev libmicrohttpd-dev wrk
+    chromium chromium-driver python3-selenium
     # file for CPack's dpkg-shlibdeps, help2man for the manual pages; the rest check the package
     file help2man lintian appstream systemd
 )
