@@ -309,12 +309,16 @@ void DesktopApplication::acceptInstanceConnection() {
 // ---- life cycle ----
 
 void DesktopApplication::launch() {
-    if (!m_options.webAddress.isEmpty()) {
+    // --web wins over the preference, which is read from the file: the preferences are not read yet.
+    const QString webAddress = m_options.webAddress.isEmpty()
+                                   ? m_store.stringForKey(SetupKeys::WebPage).trimmed()
+                                   : m_options.webAddress;
+    if (!webAddress.isEmpty()) {
         // A page that cannot listen is told and left out: the windows are still of use.
         const WebPageHooks& hooks = WebPageHooks::installed();
         QString message = QStringLiteral("this build has no web page");
         if (hooks.start)
-            m_webPage = hooks.start(m_objects, m_options.webAddress, &message);
+            m_webPage = hooks.start(m_objects, webAddress, &message);
         QTextStream(stderr) << "orvanta-rss: " << message << "\n";
     }
     m_launched = true;

@@ -178,6 +178,11 @@ void PreferencesController::connectControls() {
             &PreferencesController::actDispLog);
     connect(control<QComboBox>("languageChoice"), &QComboBox::activated, this,
             &PreferencesController::actLanguageChoice);
+    auto* webPage = control<QLineEdit>("webPage");
+    connect(webPage, &QLineEdit::editingFinished, this, [this, webPage] {
+        if (webPage->text().trimmed() != m_setup.webPage())
+            m_setup.setWebPage(webPage->text());
+    });
 }
 
 namespace {
@@ -274,6 +279,8 @@ void PreferencesController::renewKey(const QString& key) {
         control<QLineEdit>("desigBrowser")->setText(m_setup.desigBrowser());
     } else if (key == SetupKeys::LogFilePath) {
         control<QLineEdit>("logFilePath")->setText(m_setup.logFilePath());
+    } else if (key == SetupKeys::WebPage) {
+        control<QLineEdit>("webPage")->setText(m_setup.webPage());
     }
     if (key.startsWith(QStringLiteral("Log")))
         renewLogButton();

@@ -5,7 +5,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "render/MarquoBitmap.h"
 #include "render/MarquoFont.h"
@@ -116,4 +118,30 @@ void VirtualLEDPicture::drawFrame(QImage& image, const QImage& picture, int x) {
 int VirtualLEDPicture::stepCount(int boardWidth, int pictureWidth) {
     const long long end = static_cast<long long>(boardWidth) + pictureWidth;
     return end > 0 ? static_cast<int>((end + cellSize - 1) / cellSize) : 0;
+}
+
+std::vector<std::uint16_t> VirtualLEDPicture::dotColumns(const QImage& frame) {
+    constexpr int rows = 16;
+    // Anti-aliased edges count when they are more than a faint glow.
+    constexpr int litDifference = 0x40;
+    const QRgb panel = background().rgb();
+    const int height = frame.height();
+    std::vector<std::uint16_t> columns(std::size_t(std::max(0, frame.width() / cellSize)), 0);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const int x = int(c) * cellSize + cellSize / 2;
+        std::uint16_t word = 0;
+        for (int r = 0; r < rows; ++r) {
+            const int y = height - (rows - r) * cellSize + cellSize / 2;
+            if (y < 0)
+                continue;
+            const QRgb dot = frame.pixel(x, y);
+            const int difference =
+                std::max({std::abs(qRed(dot) - qRed(panel)), std::abs(qGreen(dot) - qGreen(panel)),
+                          std::abs(qBlue(dot) - qBlue(panel))});
+            if (difference > litDifference)
+                word |= std::uint16_t(0x8000u >> r);
+        }
+        columns[c] = word;
+    }
+    return columns;
 }

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <cstdint>
+#include <vector>
 
 class MarquoBitmap;
 
@@ -42,6 +44,11 @@ public:
     // How many frames a picture `pictureWidth` wide takes to cross a board `boardWidth` wide:
     // one for each multiple of 4 below the sum.
     static int stepCount(int boardWidth, int pictureWidth);
+
+    // The dots a frame shows, one word per 4-point column left to right, bit 15 the top of the
+    // 16 rows that stand on the bottom edge: a dot is lit when its cell's centre is not the
+    // panel grey. This is how a frame drawn here reads as the board's own column words.
+    static std::vector<std::uint16_t> dotColumns(const QImage& frame);
 
 private:
     static void drawGrid(QImage& image, const QColor& line);

@@ -1,6 +1,7 @@
 #include "render/VirtualLEDScroller.h"
 
 #include "platform/Clock.h"
+#include "render/LEDFrameTap.h"
 #include "render/VirtualLEDPicture.h"
 
 namespace {
@@ -40,6 +41,16 @@ void VirtualLEDScroller::setFrameReady(std::function<void()> callback) {
     m_frameReady = std::move(callback);
 }
 
+void VirtualLEDScroller::setFrameTap(std::shared_ptr<LEDFrameTap> tap) {
+    {
+        std::lock_guard lock(m_frameMutex);
+        m_frameTap = tap;
+    }
+    // A viewer that comes while the board stands still sees it at once.
+    if (tap)
+        tap->pictureStarted(VirtualLEDPicture::dotColumns(frame()), false);
+}
+
 void VirtualLEDScroller::setViewSize(QSize size) {
     {
         std::lock_guard lock(m_frameMutex);
@@ -67,11 +78,22 @@ void VirtualLEDScroller::drawDiodeBoard() {
 
 void VirtualLEDScroller::publish(QImage& back) {
     std::function<void()> frameReady;
+    std::shared_ptr<LEDFrameTap> tap;
+    {
+        std::lock_guard lock(m_frameMutex);
+        tap = m_frameTap;
+    }
+    // Read before the swap: afterwards the back image is the old frame.
+    std::vector<std::uint16_t> dots;
+    if (tap)
+        dots = VirtualLEDPicture::dotColumns(back);
     {
         std::lock_guard lock(m_frameMutex);
         std::swap(m_front, back);
         frameReady = m_frameReady;
     }
+    if (tap)
+        tap->pictureStarted(std::move(dots), false);
     if (frameReady)
         frameReady();
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -19,6 +20,8 @@
 // to absolute deadlines on the monotonic clock: drawing time never stretches a step, and a late
 // step does not make the next one late. The thread draws into a back image and swaps it with the
 // front one under a lock held only for the swap, so the view never paints a half-drawn frame.
+class LEDFrameTap;
+
 class VirtualLEDScroller {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -57,6 +60,9 @@ public:
     void setStepClock(StepClock* clock);  // not owned; null for the real clock
     // Called on the scrolling thread after each new frame (the view queues its repaint).
     void setFrameReady(std::function<void()> callback);
+    // Also told the dots of each new frame, as a still picture, on the thread that drew it; null
+    // for none. The tap must return at once, as it does for a board driver.
+    void setFrameTap(std::shared_ptr<LEDFrameTap> tap);
     // The board's size for the next scroll; the empty board is drawn at once when idle.
     void setViewSize(QSize size);
     QSize viewSize() const;
@@ -93,10 +99,11 @@ private:
     mutable std::mutex m_idleMutex;
     mutable std::condition_variable_any m_idle;
 
-    mutable std::mutex m_frameMutex;  // guards m_front, m_viewSize and m_frameReady
+    mutable std::mutex m_frameMutex;  // guards m_front, m_viewSize, m_frameReady
     QImage m_front;
     QSize m_viewSize;
     std::function<void()> m_frameReady;
+    std::shared_ptr<LEDFrameTap> m_frameTap;  // guarded by m_frameMutex
 
     std::mutex m_threadMutex;  // one caller at a time joins and replaces the thread
     std::thread m_thread;

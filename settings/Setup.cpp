@@ -153,6 +153,7 @@ QList<Setup::Preference> Setup::preferences() {
         {SetupKeys::RotationLeft90, false, 0, 0, Table::Flag{&Setup::m_rotation}},
         {SetupKeys::VirtualLED, true, 0, 0, Table::Flag{&Setup::m_virtualLED}},
         {SetupKeys::DesignateBrowser, QString(), 0, 0, Table::Text{&Setup::m_desigBrowser}},
+        {SetupKeys::WebPage, QString(), 0, 0, Table::Text{&Setup::m_webPage}},
     };
     return table;
 }
@@ -420,6 +421,11 @@ QString Setup::desigBrowser() const {
     return m_desigBrowser;
 }
 
+QString Setup::webPage() const {
+    std::lock_guard lock(m_textMutex);
+    return m_webPage;
+}
+
 void Setup::writeSystemLine(const QString& text) {
     if (m_msgList != nullptr)
         m_msgList->writeStringLog(text);
@@ -616,6 +622,10 @@ void Setup::setVirtualLED(bool on) {
 
 void Setup::setDesigBrowser(const QString& path) {
     change(SetupKeys::DesignateBrowser, path);
+}
+
+void Setup::setWebPage(const QString& address) {
+    change(SetupKeys::WebPage, address.trimmed());
 }
 
 void Setup::openLogFile() {

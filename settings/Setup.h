@@ -58,6 +58,7 @@ inline const QString PlaySoundVolume = QStringLiteral("PlaySoundVolume");
 inline const QString RotationLeft90 = QStringLiteral("RotationLeft90");
 inline const QString VirtualLED = QStringLiteral("VirtualLED");
 inline const QString DesignateBrowser = QStringLiteral("DesignateBrowser");
+inline const QString WebPage = QStringLiteral("WebPage");
 }  // namespace SetupKeys
 
 // The user's preferences, the logbook file and the two headline filters.
@@ -201,6 +202,9 @@ public:
     bool rotation() const override { return m_rotation.load(); }
     bool virtualLED() const { return m_virtualLED.load(); }
     QString desigBrowser() const;
+    // Where the desktop application serves the web page from its next start ("8686",
+    // "ADDR:PORT"); empty for none.
+    QString webPage() const;
 
     // --- Setters: each stores its key; those that act on the board skip it while
     // there is no driver.
@@ -252,6 +256,8 @@ public:
     void setRotation(bool on);
     void setVirtualLED(bool on);
     void setDesigBrowser(const QString& path);
+    // Taken at the next start; the address is checked then, as --web is.
+    void setWebPage(const QString& address);
 
     // --- The logbook file
     // Opens logFilePath as a new, empty logbook unless one is open already.
@@ -353,6 +359,7 @@ private:
     QString m_finishSoundName;
     QString m_arrivalSoundName;
     QString m_desigBrowser;
+    QString m_webPage;
 
     // Last: its rows point into the fields above.
     Table m_table;

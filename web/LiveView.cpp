@@ -7,8 +7,6 @@
 
 #include "settings/Setup.h"
 
-namespace {}  // namespace
-
 struct LiveView::Viewer {
     std::unique_ptr<QWebSocket> socket;
     Clock::SteadyTime lastPong;
@@ -16,7 +14,10 @@ struct LiveView::Viewer {
 };
 
 LiveView::LiveView(Setup& setup, QObject* parent)
-    : QObject(parent), m_setup(setup), m_frame(std::make_shared<ShownFrame>()) {
+    : QObject(parent),
+      m_setup(setup),
+      m_frame(std::make_shared<ShownFrame>()),
+      m_virtualFrame(std::make_shared<ShownFrame>()) {
     m_sampler.setInterval(sampleStep);
     connect(&m_sampler, &QTimer::timeout, this, &LiveView::sample);
     m_pinger.setInterval(pingStep);
@@ -45,8 +46,13 @@ int LiveView::boardWidth() const {
     return 32 * std::clamp(m_setup.moduleCount(), 1, 16);
 }
 
+bool LiveView::showsVirtualLED() const {
+    return !m_setup.ledSystem();
+}
+
 std::vector<std::uint16_t> LiveView::shownColumns() const {
-    return m_frame->shownColumns(boardWidth(), m_setup.scrollSpeed());
+    const ShownFrame& frame = showsVirtualLED() ? *m_virtualFrame : *m_frame;
+    return frame.shownColumns(boardWidth(), m_setup.scrollSpeed());
 }
 
 QByteArray LiveView::frameMessage() const {

@@ -16,7 +16,8 @@ class QWebSocket;
 class Setup;
 
 // The live view of the board: what the driver sends (its own column words, through the frame
-// tap) turned into the dots the board shows now, sent to every WebSocket viewer as JSON frames.
+// tap) turned into the dots the board shows now, or the virtual LED's dots when no board answers, sent to
+// every WebSocket viewer as JSON frames.
 //
 // The tap is a ShownFrame the driver reports into on its transfer thread. The viewers live on the
 // main thread, where a timer samples the picture and sends a frame when the dots changed. A viewer whose
@@ -38,6 +39,9 @@ public:
 
     // What the board driver reports into (shared with the drivers that hold it).
     std::shared_ptr<LEDFrameTap> tap() const { return m_frame; }
+    // What the virtual LED reports its dots into; they are shown while no board answers.
+    std::shared_ptr<LEDFrameTap> virtualTap() const { return m_virtualFrame; }
+    bool showsVirtualLED() const;
 
     // Takes a viewer; a full house closes it at once with a reason.
     void addViewer(std::unique_ptr<QWebSocket> socket);
@@ -64,6 +68,7 @@ private:
 
     Setup& m_setup;
     std::shared_ptr<ShownFrame> m_frame;
+    std::shared_ptr<ShownFrame> m_virtualFrame;
 
     std::vector<std::unique_ptr<Viewer>> m_viewers;
     std::vector<std::uint16_t> m_lastShown;

@@ -129,19 +129,22 @@ QJsonObject WebApi::stateObject() const {
             push.insert(QStringLiteral("until"), entry.until->toString(Qt::ISODate));
         pushes.append(push);
     }
-    return QJsonObject{{QStringLiteral("state"), state},
-                       {QStringLiteral("running"), running},
-                       {QStringLiteral("reading"), reading},
-                       {QStringLiteral("board"), !boardMissing},
-                       {QStringLiteral("headline"), headline},
-                       {QStringLiteral("site"), site},
-                       {QStringLiteral("position"), position},
-                       {QStringLiteral("index"), position.isEmpty() ? -1 : index},
-                       {QStringLiteral("count"), list.messageCount()},
-                       {QStringLiteral("speed"), setup.scrollSpeed()},
-                       {QStringLiteral("brightness"), setup.brightness()},
-                       {QStringLiteral("modules"), setup.moduleCount()},
-                       {QStringLiteral("pushes"), pushes}};
+    return QJsonObject{
+        {QStringLiteral("state"), state},
+        {QStringLiteral("running"), running},
+        {QStringLiteral("reading"), reading},
+        {QStringLiteral("board"), !boardMissing},
+        // The live view shows the virtual LED's dots while no board answers.
+        {QStringLiteral("shownOn"), boardMissing ? QStringLiteral("virtual LED") : QStringLiteral("board")},
+        {QStringLiteral("headline"), headline},
+        {QStringLiteral("site"), site},
+        {QStringLiteral("position"), position},
+        {QStringLiteral("index"), position.isEmpty() ? -1 : index},
+        {QStringLiteral("count"), list.messageCount()},
+        {QStringLiteral("speed"), setup.scrollSpeed()},
+        {QStringLiteral("brightness"), setup.brightness()},
+        {QStringLiteral("modules"), setup.moduleCount()},
+        {QStringLiteral("pushes"), pushes}};
 }
 
 WebApi::Answer WebApi::state() const {

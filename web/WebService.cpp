@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/AppObjects.h"
+#include "messages/MessageList.h"
 #include "web/LiveView.h"
 #include "web/WebApi.h"
 #include "web/WebServer.h"
@@ -15,6 +16,7 @@ WebService::WebService(AppObjects& objects)
       m_live(std::make_unique<LiveView>(objects.setup())),
       m_api(std::make_unique<WebApi>(objects)) {
     objects.setup().setFrameTap(m_live->tap());
+    objects.messageList().ledScroller().setFrameTap(m_live->virtualTap());
     connect(m_api.get(), &WebApi::logLine, this, [this](const QString& line) {
         m_live->broadcast(QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("log")},
                                                     {QStringLiteral("line"), line}})
@@ -33,6 +35,7 @@ WebService::WebService(AppObjects& objects)
 
 WebService::~WebService() {
     m_objects.setup().setFrameTap(nullptr);
+    m_objects.messageList().ledScroller().setFrameTap(nullptr);
     m_server.reset();
 }
 

@@ -9,10 +9,11 @@ class LiveView;
 class WebApi;
 class WebServer;
 
-// The sign's web page for one run: the live view on the board driver's frame tap, the JSON API
-// over the run's objects, and the server that gates and answers both. Made on the main thread
+// The sign's web page for one run: the live view on the board driver's frame tap (and the
+// virtual LED's while no board answers), the JSON API over the run's objects, and the server
+// that gates and answers both. Made on the main thread
 // before the run starts, destroyed before its objects; the frame tap is taken off the
-// preferences on the way out, so no driver reports into a view that is gone.
+// preferences and the virtual LED on the way out, so nothing reports into a view that is gone.
 class WebService : public QObject {
     Q_OBJECT
 

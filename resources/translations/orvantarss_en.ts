@@ -730,6 +730,22 @@
         <source>System language</source>
         <translation>System language</translation>
     </message>
+    <message>
+        <source>&amp;Web page (from the next start):</source>
+        <translation>&amp;Web page (from the next start):</translation>
+    </message>
+    <message>
+        <source>Web page address</source>
+        <translation>Web page address</translation>
+    </message>
+    <message>
+        <source>The port, or address:port, on which the sign&apos;s web page is served from the next start; empty for none. --web, when given, wins.</source>
+        <translation>The port, or address:port, on which the sign&apos;s web page is served from the next start; empty for none. --web, when given, wins.</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>off</translation>
+    </message>
 </context>
 <context>
     <name>StartupWindow</name>

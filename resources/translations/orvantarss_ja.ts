@@ -730,6 +730,22 @@
         <source>System language</source>
         <translation>システムの言語</translation>
     </message>
+    <message>
+        <source>&amp;Web page (from the next start):</source>
+        <translation>Webページ(&amp;W) (次回から):</translation>
+    </message>
+    <message>
+        <source>Web page address</source>
+        <translation>Webページのアドレス</translation>
+    </message>
+    <message>
+        <source>The port, or address:port, on which the sign&apos;s web page is served from the next start; empty for none. --web, when given, wins.</source>
+        <translation>次回の起動から掲示板のWebページを出すポート、またはアドレス:ポート。空ならWebページは出しません。--web を指定した起動ではそちらが優先されます。</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>オフ</translation>
+    </message>
 </context>
 <context>
     <name>StartupWindow</name>

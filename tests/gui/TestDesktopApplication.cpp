@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLocalServer>
 #include <QMenu>
@@ -11,9 +12,11 @@
 #include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -528,6 +531,73 @@ TEST(DesktopProgramTest, ASecondLaunchEndsAndTheFirstQuitsOnSigterm) {
     QFile log(home.path() + "/Logbook.txt");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ShiftJis::decode(log.readAll()).contains(QStringLiteral("OrvantaRSS終了")));
+}
+
+// The stored web page address is served from the start; --web, when given, wins over it; an address
+// that cannot be served is told and the window still comes.
+TEST(DesktopProgramTest, TheStoredWebPageIsServedAtTheNextStart) {
+    struct Case {
+        const char* stored;
+        QStringList arguments;
+        const char* told;  // in the error output
+        bool serves;
+    };
+    for (const Case& c :
+         {Case{"127.0.0.1:0", {}, "web page on http://127.0.0.1:", true},
+          Case{"no-such-host:x", {"--web", "127.0.0.1:0"}, "web page on http://127.0.0.1:", true},
+          Case{"no-such-host:x", {}, "web page: ", false}}) {
+        SCOPED_TRACE(c.stored);
+        TempHome home;
+        QTemporaryDir runtime;
+        {
+            DefaultsStore file(home.defaultsPath());
+            file.setObject(SetupKeys::WebPage, QString::fromLatin1(c.stored));
+            file.flush();
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.configHome());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ORVANTA_FORCE_WINDOW", "1");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("ORVANTA_SERIAL_PORTS", home.path() + "/no-board");
+        env.remove("ORVANTA_WEB");
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(ORVANTA_BINARY_DIR "/app/orvanta-rss"),
+                      QStringList{"--no-auto"} + c.arguments);
+        ASSERT_TRUE(program.waitForStarted());
+        QString err;
+        const QString told = QString::fromLatin1(c.told);
+        EXPECT_TRUE(AppHarness::waitFor(
+            [&] {
+                program.waitForReadyRead(10);
+                err += QString::fromUtf8(program.readAllStandardError());
+                return err.contains(told) || program.state() == QProcess::NotRunning;
+            },
+            std::chrono::seconds(30)));
+        EXPECT_TRUE(err.contains(told)) << err.toStdString();
+        if (c.serves) {
+            static const QRegularExpression listening("web page on http://127\\.0\\.0\\.1:(\\d+)/");
+            const QRegularExpressionMatch match = listening.match(err);
+            ASSERT_TRUE(match.hasMatch()) << err.toStdString();
+            const QString port = match.captured(1);
+            QTcpSocket client;
+            client.connectToHost(QHostAddress::LocalHost, quint16(port.toInt()));
+            ASSERT_TRUE(client.waitForConnected(30000));
+            client.write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + port.toLatin1() +
+                         "\r\nConnection: close\r\n\r\n");
+            QByteArray answer;
+            while (!answer.contains("\r\n") && client.waitForReadyRead(30000))
+                answer += client.readAll();
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+        }
+        // Without a page the window goes on all the same.
+        EXPECT_EQ(program.state(), QProcess::Running);
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitCode(), 0);
+    }
 }
 
 // Launches at the same moment: of each pair exactly one stays, whichever it is.

@@ -313,6 +313,22 @@ TEST_F(PreferencesTabTest, LanguageChoiceIsStoredForTheNextStart) {
     EXPECT_EQ(control<QComboBox>("languageChoice")->currentIndex(), 2);
 }
 
+TEST_F(PreferencesTabTest, WebPageAddressIsStoredTrimmedForTheNextStart) {
+    EXPECT_EQ(control<QLineEdit>("webPage")->text(), "") << "off unless set";
+    EXPECT_FALSE(control<QLineEdit>("webPage")->toolTip().isEmpty());
+    for (const auto& [typed, stored] :
+         {std::pair{" 0.0.0.0:8686 ", "0.0.0.0:8686"}, std::pair{"8686", "8686"}, std::pair{"  ", ""}}) {
+        type("webPage", QString::fromLatin1(typed));
+        store.flush();
+        EXPECT_EQ(DefaultsStore(home.defaultsPath()).stringForKey(SetupKeys::WebPage),
+                  QString::fromLatin1(stored))
+            << typed;
+    }
+    // A change made elsewhere shows in the field.
+    setup.setWebPage(QStringLiteral("127.0.0.1:9000"));
+    EXPECT_EQ(control<QLineEdit>("webPage")->text(), "127.0.0.1:9000");
+}
+
 TEST_F(PreferencesTabTest, BrowserChooserAndDefaultButton) {
     auto* field = control<QLineEdit>("desigBrowser");
     dialogs.chooseNextFile(QStringLiteral("/usr/share/applications/browser.desktop"));

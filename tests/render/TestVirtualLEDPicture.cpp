@@ -115,6 +115,36 @@ TEST(VirtualLEDPictureTest, StepCountIsTheMultiplesOfFourBelowTheSum) {
     }
 }
 
+TEST(VirtualLEDPictureTest, DotColumnsReadEachCellsCentreOnTheBottomSixteenRows) {
+    struct Case {
+        const char* what;
+        int height;
+        QPoint cell;  // column, row from the top of the bottom 16
+        QRgb colour;
+        std::uint16_t word;
+    };
+    for (const Case& c :
+         {Case{"lit top row", 64, {3, 0}, red, 0x8000}, Case{"lit bottom row", 64, {3, 15}, red, 0x0001},
+          Case{"a faint glow is dark", 64, {3, 7}, qRgb(80, 51, 51), 0},
+          Case{"a dark blue is lit", 64, {3, 7}, qRgb(0, 0, 160), 0x0100},
+          Case{"a taller view counts from the bottom", 80, {3, 0}, red, 0x8000}}) {
+        QImage frame = VirtualLEDPicture::boardImage(QSize(32, c.height));
+        VirtualLEDPicture::drawDiodeBoard(frame);
+        const int top = c.height - 64 + 4 * c.cell.y();
+        for (int y = top + 1; y < top + 4; ++y) {
+            for (int x = 4 * c.cell.x() + 1; x < 4 * c.cell.x() + 4; ++x)
+                frame.setPixel(x, y, c.colour);
+        }
+        std::vector<std::uint16_t> expected(8, 0);
+        expected[std::size_t(c.cell.x())] = c.word;
+        EXPECT_EQ(VirtualLEDPicture::dotColumns(frame), expected) << c.what;
+    }
+    // The grid lines alone light nothing.
+    QImage empty = VirtualLEDPicture::boardImage(QSize(30, 64));
+    VirtualLEDPicture::drawDiodeBoard(empty);
+    EXPECT_EQ(VirtualLEDPicture::dotColumns(empty), std::vector<std::uint16_t>(7, 0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -57,7 +57,7 @@ TEST_F(SetupTest, RegistersEveryKeyInOrderWithItsDefault) {
         "SkipCommercialWord3", "SkipCommercialWord4", "SkipCommercialWord5", "SkipCommercialWord6",
         "SkipCommercialWord7", "SkipCommercialWord8", "LightLEDColor",       "PlayFinishSound",
         "FinishSoundName",     "PlayArrivalSound",    "ArrivalSoundName",    "PlaySoundVolume",
-        "RotationLeft90",      "VirtualLED",          "DesignateBrowser"};
+        "RotationLeft90",      "VirtualLED",          "DesignateBrowser",    "WebPage"};
     const DefaultsRecord defaults = Prefs::registeredDefaults();
     EXPECT_EQ(defaults.keys(), keys);
 

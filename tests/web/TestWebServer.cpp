@@ -437,6 +437,33 @@ TEST_F(WebServerTest, TheLiveViewShowsTheBoardsOwnDotsAndTakesAtMost32Viewers) {
     EXPECT_EQ(viewer.state(), QAbstractSocket::ConnectedState);
 }
 
+class WebServerWithoutBoardTest : public WebServerTest {
+protected:
+    void SetUp() override { h.serve("/a.xml", "Site A", {"Harbour opens"}); }
+};
+
+TEST_F(WebServerWithoutBoardTest, TheLiveViewShowsTheVirtualLEDsDots) {
+    start("0");
+    const QUrl live(QString("ws://127.0.0.1:%1/api/live").arg(port));
+    QWebSocket viewer;
+    int width = 0;
+    bool lit = false;
+    QObject::connect(&viewer, &QWebSocket::textMessageReceived, [&](const QString& text) {
+        const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (message.value("type").toString() != "frame")
+            return;
+        width = message.value("width").toInt();
+        const QByteArray words = QByteArray::fromBase64(message.value("columns").toString().toLatin1());
+        lit = lit || std::any_of(words.begin(), words.end(), [](char byte) { return byte != 0; });
+    });
+    viewer.open(live);
+    EXPECT_TRUE(AppHarness::waitFor([&] { return lit; }, 60s)) << "no lit frame came from the virtual LED";
+    EXPECT_EQ(width, 32 * jsonOf(client->Get("/api/state")).value("modules").toInt());
+    const QJsonObject state = jsonOf(client->Get("/api/state"));
+    EXPECT_EQ(state.value("state").toString(), "board missing");
+    EXPECT_EQ(state.value("shownOn").toString(), "virtual LED");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -10,7 +10,8 @@ const texts = {
     until: "Until (optional)", send: "Send", feeds: "Feeds", on: "On", name: "Name", address: "Address",
     result: "Last result", add: "Add", edit: "Edit", save: "Save", remove: "Delete", logbook: "Logbook",
     confirmDelete: "Delete this feed?", showing: "showing", stopped: "stopped", reading: "reading",
-    "board missing": "board missing", queued: "queued", done: "done", other: "日本語",
+    "board missing": "board missing", "virtual LED": "the live view shows the virtual LED", queued: "queued",
+    done: "done", other: "日本語",
   },
   ja: {
     live: "ライブ表示", connecting: "接続中…", connected: "ライブ", disconnected: "接続なし。再接続します…",
@@ -19,7 +20,8 @@ const texts = {
     until: "終了時刻（任意）", send: "送信", feeds: "フィード", on: "有効", name: "名前", address: "アドレス",
     result: "前回の結果", add: "追加", edit: "編集", save: "保存", remove: "削除", logbook: "ログ",
     confirmDelete: "このフィードを削除しますか？", showing: "表示中", stopped: "停止", reading: "読込中",
-    "board missing": "ボードなし", queued: "待ち", done: "完了", other: "English",
+    "board missing": "ボードなし", "virtual LED": "ライブ表示は仮想LED", queued: "待ち", done: "完了",
+    other: "English",
   },
 };
 let language = (localStorage.getItem("language") || navigator.language || "en").startsWith("ja") ? "ja" : "en";
@@ -112,7 +114,9 @@ let lastState = null;
 function showState(state) {
   const changedList = !lastState || lastState.count !== state.count || lastState.index !== state.index;
   lastState = state;
-  $("state").textContent = t(state.state);
+  // Without a board the dots on the canvas are the virtual LED's: say so.
+  $("state").textContent =
+    state.shownOn === "virtual LED" ? `${t(state.state)} (${t("virtual LED")})` : t(state.state);
   $("position").textContent = state.position;
   $("headline").textContent = state.headline;
   $("site").textContent = state.site;
