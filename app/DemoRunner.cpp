@@ -4,9 +4,9 @@
 #include <QTimer>
 #include <QVariantList>
 
-#include "BoardSimulator.h"
-#include "TerminalView.h"
 #include "app/HeadlessRunner.h"
+#include "boardsim/BoardSimulator.h"
+#include "boardsim/TerminalView.h"
 #include "feeds/RSSList.h"
 #include "platform/DefaultsStore.h"
 #include "platform/ResourceLocator.h"

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "BoardSimulator.h"
 #include "board/MarquoSystem.h"
+#include "boardsim/BoardSimulator.h"
 
 namespace {
 

@@ -8,7 +8,9 @@ import shutil
 import sys
 import tempfile
 
-# Each folder and the folders it may include (besides itself).
+# Each floor folder and the folders it may include (besides itself). The link check reads the same
+# table for the floor libraries: orvanta_<folder> may link orvanta_<each allowed folder>.
+BELOW_MESSAGES = {"feeds", "settings", "board", "render", "core", "platform"}
 ALLOWED = {
     "platform": set(),
     "core": {"platform"},
@@ -16,16 +18,18 @@ ALLOWED = {
     "feeds": {"core", "platform"},
     "settings": {"core", "platform", "board"},
     "board": {"render", "core", "platform"},
-    "messages": {"feeds", "settings", "board", "render", "core", "platform"},
-    "app": {"messages", "feeds", "settings", "board", "render", "core", "platform"},
-    "gui": {"app", "messages", "feeds", "settings", "board", "render", "core", "platform"},
+    "boardsim": {"render", "core", "platform"},
+    "messages": BELOW_MESSAGES,
+    "app": {"messages", "boardsim"} | BELOW_MESSAGES,
+    "gui": {"app", "messages", "boardsim"} | BELOW_MESSAGES,
+    "web": {"app", "messages", "boardsim"} | BELOW_MESSAGES,
 }
 # Tools, tests and benchmarks sit beside the house: anything but the windows, unless they test them.
 SIDE = {"tools", "bench", "tests"}
 WIDGETS_HEADERS_DIR = "/usr/include/x86_64-linux-gnu/qt6/QtWidgets"
 FALLBACK_WIDGETS = {"QApplication", "QWidget", "QMainWindow", "QDialog", "QMessageBox", "QTableView",
                     "QPushButton", "QLabel", "QFileDialog", "QMenu", "QMenuBar", "QTabWidget"}
-SOURCE = re.compile(r"\.(h|hpp|cpp|cc)$")
+SOURCE = re.compile(r"\.(h|hpp|cpp|cc|inc)$")
 QUOTED = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 ANGLED = re.compile(r"^\s*#\s*include\s+<([^>]+)>", re.M)
 
@@ -38,8 +42,35 @@ def widgets_headers():
     return (names or FALLBACK_WIDGETS) | {"QtWidgets"}
 
 
-def violations(root):
+def header_index(root):
+    """Every source file of the tree by its bare name, for includes that no include path resolves."""
+    index = {}
+    for top in ALLOWED.keys() | SIDE:
+        for folder, _dirs, files in os.walk(os.path.join(root, top)):
+            for name in files:
+                if SOURCE.search(name):
+                    index.setdefault(name, set()).add(os.path.relpath(os.path.join(folder, name), root))
+    return index
+
+
+def resolve(root, folder, target, include_dirs, index):
+    """The folder of the tree that `#include "target"` reaches: beside the including file first, then
+    on the include paths, as the compiler looks. A bare name found on none of them (a header reachable
+    only through an include path added some day) is judged by where that name lives, when it lives
+    in one floor only; otherwise (a generated header, a system one) it is not judged."""
+    for base in [folder] + include_dirs:
+        path = os.path.normpath(os.path.join(base, target))
+        if os.path.isfile(path):
+            rel = os.path.relpath(path, root)
+            return None if rel.startswith("..") else rel.split(os.sep)[0]
+    floors = {rel.split(os.sep)[0] for rel in index.get(os.path.basename(target), ())}
+    return floors.pop() if len(floors) == 1 else None
+
+
+def violations(root, include_dirs=None):
+    include_dirs = [root, os.path.join(root, "tests")] if include_dirs is None else include_dirs
     widgets = widgets_headers()
+    index = header_index(root)
     found = []
     for top in sorted(ALLOWED.keys() | SIDE):
         base = os.path.join(root, top)
@@ -55,8 +86,8 @@ def violations(root):
                 with open(path, encoding="utf-8", errors="replace") as f:
                     text = f.read()
                 for target in QUOTED.findall(text):
-                    floor = target.split("/")[0]
-                    if "/" not in target or floor not in ALLOWED:
+                    floor = resolve(root, folder, target, include_dirs, index)
+                    if floor not in ALLOWED:
                         continue
                     if top in SIDE:
                         if floor == "gui" and not in_gui:
@@ -79,6 +110,9 @@ def self_test(root):
         ("render", '#include "board/MarquoSystem.h"\n'),
         ("messages", "#include <QWidget>\n"),
         ("tools", '#include "gui/MainWindow.h"\n'),
+        ("board", '#include "BoardSimulator.h"\n'),
+        ("messages", '#include "boardsim/BoardSimulator.h"\n'),
+        ("web", '#include "gui/MainWindow.h"\n'),
     ]
     failures = 0
     with tempfile.TemporaryDirectory() as tmp:
@@ -102,6 +136,13 @@ def self_test(root):
     return 1 if failures else 0
 
 
+def report(found, against, clean):
+    for line in found:
+        print(line)
+    print(f"{len(found)} {against}" if found else clean)
+    return 1 if found else 0
+
+
 def main():
     args = sys.argv[1:]
     test = "--self-test" in args
@@ -109,11 +150,7 @@ def main():
     root = os.path.abspath(args[0] if args else os.path.join(os.path.dirname(__file__), ".."))
     if test:
         return self_test(root)
-    found = violations(root)
-    for line in found:
-        print(line)
-    print(f"{len(found)} include(s) against the floors" if found else "includes point down only")
-    return 1 if found else 0
+    return report(violations(root), "include(s) against the floors", "includes point down only")
 
 
 if __name__ == "__main__":

@@ -15,9 +15,9 @@
 #include <mutex>
 #include <thread>
 
-#include "BoardSimulator.h"
 #include "app/AppObjects.h"
 #include "app/ControllerWindows.h"
+#include "boardsim/BoardSimulator.h"
 #include "feeds/RSSList.h"
 #include "platform/Clock.h"
 #include "platform/DefaultsStore.h"

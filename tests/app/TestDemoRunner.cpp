@@ -8,10 +8,10 @@
 #include <QTimer>
 
 #include "AppHarness.h"
-#include "BoardSimulator.h"
 #include "app/DemoRunner.h"
 #include "app/HeadlessRunner.h"
 #include "app/SampleFeedServer.h"
+#include "boardsim/BoardSimulator.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "board/CharacterQue.h"
@@ -63,10 +65,17 @@ TEST(CharacterQue, ClearResetsEveryIndexAndBulkOperationsRespectTheRoom) {
 TEST(CharacterQue, OneProducerAndOneConsumerPassEveryByteInOrder) {
     CharacterQue que;
     constexpr int total = 300000;
+    // A full queue makes the producer wait for the consumer to take bytes, not spin.
+    std::mutex roomMutex;
+    std::condition_variable roomMade;
     std::thread producer([&] {
         for (int i = 0; i < total;) {
-            if (que.putChar(static_cast<std::uint8_t>(i % 251)))
+            if (que.putChar(static_cast<std::uint8_t>(i % 251))) {
                 ++i;
+                continue;
+            }
+            std::unique_lock lock(roomMutex);
+            roomMade.wait(lock, [&] { return que.space() > 0; });
         }
     });
     int taken = 0;
@@ -78,6 +87,8 @@ TEST(CharacterQue, OneProducerAndOneConsumerPassEveryByteInOrder) {
             inOrder = inOrder && static_cast<std::uint8_t>(c) == taken % 251;
             ++taken;
         }
+        { std::lock_guard lock(roomMutex); }
+        roomMade.notify_one();
     }
     producer.join();
     EXPECT_TRUE(inOrder);

@@ -165,7 +165,8 @@ TEST_F(SerialPortTest, UntilEndMarkAnswersAtTheFirstMarkWithSkipZeroAndWaitsForA
 TEST_F(SerialPortTest, AReplyCutInsideATwoByteCharacterIsReadWhole) {
     const auto port = openPort();
     const QByteArray answer = "V " + *ShiftJis::encode(QStringLiteral("表示")) + "\r\nOk.\r\n";
-    peer.setResponder([&](const QByteArray&) {
+    // A copy: the peer thread may still answer after this test's locals are gone.
+    peer.setResponder([this, answer](const QByteArray&) {
         peer.send(answer.left(3));  // "V " and the lead byte of the first character
         std::this_thread::sleep_for(60ms);
         return answer.mid(3);

@@ -6,12 +6,12 @@
 #include <functional>
 #include <thread>
 
-#include "BoardSimulator.h"
 #include "board/BoardFakes.h"
 #include "board/BoardText.h"
 #include "board/MarquoSystem.h"
 #include "board/PtyPeer.h"
 #include "board/RotationSource.h"
+#include "boardsim/BoardSimulator.h"
 #include "platform/Clock.h"
 #include "platform/ShiftJis.h"
 #include "platform/SystemLog.h"
@@ -78,6 +78,11 @@ protected:
     void answer(const QByteArray& line, const QByteArray& resultLines) {
         std::lock_guard lock(mutex);
         results[line] = resultLines;
+    }
+    // The peer thread reads the silent lines while it answers.
+    void silence(QSet<QByteArray> lines) {
+        std::lock_guard lock(mutex);
+        silent = std::move(lines);
     }
 
     // Runs an operation and answers every byte it put on the line, up to a marker line sent after it.
@@ -180,7 +185,7 @@ TEST_F(ProtocolTest, HelpKeepsTheTextOfItsLinesAndTwoPiecesGiveNothing) {
 }
 
 TEST_F(ProtocolTest, SilentBoardReadsAsMinusOneAndItsFlagsAsTrue) {
-    silent = {"set led_reverse", "set cmodule"};
+    silence({"set led_reverse", "set cmodule"});
     EXPECT_TRUE(board.reverse());
     EXPECT_EQ(board.cmodule(), -1);
     EXPECT_EQ(log.lines().count(
@@ -220,7 +225,7 @@ TEST_F(ProtocolTest, CommandsFromTwoThreadsNeverTakeEachOthersAnswers) {
 
 TEST_F(ProtocolTest, ComTestCountsAnyAnswerWithinItsWait) {
     EXPECT_TRUE(board.comTest());
-    silent = {"ver"};
+    silence({"ver"});
     EXPECT_FALSE(board.comTest());
 }
 
@@ -231,7 +236,7 @@ TEST_F(ProtocolTest, RoomAndEndOfScrollWaitsGiveUpAfterTheirWatchTimes) {
     board.setTiming(timing);
     ASSERT_TRUE(board.openSerialPortWithNumber(0));
     answer("sc_data", "V 10\r\n");  // never room for a whole piece
-    silent = {"sc_mode"};
+    silence({"sc_mode"});
     board.setScroll(true);
     board.showBitmap(columns(40));
     const QStringList logged = log.lines();
@@ -247,7 +252,7 @@ TEST_F(ProtocolTest, RoomAndEndOfScrollWaitsGiveUpAfterTheirWatchTimes) {
 
 TEST_F(ProtocolTest, TheDateOnABoardThatDoesNotTellItsWidthHasNoGap) {
     answer("sc_data", "V 400\r\n");
-    silent = {"set cmodule"};
+    silence({"set cmodule"});
     Clock::setFixed(QDateTime(QDate(2023, 3, 5), QTime(9, 5), Qt::LocalTime));
     const int width = board.bitmapWithString(QStringLiteral("3/5(日) 09:05")).width();
     board.showPresentDate(0.05);

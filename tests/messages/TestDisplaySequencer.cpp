@@ -11,9 +11,9 @@
 #include <mutex>
 #include <thread>
 
-#include "BoardSimulator.h"
 #include "board/BoardFakes.h"
 #include "board/MarquoSystem.h"
+#include "boardsim/BoardSimulator.h"
 #include "messages/MessageList.h"
 #include "messages/MessageListHarness.h"
 #include "platform/ResourceLocator.h"

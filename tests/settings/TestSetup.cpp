@@ -366,10 +366,11 @@ TEST_F(SetupTest, ColourComesBackExactly) {
         QColor::fromHsvF(0.333f, 0.5f, 0.25f),
         QColor::fromHslF(0.9f, 0.1f, 0.7f, 0.01f),
         QColor::fromCmykF(0.1f, 0.2f, 0.3f, 0.4f),
-        QColor(QColor::ExtendedRgb, 1.5f, -0.25f, 0.3f),  // outside the 0..1 range
+        QColor::fromRgbF(1.5f, -0.25f, 0.3f),  // outside the 0..1 range
         QColor(0, 255, 0, 0),
         QColor(),
     };
+    ASSERT_EQ(colours[6].spec(), QColor::ExtendedRgb);  // else the out-of-range case tests nothing
     for (const QColor& colour : colours) {
         SCOPED_TRACE(colour.name(QColor::HexArgb).toStdString() + " " +
                      streamed(colour).toHex().toStdString());

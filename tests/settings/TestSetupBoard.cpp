@@ -6,9 +6,9 @@
 #include <functional>
 #include <thread>
 
-#include "BoardSimulator.h"
 #include "board/BoardFakes.h"
 #include "board/MarquoSystem.h"
+#include "boardsim/BoardSimulator.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Localization.h"
 #include "settings/DisplayControl.h"

@@ -3,7 +3,7 @@
 #include <QString>
 #include <chrono>
 
-#include "BoardSimulator.h"
+#include "boardsim/BoardSimulator.h"
 
 // A simulated board for tests that need no real pace: bytes pass at once and a column step
 // lasts 1 ms. Only for tests that link the simulator.

@@ -13,7 +13,7 @@
 #include <functional>
 #include <thread>
 
-#include "BoardSimulator.h"
+#include "boardsim/BoardSimulator.h"
 #include "platform/ShiftJis.h"
 #include "platform/UniqueFd.h"
 

@@ -3,8 +3,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include "BoardSimulator.h"
 #include "board/CocoaSerialPort.h"
+#include "boardsim/BoardSimulator.h"
 #include "support/ProgramRun.h"
 
 namespace {

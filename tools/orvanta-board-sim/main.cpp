@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "BoardSimulator.h"
-#include "TerminalView.h"
+#include "boardsim/BoardSimulator.h"
+#include "boardsim/TerminalView.h"
 
 namespace {
 
