@@ -1,5 +1,7 @@
 #include "app/AppObjects.h"
 
+#include "platform/DefaultsStore.h"
+
 AppObjects::AppObjects(DefaultsStore& store)
     : m_store(store),
       m_setup(store),
@@ -20,7 +22,10 @@ AppObjects::AppObjects(DefaultsStore& store)
     QObject::connect(&m_setup, &Setup::ledSystemChanged, &m_controller, &MarquoRSS::ledSystemChanged);
 }
 
-AppObjects::~AppObjects() = default;
+AppObjects::~AppObjects() {
+    // Quit, a signal and the end of a single read all come here: the last changes reach the disk.
+    m_store.flush();
+}
 
 void AppObjects::awakeFromNibx() {
     m_setup.awakeFromNibx();

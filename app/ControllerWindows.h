@@ -24,6 +24,8 @@ public:
 
     virtual void setStatusText(const QString& /*text*/) {}
     virtual void setDisplayButtonsEnabled(bool /*startEnabled*/, bool /*stopEnabled*/) {}
+    // Off while a read runs: a second one is refused.
+    virtual void setGetRSSButtonEnabled(bool /*enabled*/) {}
     // The message counter: empty text clears it.
     virtual void setCounterText(const QString& /*text*/) {}
 

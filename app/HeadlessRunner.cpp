@@ -1,6 +1,7 @@
 #include "app/HeadlessRunner.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <chrono>
 
 #include "app/QuitSignals.h"
@@ -48,19 +49,20 @@ void HeadlessRunner::launch() {
     control.setNoAuto(m_noAuto);
     control.applicationDidFinishLaunching();
     // Without a window nobody presses start: the display runs whatever DisplayAuto says.
-    if (!m_noAuto && !control.isDisplayThreadRunning()) {
-        control.startReadRSS();
-        control.startDispRSS();
-    }
+    if (!m_noAuto && !control.isDisplayThreadRunning() && !control.isReading())
+        control.readThenDisplay();
 }
 
 int HeadlessRunner::run() {
     MarquoRSS& control = m_objects.controller();
-    QuitSignals quitSignals;
+    QuitSignals quitSignals([&control] { control.requestQuitStop(); });
     QObject::connect(&quitSignals, &QuitSignals::received, &control, [&control] { control.actQuit(); });
     QObject::connect(&control, &MarquoRSS::quitRequested, QCoreApplication::instance(),
                      [](int code) { QCoreApplication::exit(code); });
-    launch();
+    // From inside the event loop, so that a quit signal during the start-up is answered as soon
+    // as the start-up returns.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [this] { launch(); }, Qt::QueuedConnection);
     const int code = QCoreApplication::exec();
     control.applicationWillTerminate();
     return code;

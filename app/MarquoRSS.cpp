@@ -1,6 +1,7 @@
 #include "app/MarquoRSS.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -9,6 +10,7 @@
 #include "app/ControllerWindows.h"
 #include "board/MarquoSystem.h"
 #include "platform/Clock.h"
+#include "platform/DocumentFetcher.h"
 #include "platform/SoundPlayer.h"
 #include "platform/SystemLog.h"
 #include "platform/dbus/SleepWatcher.h"
@@ -59,6 +61,9 @@ MarquoRSS::MarquoRSS(RSSList& rssList, MessageList& msgList, Setup& setup, RSSTi
       m_timerControl(std::make_unique<TimerControl>(*this)) {}
 
 MarquoRSS::~MarquoRSS() {
+    m_readStop.request_stop();
+    if (m_readThread.joinable())
+        m_readThread.join();
     stopDispRSS();
     joinDisplayThread();
 }
@@ -81,26 +86,9 @@ void MarquoRSS::setAltHeldQuery(std::function<bool()> query) {
     m_altHeld = std::move(query);
 }
 
-void MarquoRSS::setPollSleep(PollSleep sleep) {
-    std::lock_guard lock(m_sleepMutex);
-    m_pollSleep = std::move(sleep);
-}
-
 void MarquoRSS::setSoundPlay(SoundPlay play) {
     std::lock_guard lock(m_sleepMutex);
     m_soundPlay = std::move(play);
-}
-
-void MarquoRSS::pollSleep(std::chrono::milliseconds step) {
-    PollSleep sleep;
-    {
-        std::lock_guard lock(m_sleepMutex);
-        sleep = m_pollSleep;
-    }
-    if (sleep)
-        sleep(step);
-    else
-        std::this_thread::sleep_for(step);
 }
 
 void MarquoRSS::onMainThread(std::function<void()> fn) {
@@ -114,6 +102,15 @@ void MarquoRSS::onMainThread(std::function<void()> fn) {
 
 void MarquoRSS::setDispRSSState(int state) {
     m_dispRSSState.store(state);
+    if (state != 1) {
+        std::lock_guard lock(m_stopMutex);
+        m_dispStop.request_stop();
+    }
+}
+
+std::stop_token MarquoRSS::dispStop() const {
+    std::lock_guard lock(m_stopMutex);
+    return m_dispStop.get_token();
 }
 
 bool MarquoRSS::isDisplaying() const {
@@ -130,40 +127,127 @@ bool MarquoRSS::isDisplayThreadRunning() const {
 
 // ---- commands ----
 
-void MarquoRSS::startReadRSS() {
-    m_lastDispLine.store(0);
+bool MarquoRSS::startReadRSS(std::stop_token stop) {
     readRSSState.store(1);
-    msgList.readRSSPages();
-    rssList.renewTableView();
-    msgList.renewTableView();
-    readRSSState.store(0);
-    if (setup.playFinishSound()) {
-        SoundPlay play;
-        {
-            std::lock_guard lock(m_sleepMutex);
-            play = m_soundPlay;
-        }
-        if (play)
-            play(setup.finishSoundName(), setup.playSoundVolume());
-        else
-            SoundPlayer::play(setup.finishSoundName(), setup.playSoundVolume());
+    const bool done = msgList.readRSSPages(stop);
+    readApplied(done);
+    return done;
+}
+
+void MarquoRSS::readApplied(bool done) {
+    if (done) {
+        // A read cut short left the previous list, and the place in it, as they were.
+        m_lastDispLine.store(0);
+        rssList.renewTableView();
+        msgList.renewTableView();
     }
+    readRSSState.store(0);
+    if (done)
+        playFinishSound();
     renewControls();
 }
 
+void MarquoRSS::playFinishSound() {
+    if (!setup.playFinishSound())
+        return;
+    SoundPlay play;
+    {
+        std::lock_guard lock(m_sleepMutex);
+        play = m_soundPlay;
+    }
+    if (play)
+        play(setup.finishSoundName(), setup.playSoundVolume());
+    else
+        SoundPlayer::play(setup.finishSoundName(), setup.playSoundVolume());
+}
+
+void MarquoRSS::readInBackground(std::function<void()> then) {
+    if (m_readThread.joinable())
+        m_readThread.join();
+    m_afterRead = std::move(then);
+    readRSSState.store(1);
+    m_readStop = std::stop_source();
+    const unsigned generation = ++m_readGeneration;
+    m_readThread =
+        std::thread([this, generation, stop = m_readStop, quit = m_quitStop.get_token()]() mutable {
+            const std::stop_callback onQuit(quit, [&stop] { stop.request_stop(); });
+            const bool done = msgList.readRSSPages(stop.get_token());
+            QMetaObject::invokeMethod(
+                this, [this, generation, done] { finishRead(generation, done); }, Qt::QueuedConnection);
+        });
+    renewControls();
+}
+
+void MarquoRSS::finishRead(unsigned generation, bool done) {
+    // A read that stopReadRSS has already ended is not applied twice.
+    if (generation != m_readGeneration)
+        return;
+    if (m_readThread.joinable())
+        m_readThread.join();
+    readApplied(done);
+    const std::function<void()> then = std::exchange(m_afterRead, nullptr);
+    if (done && then)
+        then();
+}
+
+void MarquoRSS::afterRead(std::function<void()> fn) {
+    m_afterRead = [before = std::move(m_afterRead), fn = std::move(fn)] {
+        if (before)
+            before();
+        fn();
+    };
+}
+
+void MarquoRSS::stopReadRSS() {
+    if (!m_readThread.joinable())
+        return;
+    m_readStop.request_stop();
+    m_readThread.join();
+    ++m_readGeneration;
+    m_afterRead = nullptr;
+    readRSSState.store(0);
+    renewControls();
+}
+
+void MarquoRSS::readThenDisplay() {
+    if (m_readThread.joinable()) {
+        afterRead([this] { tabSetAndStartDispRSS(); });
+        return;
+    }
+    readInBackground([this] { tabSetAndStartDispRSS(); });
+}
+
+void MarquoRSS::requestQuitStop() {
+    m_quitStop.request_stop();
+}
+
 void MarquoRSS::startDispRSS() {
+    // The display's own re-read must never run beside a command's read: it waits for its end.
+    if (m_readThread.joinable() && QThread::currentThread() == thread()) {
+        afterRead([this] { startDispRSS(); });
+        renewControls();
+        return;
+    }
     std::lock_guard lock(m_threadMutex);
     if (m_threadAlive.load() && m_dispRSSState.load() == 1)
         return;
     // A thread on its way out (a stop asked, or the board lost) is waited for, so two never
     // overlap.
-    while (m_threadAlive.load())
-        std::this_thread::sleep_for(pollStep);
+    waitForDisplayThreadEnd();
     if (m_dispThread.joinable())
         m_dispThread.join();
+    {
+        std::lock_guard stopLock(m_stopMutex);
+        m_dispStop = std::stop_source();
+    }
     m_dispRSSState.store(1);
     m_threadAlive.store(true);
     m_dispThread = std::thread(&MarquoRSS::dispRSSThread, this);
+}
+
+void MarquoRSS::waitForDisplayThreadEnd() {
+    std::unique_lock lock(m_endMutex);
+    m_ended.wait(lock, [this] { return !m_threadAlive.load(); });
 }
 
 void MarquoRSS::joinDisplayThread() {
@@ -177,14 +261,18 @@ void MarquoRSS::stopDispRSS() {
         return;
     int running = 1;
     m_dispRSSState.compare_exchange_strong(running, 2);
-    while (m_threadAlive.load())
-        std::this_thread::sleep_for(pollStep);
+    {
+        std::lock_guard lock(m_stopMutex);
+        m_dispStop.request_stop();
+    }
+    waitForDisplayThreadEnd();
     joinDisplayThread();
     msgList.eraseDispNumber();
     renewControls();
 }
 
 void MarquoRSS::dispRSSThread() {
+    const std::stop_token stop = dispStop();
     std::chrono::milliseconds emptyPause{0};
     while (m_dispRSSState.load() == 1) {
         m_passCount.fetch_add(1);
@@ -217,22 +305,18 @@ void MarquoRSS::dispRSSThread() {
         } else {
             emptyPause = std::chrono::milliseconds(0);
         }
-        startReadRSS();
+        startReadRSS(stop);
     }
     m_dispRSSState.store(0);
-    m_threadAlive.store(false);
+    {
+        std::lock_guard lock(m_endMutex);
+        m_threadAlive.store(false);
+    }
+    m_ended.notify_all();
 }
 
 bool MarquoRSS::waitEmptyPass(std::chrono::milliseconds pause) {
-    const Clock::SteadyTime deadline = Clock::steadyNow() + pause;
-    while (m_dispRSSState.load() == 1) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::steadyNow());
-        if (left.count() <= 0)
-            return true;
-        pollSleep(std::min(left, std::chrono::milliseconds(pollStep)));
-    }
-    return false;
+    return Clock::sleepFor(pause, dispStop()) && m_dispRSSState.load() == 1;
 }
 
 void MarquoRSS::tabSetAndStartDispRSS() {
@@ -247,19 +331,30 @@ void MarquoRSS::renewControls() {
             return;
         // The thread, not the scroll: on the board the scroll pauses between messages while the
         // display goes on.
-        const bool displaying = isDisplaying() || isDisplayThreadRunning();
+        // A display that is to start when the read ends can be stopped already.
+        const bool displaying =
+            isDisplaying() || isDisplayThreadRunning() || (m_readThread.joinable() && m_afterRead);
         m_windows->setDisplayButtonsEnabled(!displaying && msgList.messageCount() > 0, displaying);
+        m_windows->setGetRSSButtonEnabled(!m_readThread.joinable());
     });
 }
 
 // ---- life cycle ----
 
 void MarquoRSS::applicationDidFinishLaunching() {
+    // The partners' start-up may fetch feeds whose names are not known yet: a quit signal cuts
+    // those fetches short, so the queued quit is reached at once.
+    const DocumentFetcher::StopScope quitScope(m_quitStop.get_token());
     if (m_windows)
         m_windows->showStartupWindow();
     setup.awakeFromNibx();
     awakeFromNibx();
-    rssList.awakeFromNibx();
+    // The feed list learns the names it lacks from the web: with windows on a helper thread, so
+    // that the start-up window goes on drawing each address while its feed is fetched.
+    if (m_windows)
+        runWhileDrawing([this] { rssList.awakeFromNibx(); });
+    else
+        rssList.awakeFromNibx();
     msgList.awakeFromNibx();
     rssTimer.awakeFromNibx();
     if (m_windows)
@@ -292,10 +387,20 @@ void MarquoRSS::applicationDidFinishLaunching() {
     }
 
     const bool altHeld = m_altHeld ? m_altHeld() : isAltHeld();
-    if (setup.dispAuto() && !m_noAuto && !altHeld) {
-        startReadRSS();
-        tabSetAndStartDispRSS();
-    }
+    if (setup.dispAuto() && !m_noAuto && !altHeld && !m_quitStop.stop_requested())
+        readThenDisplay();
+}
+
+void MarquoRSS::runWhileDrawing(const std::function<void()>& step) {
+    QEventLoop drawing;
+    std::thread helper([this, &step, &drawing] {
+        const DocumentFetcher::StopScope quitScope(m_quitStop.get_token());
+        step();
+        QMetaObject::invokeMethod(&drawing, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    drawing.exec(QEventLoop::ExcludeUserInputEvents);
+    // A quit ends every loop at once; the helper's fetches give up on it too.
+    helper.join();
 }
 
 void MarquoRSS::awakeFromNibx() {
@@ -311,6 +416,7 @@ void MarquoRSS::awakeFromNibx() {
 }
 
 void MarquoRSS::applicationWillTerminate() {
+    stopReadRSS();
     stopDispRSS();
     msgList.applicationWillTerminate();
     setup.applicationWillTerminate();
@@ -327,9 +433,11 @@ bool MarquoRSS::applicationShouldHandleReopen() {
 }
 
 void MarquoRSS::willSleepHandle() {
-    // Also between two messages on the board: a thread left running would go on sending to a
-    // board blanked under it, its watch times running out while the machine sleeps.
-    const bool displaying = isDisplaying() || isDisplayThreadRunning();
+    // A read of its own would otherwise go on into the sleep and show its results after it.
+    stopReadRSS();
+    // Between two messages on the board the display thread goes on: it is not scrolling, so
+    // there is nothing to resume, and the monotonic watch times stand still while it sleeps.
+    const bool displaying = isDisplaying();
     if (displaying)
         stopDispRSS();
     displayedBefore.store(displaying);
@@ -345,6 +453,12 @@ void MarquoRSS::didWakeHandle() {
 // ---- main window commands ----
 
 void MarquoRSS::actGetRSS(Sender sender) {
+    if (m_readThread.joinable()) {
+        // The user's second press is refused; a timer's read of its own list follows this one.
+        if (sender == Sender::Timer)
+            afterRead([this] { actGetRSS(Sender::Timer); });
+        return;
+    }
     if (sender == Sender::User)
         rssList.delTempReader();
     const bool wasRunning = isDisplayThreadRunning();
@@ -352,13 +466,14 @@ void MarquoRSS::actGetRSS(Sender sender) {
         stopDispRSS();
     if (m_windows)
         m_windows->deselectMessages();
-    startReadRSS();
-    if (m_windows) {
-        m_windows->scrollMessagesToTop();
-        m_windows->selectTab(messageTab);
-    }
-    if (wasRunning)
-        startDispRSS();
+    readInBackground([this, wasRunning] {
+        if (m_windows) {
+            m_windows->scrollMessagesToTop();
+            m_windows->selectTab(messageTab);
+        }
+        if (wasRunning)
+            startDispRSS();
+    });
 }
 
 void MarquoRSS::actStartDisp(Sender sender) {
@@ -369,10 +484,16 @@ void MarquoRSS::actStartDisp(Sender sender) {
 
 void MarquoRSS::actStopDisp(Sender /*sender*/) {
     rssList.delTempReader();
+    // A display waiting for the read to end no longer starts; the read goes on.
+    if (m_readThread.joinable() && m_afterRead) {
+        m_afterRead = nullptr;
+        renewControls();
+    }
     stopDispRSS();
 }
 
 void MarquoRSS::actQuit() {
+    stopReadRSS();
     stopDispRSS();
     if (const auto ledSystem = setup.ledSystem())
         ledSystem->clear();

@@ -4,9 +4,11 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "board/BoardHost.h"
@@ -26,10 +28,14 @@ class SleepWatcher;
 //
 // The display thread walks the message list one message at a time and re-reads the feeds at the
 // end of every pass. At most one display thread exists; stopDispRSS is a handshake (the main
-// thread asks with 2, the thread answers with 0) polled every 0.1 s. A pass over an empty list
+// thread asks with 2 and a stop request, the thread answers with 0). A pass over an empty list
 // waits before the next re-read (30 s, doubling up to 5 min; a pass that shows a message starts it
-// over) so an empty list does not flood the network and the logbook; that wait notices a stop at
-// its next poll.
+// over) so an empty list does not flood the network and the logbook.
+//
+// A read that a command, the timer or the start-up asks for runs on a read thread of its own;
+// its results reach the main thread through one queued call, so the window never waits for the
+// network or the LED progress. Every wait of either thread ends at a stop request, and a fetch
+// in flight is aborted, so stopping, sleep and quit act within about a second in any state.
 //
 // Lives on the main thread; the state queries may be called from any thread. The partners are not
 // owned and must outlive the object. Without windows (setWindows never called, or null) every
@@ -40,9 +46,6 @@ class MarquoRSS : public QObject, public MessageList::Control, public BoardHost,
 public:
     // Who gave a read, start or stop command: only the user's drop a timer's temporary reader list.
     enum class Sender { User, Timer };
-
-    // The waits of the display thread and of stopDispRSS: one poll step, on the monotonic clock.
-    using PollSleep = std::function<void(std::chrono::milliseconds)>;
 
     static constexpr std::chrono::milliseconds pollStep{100};
     static constexpr std::chrono::seconds firstEmptyPassPause{30};
@@ -59,8 +62,6 @@ public:
     void setNoAuto(bool noAuto) { m_noAuto = noAuto; }
     // Alt held at launch; asked only when a GUI application exists.
     static bool isAltHeld();
-    // Tests: how the display thread sleeps one poll step (Clock::steadyNow() is the time).
-    void setPollSleep(PollSleep sleep);
     // Tests: stands in for the keyboard at launch.
     void setAltHeldQuery(std::function<bool()> query);
     // Plays the finish sound; never waits. The default is SoundPlayer::play.
@@ -78,6 +79,7 @@ public:
     bool isRunning() const { return dispRSSState() == 1; }
     bool isDispBreak() const override { return dispRSSState() == 2; }
     int dispRSSState() const override { return m_dispRSSState.load(); }
+    // Anything but 1 also ends the display thread's waits at once.
     void setDispRSSState(int state) override;
     bool isOutputLED() const override { return outputLED.load(); }
     void setOutputLED(bool on) { outputLED.store(on); }
@@ -95,9 +97,21 @@ public:
     int passCount() const { return m_passCount.load(); }
 
     // ---- commands ----
-    // Reads every enabled feed on the calling thread; returns when the new list is in place.
-    void startReadRSS();
-    // Starts the display thread; nothing while one runs. A display being stopped is waited for.
+    // Reads every enabled feed on the calling thread; returns when the new list is in place, or
+    // false when stop cut the read short (the previous list stays).
+    bool startReadRSS(std::stop_token stop = {});
+    // Reads on the read thread and returns at once (the main thread only); then, unless the read
+    // was cut short, selects the message tab and starts the display. While a read runs already,
+    // the display follows that one.
+    void readThenDisplay();
+    // Cuts a read of the read thread short and waits for the thread (main thread); nothing when
+    // none runs. A display that was to start after it does not.
+    void stopReadRSS() override;
+    // A quit signal arrived (any thread, at once): every read and wait gives up, so that the
+    // main thread comes to the queued quit within about a second, even inside the start-up.
+    void requestQuitStop();
+    // Starts the display thread; nothing while one runs. A display being stopped is waited for;
+    // while the read thread reads (main thread), the display starts once that read is applied.
     void startDispRSS() override;
     // Asks the display thread to stop and waits for it; nothing when none runs.
     void stopDispRSS() override;
@@ -116,6 +130,7 @@ public:
     void didWakeHandle();
 
     // ---- main window commands ----
+    // Refused while a read runs; the read itself runs on the read thread.
     void actGetRSS(Sender sender = Sender::User);
     void actStartDisp(Sender sender = Sender::User);
     void actStopDisp(Sender sender = Sender::User);
@@ -141,7 +156,18 @@ private:
     void dispRSSThread();
     // Sleeps one poll step at a time until the pause is over or a stop is asked; false on a stop.
     bool waitEmptyPass(std::chrono::milliseconds pause);
-    void pollSleep(std::chrono::milliseconds step);
+    std::stop_token dispStop() const override;
+    // Starts the read thread; then runs on the main thread unless the read was cut short.
+    void readInBackground(std::function<void()> then);
+    void finishRead(unsigned generation, bool done);
+    // The steps after readRSSPages: the tables, the state, the sound, the buttons.
+    void readApplied(bool done);
+    void playFinishSound();
+    void waitForDisplayThreadEnd();
+    // Runs step on a helper thread while the main thread's events (not the user's) go on.
+    void runWhileDrawing(const std::function<void()>& step);
+    // Runs fn once the read thread's read is applied (main thread).
+    void afterRead(std::function<void()> fn);
     // Runs fn on the main thread: at once when called there, else queued.
     void onMainThread(std::function<void()> fn);
     void joinDisplayThread();
@@ -168,9 +194,19 @@ private:
     std::unique_ptr<SleepWatcher> m_sleepWatcher;
 
     std::function<bool()> m_altHeld;
-    std::mutex m_sleepMutex;  // guards m_pollSleep and m_soundPlay
-    PollSleep m_pollSleep;
+    std::mutex m_sleepMutex;  // guards m_soundPlay
     SoundPlay m_soundPlay;
-    std::mutex m_threadMutex;  // one display thread: guards m_dispThread
+    std::mutex m_threadMutex;  // one display thread: guards m_dispThread and m_dispStop
     std::thread m_dispThread;
+    mutable std::mutex m_stopMutex;  // guards m_dispStop, replaced only while no display thread lives
+    std::stop_source m_dispStop;
+    std::mutex m_endMutex;  // with m_ended: the display thread's end, told to its waiters
+    std::condition_variable m_ended;
+
+    // The read thread and what follows it; main thread only.
+    std::thread m_readThread;
+    std::stop_source m_readStop;
+    unsigned m_readGeneration = 0;
+    std::function<void()> m_afterRead;
+    std::stop_source m_quitStop;
 };

@@ -1,18 +1,20 @@
 #pragma once
 
 #include <QObject>
-#include <memory>
+#include <functional>
+#include <thread>
 
-class QSocketNotifier;
-
-// SIGINT and SIGTERM as a Qt signal on the main thread. The handler only writes the signal's
-// number to a pipe (all a handler may safely do); a socket notifier reads it in the event loop.
-// One instance at a time; the old handlers come back when it goes.
+// SIGINT, SIGTERM and SIGHUP as a Qt signal on the main thread. The handler only writes the
+// signal's number to a pipe (all a handler may safely do); a thread of its own reads it, calls
+// the immediate callback there at once (even while the main thread is busy, e.g. in the start-up)
+// and queues received() to the main thread. One instance at a time; the old handlers come back
+// when it goes.
 class QuitSignals : public QObject {
     Q_OBJECT
 
 public:
-    explicit QuitSignals(QObject* parent = nullptr);
+    // immediate: called on the watching thread for every signal; it must only mark a state.
+    explicit QuitSignals(std::function<void()> immediate = {}, QObject* parent = nullptr);
     ~QuitSignals() override;
 
     bool isInstalled() const { return m_installed; }
@@ -22,8 +24,9 @@ signals:
     void received(int signalNumber);
 
 private:
-    void readPipe();
+    void watch();
 
     bool m_installed = false;
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::function<void()> m_immediate;
+    std::thread m_watcher;
 };

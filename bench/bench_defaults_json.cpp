@@ -1,16 +1,26 @@
 // Load and save of a defaults store holding 20,000 message records: the store's own code
-// (RapidJSON), nlohmann's ordered_json and the hand-written reader and writer it replaced.
-// The summary gives every time as a ratio to the store's own code.
+// (nlohmann's event parser building the tree, its own writer), the RapidJSON code it replaced,
+// Qt's QJsonDocument, simdjson's DOM (read only; it has no writer), nlohmann's ordered_json
+// document and the hand-written reader and writer of the first version. The summary gives every
+// time as a ratio to the store's own code, and the store's save beside its goal.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#ifdef ORVANTA_HAVE_SIMDJSON
+#include <simdjson.h>
+#endif
 
 #include "LegacyDefaultsJson.h"
+#include "RapidJsonDefaults.h"
+#include "TimesReporter.h"
 #include "platform/DefaultsStore.h"
 
 namespace {
@@ -133,6 +143,126 @@ DefaultsRecord nlohmannLoad(const QByteArray& text) {
     return toRecord(fromJson(Json::parse(text.constData(), text.constData() + text.size())));
 }
 
+// ---- Qt: QJsonObject sorts its keys, so records come back in another order ----
+
+QJsonValue toQt(const QVariant& v);
+
+QJsonObject toQt(const DefaultsRecord& record) {
+    QJsonObject object;
+    for (const auto& [key, value] : record.entries())
+        object.insert(key, toQt(value));
+    return object;
+}
+
+QJsonValue toQt(const QVariant& v) {
+    if (isRecord(v))
+        return toQt(toRecord(v));
+    switch (v.metaType().id()) {
+        case QMetaType::Bool:
+            return v.toBool();
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return v.toLongLong();
+        case QMetaType::Double:
+            return v.toDouble();
+        case QMetaType::QString:
+            return v.toString();
+        case QMetaType::QByteArray:
+            return QJsonObject{{"$bytes", QString::fromLatin1(v.toByteArray().toBase64())}};
+        case QMetaType::QVariantList: {
+            QJsonArray array;
+            for (const QVariant& item : v.toList())
+                array.append(toQt(item));
+            return array;
+        }
+        default:
+            return QJsonValue::Null;
+    }
+}
+
+QVariant fromQt(const QJsonValue& j) {
+    switch (j.type()) {
+        case QJsonValue::Object: {
+            const QJsonObject object = j.toObject();
+            if (object.size() == 1 && object.contains("$bytes"))
+                return QByteArray::fromBase64(object.value("$bytes").toString().toLatin1());
+            DefaultsRecord record;
+            for (auto it = object.begin(); it != object.end(); ++it)
+                record.insert(it.key(), fromQt(it.value()));
+            return toVariant(record);
+        }
+        case QJsonValue::Array: {
+            QVariantList list;
+            for (const QJsonValue& item : j.toArray())
+                list.append(fromQt(item));
+            return list;
+        }
+        case QJsonValue::Bool:
+            return j.toBool();
+        case QJsonValue::Double: {
+            const QVariant n = j.toVariant();
+            return n.metaType().id() == QMetaType::LongLong ? n : QVariant(j.toDouble());
+        }
+        case QJsonValue::String:
+            return j.toString();
+        default:
+            return {};
+    }
+}
+
+DefaultsRecord qtLoad(const QByteArray& text) {
+    return toRecord(fromQt(QJsonDocument::fromJson(text).object()));
+}
+
+QByteArray qtSave(const DefaultsRecord& record) {
+    return QJsonDocument(toQt(record)).toJson(QJsonDocument::Indented);
+}
+
+// ---- simdjson: its DOM turned into the same tree ----
+
+#ifdef ORVANTA_HAVE_SIMDJSON
+QVariant fromSimd(simdjson::dom::element e) {
+    switch (e.type()) {
+        case simdjson::dom::element_type::OBJECT: {
+            DefaultsRecord record;
+            for (const auto field : simdjson::dom::object(e))
+                record.insert(QString::fromUtf8(field.key.data(), qsizetype(field.key.size())),
+                              fromSimd(field.value));
+            if (record.size() == 1 && record.contains("$bytes"))
+                return QByteArray::fromBase64(record.value("$bytes").toString().toLatin1());
+            return toVariant(record);
+        }
+        case simdjson::dom::element_type::ARRAY: {
+            QVariantList list;
+            for (const auto item : simdjson::dom::array(e))
+                list.append(fromSimd(item));
+            return list;
+        }
+        case simdjson::dom::element_type::BOOL:
+            return bool(e.get_bool());
+        case simdjson::dom::element_type::INT64:
+            return qint64(int64_t(e.get_int64()));
+        case simdjson::dom::element_type::UINT64:
+            return double(uint64_t(e.get_uint64()));
+        case simdjson::dom::element_type::DOUBLE:
+            return double(e.get_double());
+        case simdjson::dom::element_type::STRING: {
+            const std::string_view s = e.get_string();
+            return QString::fromUtf8(s.data(), qsizetype(s.size()));
+        }
+        default:
+            return {};
+    }
+}
+
+DefaultsRecord simdLoad(simdjson::dom::parser& parser, const QByteArray& text) {
+    simdjson::dom::element root;
+    if (parser.parse(text.constData(), size_t(text.size())).get(root) != simdjson::SUCCESS)
+        return {};
+    return toRecord(fromSimd(root));
+}
+#endif
+
 // ---- the benchmarks ----
 
 void BM_Load_Store(benchmark::State& state) {
@@ -141,6 +271,27 @@ void BM_Load_Store(benchmark::State& state) {
     state.counters["bytes"] = double(file().size());
 }
 BENCHMARK(BM_Load_Store)->Unit(benchmark::kMillisecond);
+
+void BM_Load_RapidJSON(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rapid::parse(file()));
+}
+BENCHMARK(BM_Load_RapidJSON)->Unit(benchmark::kMillisecond);
+
+void BM_Load_Qt(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qtLoad(file()));
+}
+BENCHMARK(BM_Load_Qt)->Unit(benchmark::kMillisecond);
+
+#ifdef ORVANTA_HAVE_SIMDJSON
+void BM_Load_Simdjson(benchmark::State& state) {
+    simdjson::dom::parser parser;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(simdLoad(parser, file()));
+}
+BENCHMARK(BM_Load_Simdjson)->Unit(benchmark::kMillisecond);
+#endif
 
 void BM_Load_Nlohmann(benchmark::State& state) {
     for (auto _ : state)
@@ -160,6 +311,18 @@ void BM_Save_Store(benchmark::State& state) {
 }
 BENCHMARK(BM_Save_Store)->Unit(benchmark::kMillisecond);
 
+void BM_Save_RapidJSON(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rapid::serialize(values()));
+}
+BENCHMARK(BM_Save_RapidJSON)->Unit(benchmark::kMillisecond);
+
+void BM_Save_Qt(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qtSave(values()));
+}
+BENCHMARK(BM_Save_Qt)->Unit(benchmark::kMillisecond);
+
 void BM_Save_Nlohmann(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(nlohmannSave(values()));
@@ -172,32 +335,22 @@ void BM_Save_HandWritten(benchmark::State& state) {
 }
 BENCHMARK(BM_Save_HandWritten)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 void printSummary(const std::map<std::string, double>& times) {
     for (const char* step : {"Load", "Save"}) {
         const std::string base = std::string("BM_") + step + "_";
         const auto own = times.find(base + "Store");
         if (own == times.end())
             continue;
-        std::printf("%s, time as a ratio to the store's RapidJSON code:", step);
-        for (const char* peer : {"Store", "Nlohmann", "HandWritten"}) {
+        std::printf("%s: the store %.1f ms; time as a ratio to it:", step, own->second);
+        for (const char* peer : {"Store", "RapidJSON", "Qt", "Simdjson", "Nlohmann", "HandWritten"}) {
             const auto it = times.find(base + peer);
             if (it != times.end())
                 std::printf("  %s %.2f", peer, it->second / own->second);
         }
         std::printf("\n");
     }
+    if (const auto save = times.find("BM_Save_Store"); save != times.end())
+        std::printf("store save of %d records: %.1f ms (goal < 50 ms)\n", kRecords, save->second);
 }
 
 }  // namespace
@@ -206,11 +359,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const QByteArray before = legacy::serialize(values());
     std::printf(
-        "store file: %lld bytes, %d message records; the store writes %s bytes as the "
-        "hand-written writer; nlohmann's dump differs in %s\n",
+        "store file: %lld bytes, %d message records; the store writes %s bytes as the hand-written "
+        "writer and %s as RapidJSON; nlohmann's dump differs in %s; Qt's in %s\n",
         static_cast<long long>(file().size()), kRecords, file() == before ? "the same" : "OTHER",
-        nlohmannSave(values()) == before ? "nothing" : "its spelling of floats and escapes");
-    SummaryReporter reporter;
+        file() == rapid::serialize(values()) ? "the same" : "OTHER",
+        nlohmannSave(values()) == before ? "nothing" : "its spelling of floats and escapes",
+        qtSave(values()) == before ? "nothing" : "key order, indents and escapes");
+#ifndef ORVANTA_HAVE_SIMDJSON
+    std::printf("simdjson: not measured (libsimdjson-dev is not installed)\n");
+#endif
+    TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printSummary(reporter.times);
     benchmark::Shutdown();

@@ -8,19 +8,18 @@
 
 #include "board/BoardHost.h"
 #include "core/LogbookWriter.h"
+#include "platform/Clock.h"
 #include "platform/ShiftJis.h"
 #include "platform/SystemLog.h"
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 std::chrono::milliseconds millis(BoardTiming::Seconds seconds) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(seconds);
 }
 
-bool over(SteadyClock::time_point start, BoardTiming::Seconds limit) {
-    return SteadyClock::now() - start > limit;
+bool over(Clock::SteadyTime start, BoardTiming::Seconds limit) {
+    return Clock::steadyNow() - start > limit;
 }
 
 const char* const kEndMark = "Ok.";
@@ -261,7 +260,7 @@ std::optional<QString> CocoaSerialPort::decodeAnswer(const QByteArray& bytes) co
 std::uint8_t CocoaSerialPort::receiveChar() {
     if (!isOpen())
         return 0;
-    const auto start = SteadyClock::now();
+    const auto start = Clock::steadyNow();
     while (que.count() == 0) {
         if (takeBreak())
             return 0;
@@ -283,7 +282,7 @@ std::optional<QByteArray> CocoaSerialPort::receiveBuffer() {
 }
 
 std::optional<QString> CocoaSerialPort::receiveString() {
-    const auto start = SteadyClock::now();
+    const auto start = Clock::steadyNow();
     QByteArray gathered;
     while (que.count() > 0) {
         if (over(start, m_timing.drainWatch)) {
@@ -299,7 +298,8 @@ std::optional<QString> CocoaSerialPort::receiveString() {
 }
 
 std::optional<QString> CocoaSerialPort::receiveStringWhilein(float seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0f, seconds)));
+    Clock::sleepFor(std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double>(std::max(0.0f, seconds))));
     return receiveString();
 }
 
@@ -310,13 +310,13 @@ std::optional<QString> CocoaSerialPort::receiveStringMorethan(int count) {
 std::optional<QString> CocoaSerialPort::receiveStringMorethan(int count, double within) {
     if (!isOpen())
         return std::nullopt;
-    const auto start = SteadyClock::now();
+    const auto start = Clock::steadyNow();
     while (que.count() < count) {
         if (over(start, m_timing.receiveWatch)) {
             watchBroken("CocoaSerialPort:receiveStringMorethan");
             return std::nullopt;
         }
-        std::this_thread::sleep_for(m_timing.pollStep);
+        Clock::sleepFor(std::chrono::duration_cast<std::chrono::nanoseconds>(m_timing.pollStep));
         if (takeBreak())
             return std::nullopt;
         if (over(start, BoardTiming::Seconds(within))) {
@@ -339,7 +339,7 @@ int CocoaSerialPort::countEOSWithString(const QString& text) {
 std::optional<QString> CocoaSerialPort::receiveStringUntilEOSWithSkip(int skip) {
     if (!isOpen())
         return std::nullopt;
-    const auto start = SteadyClock::now();
+    const auto start = Clock::steadyNow();
     // Bytes, not text, are gathered: a reply may be cut inside a two-byte character, and only the
     // whole answer is read as Shift-JIS.
     QByteArray gathered;

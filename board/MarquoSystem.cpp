@@ -16,11 +16,10 @@
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-bool over(SteadyClock::time_point start, BoardTiming::Seconds limit) {
-    return SteadyClock::now() - start > limit;
+bool over(Clock::SteadyTime start, BoardTiming::Seconds limit) {
+    return Clock::steadyNow() - start > limit;
 }
 
 }  // namespace
@@ -76,7 +75,7 @@ void MarquoSystem::watchBreak(const char* place) {
 }
 
 void MarquoSystem::pause() const {
-    std::this_thread::sleep_for(m_timing.pollStep);
+    Clock::sleepFor(std::chrono::duration_cast<std::chrono::nanoseconds>(m_timing.pollStep));
 }
 
 bool MarquoSystem::linkUp() {
@@ -104,7 +103,7 @@ bool MarquoSystem::sendLine(const QString& line, bool answered) {
     if (answered) {
         // The answers of void commands may still be on the way: one taken for this command's
         // would give it a wrong result. Wait for their end marks, briefly, then start clean.
-        const auto start = SteadyClock::now();
+        const auto start = Clock::steadyNow();
         while (m_unanswered > 0 && m_serial->isOpen() && !over(start, m_timing.drainWatch)) {
             takeUnansweredMarks();
             if (m_unanswered > 0)
@@ -274,7 +273,7 @@ std::optional<QString> MarquoSystem::originalFarmCommand(const QString& command,
                                                          std::chrono::duration<double> during) {
     Lock lock(m_commandLock);
     subFarmCommand(command, -1);
-    std::this_thread::sleep_for(during);
+    Clock::sleepFor(std::chrono::duration_cast<std::chrono::nanoseconds>(during));
     return originalFarmResult(command);
 }
 
@@ -518,7 +517,7 @@ void MarquoSystem::scrollTransfer(const QByteArray& data) {
             break;
         if (sc_data(data.mid(total - remaining, chunk)) >= 0)
             remaining -= chunk;
-        const auto start = SteadyClock::now();
+        const auto start = Clock::steadyNow();
         while (showStatus.load() != 3 && linkUp()) {
             const int room = sc_data();
             if (room > 31 || remaining <= room)
@@ -535,7 +534,7 @@ void MarquoSystem::scrollTransfer(const QByteArray& data) {
             pause();
     }
     sc_end(1);
-    const auto start = SteadyClock::now();
+    const auto start = Clock::steadyNow();
     for (;;) {
         if (showStatus.load() == 3 || !linkUp())
             return;
@@ -553,7 +552,7 @@ void MarquoSystem::scrollTransfer(const QByteArray& data) {
 void MarquoSystem::staticTransfer(const QByteArray& data) {
     sc_stop();
     const QByteArray shown = data.left(data.size() / 4 * 4);
-    const auto start = SteadyClock::now();
+    const auto start = Clock::steadyNow();
     while (sc_data(shown) < 0) {
         writeLog(QStringLiteral("MarquoSystem:showThread:sc_data error3"));
         if (over(start, m_timing.staticLoadWatch)) {
@@ -588,7 +587,7 @@ QByteArray MarquoSystem::dataWithBitmap(const MarquoBitmap& bitmap) const {
 void MarquoSystem::sendBufferBitmap(const MarquoBitmap& bitmap) {
     const QByteArray data = dataWithBitmap(bitmap);
     const QByteArray shown = data.left(data.size() / 4 * 4);
-    const auto start = SteadyClock::now();
+    const auto start = Clock::steadyNow();
     while (sc_data(shown) < 0) {
         SystemLog::write(QStringLiteral("sendBufferBitmap:sc_data: error"));
         if (over(start, m_timing.staticLoadWatch)) {
@@ -657,7 +656,8 @@ void MarquoSystem::showPresentDate(double seconds) {
     }
     showBitmap(std::move(dated));
     if (seconds != 0) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        Clock::sleepFor(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds)));
     } else {
         // A scrolled date runs to its end before the board is blanked.
         while (showStatus.load() != 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -25,6 +26,8 @@ public:
     FeedTextCleaner(LogbookWriter* msgList, WatchClock watchClock);
 
     std::optional<QString> pulloutTextString(const QString& text) const;
+    // The same clean-up on UTF-8 text (a document's bytes); only the result is converted.
+    std::optional<QString> pulloutTextString(QByteArrayView utf8) const;
     std::optional<QString> removeHeadSpace(const QString& text) const;
     std::optional<QString> removeTailSpace(const QString& text) const;
 

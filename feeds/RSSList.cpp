@@ -343,7 +343,7 @@ void RSSList::appendReadersWithAddresses(const QStringList& addresses) {
     restartDisplay(stopped);
 }
 
-bool RSSList::saveSiteAddresses() {
+void RSSList::saveSiteAddresses() {
     QVariantList entries;
     {
         std::lock_guard lock(m_mutex);
@@ -351,9 +351,7 @@ bool RSSList::saveSiteAddresses() {
             entries.append(toVariant(entryForReader(*reader)));
     }
     m_store.setObject(SiteAddressesKey, entries);
-    const bool ok = m_store.flush();
     emit siteAddressesSaved();
-    return ok;
 }
 
 void RSSList::renewTableView() {
@@ -372,7 +370,6 @@ void RSSList::setFont(const QFont& font) {
     // A font sized in pixels has no point size to keep.
     if (font.pointSizeF() > 0.0) {
         m_store.setFloat(FontSizeKey, font.pointSizeF());
-        m_store.flush();
     }
 }
 
@@ -382,7 +379,6 @@ double RSSList::rowHeight() const {
 
 void RSSList::setRowHeight(double height) {
     m_store.setFloat(RowHeightKey, height);
-    m_store.flush();
 }
 
 QList<double> RSSList::columnWidths() const {
@@ -397,5 +393,4 @@ void RSSList::setColumnWidths(const QList<double>& widths) {
     for (const double width : widths)
         stored.append(width);
     m_store.setObject(ColumnWidthsKey, stored);
-    m_store.flush();
 }

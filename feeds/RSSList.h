@@ -115,8 +115,8 @@ public:
     // Appends one reader per address to the feed list, in order, stopping the display once for
     // all of them (an import). The caller saves (renewRSSList).
     void appendReadersWithAddresses(const QStringList& addresses);
-    // Writes the feed list (never the temporary list) to RSSSiteAddresses and flushes.
-    bool saveSiteAddresses();
+    // Writes the feed list (never the temporary list) to RSSSiteAddresses; the store saves it.
+    void saveSiteAddresses();
 
     // Asks the views to redraw every row (listChanged is for structure).
     void renewTableView();

@@ -19,17 +19,10 @@ struct RSSReader::State {
     FeedFormat format = FormatNone;
     int status = 0;
     std::optional<QString> date;
-    QStringList titles;
-    QStringList dates;
-    QStringList descriptions;
-    QStringList links;
+    QList<FeedItem> items;
     // Validators of the last successful read; they belong to the address they came from.
     QByteArray etag;
     QByteArray lastModified;
-};
-
-struct RSSReader::Lists {
-    QStringList titles, dates, descriptions, links;
 };
 
 namespace {
@@ -126,6 +119,18 @@ QString describe(const DocumentError& error) {
     return QStringLiteral("%1 error %2: %3").arg(error.domain).arg(error.code).arg(error.message);
 }
 
+std::optional<XmlDocument> fetchWhole(const RSSReader::DocumentSource& source, const QString& address,
+                                      std::optional<FetchedDocument>& fetched, DocumentError& error) {
+    // The name needs the document itself, never a 304.
+    fetched = source(FetchRequest{address, {}, {}}, &error);
+    if (fetched && fetched->notModified) {
+        error =
+            DocumentError{304, QStringLiteral("http"), QStringLiteral("the server answered HTTP status 304")};
+        return std::nullopt;
+    }
+    return fetched ? parseFetched(*fetched, address, &error) : std::nullopt;
+}
+
 }  // namespace
 
 RSSReader::RSSReader() : m_state(std::make_unique<State>()) {}
@@ -182,7 +187,7 @@ std::optional<QString> RSSReader::date() const {
 
 int RSSReader::count() const {
     std::lock_guard lock(m_mutex);
-    return static_cast<int>(m_state->titles.size());
+    return static_cast<int>(m_state->items.size());
 }
 
 QString RSSReader::statusString() const {
@@ -234,25 +239,25 @@ std::optional<QString> RSSReader::readName() {
     return readName(&fetchItself);
 }
 
+void RSSReader::reportNameFetchError(const QString& address, const DocumentError& error) const {
+    SystemLog::write(QStringLiteral("RSSReader::readName: cannot read %1: %2").arg(address, describe(error)));
+    if (LogbookWriter* writer = msgList.load())
+        writer->writeReadRSSErrorLog(address, error);
+}
+
 std::optional<QString> RSSReader::readName(const DocumentSource& source) {
     const QString address = this->address();
+    std::optional<FetchedDocument> fetched;
     DocumentError error;
-    // The name needs the document itself, never a 304.
-    const std::optional<FetchedDocument> fetched = source(FetchRequest{address, {}, {}}, &error);
-    std::optional<XmlDocument> document;
-    if (fetched && fetched->notModified)
-        error =
-            DocumentError{304, QStringLiteral("http"), QStringLiteral("the server answered HTTP status 304")};
-    else if (fetched)
-        document = parseFetched(*fetched, address, &error);
+    const std::optional<XmlDocument> document = fetchWhole(source, address, fetched, error);
     if (!document) {
-        SystemLog::write(
-            QStringLiteral("RSSReader::readName: cannot read %1: %2").arg(address, describe(error)));
-        if (LogbookWriter* writer = msgList.load())
-            writer->writeReadRSSErrorLog(address, error);
+        reportNameFetchError(address, error);
         return std::nullopt;
     }
+    return readNameFromDocument(*document);
+}
 
+std::optional<QString> RSSReader::readNameFromDocument(const XmlDocument& document) {
     static const struct {
         const char* path;
         FeedFormat format;
@@ -265,7 +270,7 @@ std::optional<QString> RSSReader::readName(const DocumentSource& source) {
     for (const auto& candidate : recognition) {
         int code = 0;
         const std::optional<QList<XmlNode>> nodes =
-            document->query(QString::fromLatin1(candidate.path), &code);
+            document.query(QString::fromLatin1(candidate.path), &code);
         if (!nodes)
             failureCode = code;
         found = nodes ? nodes->size() : 0;
@@ -285,6 +290,34 @@ std::optional<QString> RSSReader::readName(const DocumentSource& source) {
     SystemLog::write(QStringLiteral("error code = %1").arg(failureCode));
     SystemLog::write(QStringLiteral("nodes count = %1").arg(found));
     return std::nullopt;
+}
+
+ReadResult RSSReader::readNameAndHeadlines(const DocumentSource& source) {
+    const QString address = this->address();
+    std::optional<FetchedDocument> fetched;
+    DocumentError error;
+    const std::optional<XmlDocument> document = fetchWhole(source, address, fetched, error);
+    if (!document) {
+        setName(std::nullopt);
+        reportNameFetchError(address, error);
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_state->validate)
+                return ReadDisabled;
+            m_state->status = -1;
+        }
+        SystemLog::write(QStringLiteral("RSS read error.(%1)").arg(address));
+        SystemLog::write(QStringLiteral("RSSReader::readHeadlines: %1").arg(describe(error)));
+        return ReadFetchError;
+    }
+    setName(readNameFromDocument(*document));
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_state->validate)
+            return ReadDisabled;
+        m_state->status = -1;
+    }
+    return finishRead(*document, address, &*fetched);
 }
 
 ReadResult RSSReader::readHeadlines() {
@@ -337,8 +370,8 @@ ReadResult RSSReader::readHeadlinesFromDocument(const XmlDocument& document) {
 
 ReadResult RSSReader::finishRead(const XmlDocument& document, const QString& address,
                                  const FetchedDocument* fetched) {
-    Lists lists;
-    const ReadResult result = extract(document, format(), lists);
+    QList<FeedItem> items;
+    const ReadResult result = extract(document, format(), items);
     if (result != ReadOK)
         return result;
 
@@ -346,10 +379,7 @@ ReadResult RSSReader::finishRead(const XmlDocument& document, const QString& add
     std::lock_guard lock(m_mutex);
     m_state->status = 1;
     m_state->date = stamp;
-    m_state->titles = std::move(lists.titles);
-    m_state->dates = std::move(lists.dates);
-    m_state->descriptions = std::move(lists.descriptions);
-    m_state->links = std::move(lists.links);
+    m_state->items = std::move(items);
     // A feed edited meanwhile keeps no validators of its old address.
     if (fetched && m_state->address == address) {
         m_state->etag = fetched->etag;
@@ -362,7 +392,7 @@ ReadResult RSSReader::finishRead(const XmlDocument& document, const QString& add
 // lacks a date, description or link never takes a neighbour's. The child steps are resolved once
 // and each item's children are visited once: on a large feed the walk over the tree, not the
 // comparisons, is what costs.
-ReadResult RSSReader::extract(const XmlDocument& document, FeedFormat format, Lists& lists) const {
+ReadResult RSSReader::extract(const XmlDocument& document, FeedFormat format, QList<FeedItem>& out) const {
     const FormatQueries* queries = queriesFor(format);
     const std::optional<QList<XmlNode>> items =
         queries ? document.query(QString::fromLatin1(queries->items)) : std::nullopt;
@@ -428,9 +458,9 @@ ReadResult RSSReader::extract(const XmlDocument& document, FeedFormat format, Li
         SystemLog::write(QStringLiteral("Headline get error."));
         return ReadHeadlineError;
     }
-    lists.titles.reserve(static_cast<qsizetype>(titled.size()));
-    for (const auto& [item, title] : titled)
-        lists.titles.append(oneLine(title.stringValue()));
+    out.resize(static_cast<qsizetype>(titled.size()));
+    for (qsizetype t = 0; t < out.size(); ++t)
+        out[t].title = oneLine(titled[static_cast<size_t>(t)].second.stringValue());
 
     // Dates: the first per-item step that any item has decides for all (Atom: per entry, its
     // first of published and updated). A prefix the document never declares (an RSS 1.0 feed
@@ -449,42 +479,35 @@ ReadResult RSSReader::extract(const XmlDocument& document, FeedFormat format, Li
             }
         }
     }
-    lists.dates.reserve(static_cast<qsizetype>(titled.size()));
-    for (const auto& [item, title] : titled) {
-        QString date = fallbackDate;
+    // Descriptions and links once per item even when an item holds two titles. The description
+    // child is a "description" or a "summary", so isExistSummary holds whenever it is found.
+    const FeedTextCleaner cleaner(msgList.load());
+    size_t previous = parts.size();
+    for (qsizetype t = 0; t < out.size(); ++t) {
+        const size_t item = titled[static_cast<size_t>(t)].first;
         const ItemParts& p = parts[item];
+        FeedItem& entry = out[t];
+        entry.date = fallbackDate;
         for (qsizetype q = chosen; q >= 0 && q < static_cast<qsizetype>(dateSteps.size()); ++q) {
             if (!p.dates[q].isNull()) {
-                date = dateFormatChange(p.dates[q].stringValue(), dateSteps[q].second);
+                entry.date = dateFormatChange(p.dates[q].stringValue(), dateSteps[q].second);
                 break;
             }
             if (!queries->datePerItem)
                 break;
         }
-        lists.dates.append(date);
-    }
-
-    // Descriptions and links, once per item even when an item holds two titles. The description
-    // child is a "description" or a "summary", so isExistSummary holds whenever it is found.
-    lists.descriptions.reserve(static_cast<qsizetype>(titled.size()));
-    lists.links.reserve(static_cast<qsizetype>(titled.size()));
-    size_t previous = parts.size();
-    QString description, link;
-    for (const auto& [item, title] : titled) {
-        if (item != previous) {
-            previous = item;
-            const ItemParts& p = parts[item];
-            description = p.description.isNull()
-                              ? QString()
-                              : pulloutTextString(p.description.stringValue()).value_or(QString());
-            if (p.link.isNull())
-                link.clear();
-            else
-                link = oneLine(atom ? p.link.attribute(linkAttribute).value_or(QString())
-                                    : p.link.stringValue());
+        if (item == previous) {
+            entry.description = out[t - 1].description;
+            entry.link = out[t - 1].link;
+            continue;
         }
-        lists.descriptions.append(description);
-        lists.links.append(link);
+        previous = item;
+        if (!p.description.isNull())
+            entry.description =
+                cleaner.pulloutTextString(p.description.stringValueUtf8()).value_or(QString());
+        if (!p.link.isNull())
+            entry.link =
+                oneLine(atom ? p.link.attribute(linkAttribute).value_or(QString()) : p.link.stringValue());
     }
     return ReadOK;
 }
@@ -494,85 +517,76 @@ bool RSSReader::isExistSummary(const XmlDocument& document, const XmlNode& item)
            !document.firstChildElement(item, "summary").isNull();
 }
 
-std::optional<MessageRecord> RSSReader::recordAt(const State& state, unsigned index,
-                                                 QString* indexError) const {
-    const qsizetype i = static_cast<qsizetype>(index);
-    const QStringList* lists[4] = {&state.titles, &state.dates, &state.descriptions, &state.links};
-    for (int n = 0; n < 4; ++n) {
-        if (i >= lists[n]->size()) {
-            *indexError = QStringLiteral("headlineAtIndex%1:index error").arg(n + 1);
-            return std::nullopt;
-        }
-    }
+std::optional<MessageRecord> RSSReader::recordAt(const State& state, unsigned index) {
+    if (static_cast<qsizetype>(index) >= state.items.size())
+        return std::nullopt;
+    const FeedItem& item = state.items.at(static_cast<qsizetype>(index));
     MessageRecord record;
-    record.insert(MessageKeys::Headline, state.titles.at(i));
-    record.insert(MessageKeys::Date, state.dates.at(i));
-    record.insert(MessageKeys::Description, state.descriptions.at(i));
+    record.insert(MessageKeys::Headline, item.title);
+    record.insert(MessageKeys::Date, item.date);
+    record.insert(MessageKeys::Description, item.description);
     if (!state.name)
         return record;  // the record ends at its first missing value
     record.insert(MessageKeys::RSSName, *state.name);
-    record.insert(MessageKeys::Link, state.links.at(i));
+    record.insert(MessageKeys::Link, item.link);
     return record;
 }
 
 std::optional<MessageRecord> RSSReader::headlineAtIndex(unsigned index) const {
-    QString indexError;
     std::optional<MessageRecord> record;
     {
         std::lock_guard lock(m_mutex);
-        record = recordAt(*m_state, index, &indexError);
+        record = recordAt(*m_state, index);
     }
+    // One list of items: only the first of the four index checks can fail.
     if (!record)
-        SystemLog::write(indexError);
+        SystemLog::write(QStringLiteral("headlineAtIndex1:index error"));
     return record;
 }
 
 QList<MessageRecord> RSSReader::headlines() const {
     QList<MessageRecord> records;
-    QStringList errors;
-    {
-        std::lock_guard lock(m_mutex);
-        const unsigned n = static_cast<unsigned>(m_state->titles.size());
-        records.reserve(n);
-        for (unsigned i = 0; i < n; ++i) {
-            QString indexError;
-            if (auto record = recordAt(*m_state, i, &indexError))
-                records.append(std::move(*record));
-            else
-                errors.append(indexError);
-        }
-    }
-    for (const QString& line : errors)
-        SystemLog::write(line);
+    std::lock_guard lock(m_mutex);
+    const unsigned n = static_cast<unsigned>(m_state->items.size());
+    records.reserve(n);
+    for (unsigned i = 0; i < n; ++i)
+        records.append(*recordAt(*m_state, i));
     return records;
 }
 
-namespace {
-std::optional<QString> entryAt(std::mutex& mutex, const QStringList& list, unsigned index, const char* what) {
+QList<FeedItem> RSSReader::items() const {
+    std::lock_guard lock(m_mutex);
+    return m_state->items;
+}
+
+std::optional<FeedItem> RSSReader::itemAtIndex(unsigned index, const char* accessor) const {
     {
-        std::lock_guard lock(mutex);
-        if (static_cast<qsizetype>(index) < list.size())
-            return list.at(static_cast<qsizetype>(index));
+        std::lock_guard lock(m_mutex);
+        if (static_cast<qsizetype>(index) < m_state->items.size())
+            return m_state->items.at(static_cast<qsizetype>(index));
     }
-    SystemLog::write(QStringLiteral("%1:index error").arg(QLatin1String(what)));
+    SystemLog::write(QStringLiteral("%1:index error").arg(QLatin1String(accessor)));
     return std::nullopt;
 }
-}  // namespace
 
 std::optional<QString> RSSReader::titleAtIndex(unsigned index) const {
-    return entryAt(m_mutex, m_state->titles, index, "titleAtIndex");
+    const std::optional<FeedItem> item = itemAtIndex(index, "titleAtIndex");
+    return item ? std::optional<QString>(item->title) : std::nullopt;
 }
 
 std::optional<QString> RSSReader::dateAtIndex(unsigned index) const {
-    return entryAt(m_mutex, m_state->dates, index, "dateAtIndex");
+    const std::optional<FeedItem> item = itemAtIndex(index, "dateAtIndex");
+    return item ? std::optional<QString>(item->date) : std::nullopt;
 }
 
 std::optional<QString> RSSReader::descriptionAtIndex(unsigned index) const {
-    return entryAt(m_mutex, m_state->descriptions, index, "descriptionAtIndex");
+    const std::optional<FeedItem> item = itemAtIndex(index, "descriptionAtIndex");
+    return item ? std::optional<QString>(item->description) : std::nullopt;
 }
 
 std::optional<QString> RSSReader::linkAtIndex(unsigned index) const {
-    return entryAt(m_mutex, m_state->links, index, "linkAtIndex");
+    const std::optional<FeedItem> item = itemAtIndex(index, "linkAtIndex");
+    return item ? std::optional<QString>(item->link) : std::nullopt;
 }
 
 QString RSSReader::dateFormatChange(const QString& date, int dateType) {

@@ -11,14 +11,15 @@
 #include "core/FeedFormat.h"
 #include "core/MessageRecord.h"
 #include "core/ReadResult.h"
+#include "feeds/FeedItem.h"
 #include "platform/DocumentFetcher.h"
 
 class LogbookWriter;
 class XmlDocument;
 class XmlNode;
 
-// One feed of the feed list: its address, switch, site name and dialect, and the headlines of
-// its last successful read. Accessors are safe to call from another thread while a read runs:
+// One feed of the feed list: its address, switch, site name and dialect, and the items of its
+// last successful read. Accessors are safe to call from another thread while a read runs:
 // they see the old or the new set of lists and stamp, never a mix.
 class RSSReader {
 public:
@@ -59,14 +60,21 @@ public:
     void setNameOnWeb();
     std::optional<QString> readName();
     std::optional<QString> readName(const DocumentSource& source);
+    // The dialect recognition of readName on a document already parsed.
+    std::optional<QString> readNameFromDocument(const XmlDocument& document);
     ReadResult readHeadlines();
     // A 304 answer counts as a successful read of the lists already held.
     ReadResult readHeadlines(const DocumentSource& source);
     // The steps of readHeadlines after the fetch, on a document already parsed.
     ReadResult readHeadlinesFromDocument(const XmlDocument& document);
+    // setNameOnWeb and readHeadlines on one fetch and one parse of the document, with the log
+    // lines of both on a failure (a tool that shows one feed at a time).
+    ReadResult readNameAndHeadlines(const DocumentSource& source);
 
     std::optional<MessageRecord> headlineAtIndex(unsigned index) const;
     QList<MessageRecord> headlines() const;
+    // The items of the last successful read, as they are held.
+    QList<FeedItem> items() const;
     std::optional<QString> titleAtIndex(unsigned index) const;
     std::optional<QString> dateAtIndex(unsigned index) const;
     std::optional<QString> descriptionAtIndex(unsigned index) const;
@@ -84,13 +92,14 @@ public:
 
 private:
     struct State;  // defined in RSSReader.cpp
-    struct Lists;
 
-    std::optional<MessageRecord> recordAt(const State& state, unsigned index, QString* indexError) const;
+    void reportNameFetchError(const QString& address, const DocumentError& error) const;
+    static std::optional<MessageRecord> recordAt(const State& state, unsigned index);
+    std::optional<FeedItem> itemAtIndex(unsigned index, const char* accessor) const;
     // The steps after the fetch; with the fetched document, the validators it brought are kept.
     ReadResult finishRead(const XmlDocument& document, const QString& address,
                           const FetchedDocument* fetched);
-    ReadResult extract(const XmlDocument& document, FeedFormat format, Lists& lists) const;
+    ReadResult extract(const XmlDocument& document, FeedFormat format, QList<FeedItem>& items) const;
 
     // Guards the state: accessors copy under it and a read swaps its new lists and stamp in
     // under it at once, so a reader on another thread sees the old or the new set.

@@ -313,7 +313,7 @@ void DesktopApplication::launch() {
 
 int DesktopApplication::run() {
     // A logout or a service manager ends the program with SIGTERM: the quit sequence still runs.
-    QuitSignals quitSignals;
+    QuitSignals quitSignals([this] { m_objects.controller().requestQuitStop(); });
     connect(&quitSignals, &QuitSignals::received, &m_objects.controller(), &MarquoRSS::actQuit);
     launch();
     const int code = m_quitCode ? *m_quitCode : QCoreApplication::exec();
@@ -408,6 +408,10 @@ void DesktopApplication::setStatusText(const QString& text) {
 
 void DesktopApplication::setDisplayButtonsEnabled(bool startEnabled, bool stopEnabled) {
     m_mainWindow->setDisplayButtonsEnabled(startEnabled, stopEnabled);
+}
+
+void DesktopApplication::setGetRSSButtonEnabled(bool enabled) {
+    m_mainWindow->setGetRSSButtonEnabled(enabled);
 }
 
 void DesktopApplication::setCounterText(const QString& text) {

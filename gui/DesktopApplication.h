@@ -93,6 +93,7 @@ public:
     void createBoarderMenu() override;
     void setStatusText(const QString& text) override;
     void setDisplayButtonsEnabled(bool startEnabled, bool stopEnabled) override;
+    void setGetRSSButtonEnabled(bool enabled) override;
     void setCounterText(const QString& text) override;
     bool isLEDWindowVisible() const override;
     void showLEDWindow() override;

@@ -190,7 +190,6 @@ void PreferencesController::actLanguageChoice(int index) {
         return;
     // The windows are built in one language: the choice holds from the next start.
     m_store.setObject(Localization::LanguageKey, QString::fromLatin1(languageChoices[index]));
-    m_store.flush();
 }
 
 void PreferencesController::renewLanguage() {

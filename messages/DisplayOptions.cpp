@@ -63,5 +63,4 @@ void DisplayOptions::setColumnWidths(const QList<double>& widths) {
     for (const double width : widths)
         values.append(width);
     m_store.setObject(MSGListColumnWidthsKey, values);
-    m_store.flush();
 }

@@ -10,7 +10,7 @@
 #include "settings/SettingsTable.h"
 
 // The message list's display options: what a message shows, how the list is ordered, and the
-// table's look. Each setter stores its key and flushes; the display thread reads what the main
+// table's look. Each setter stores its key (the store saves it); the display thread reads what the main
 // thread sets.
 class DisplayOptions {
 public:

@@ -1,7 +1,9 @@
 #include "messages/DisplaySequencer.h"
 
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 
 #include "board/MarquoSystem.h"
 #include "messages/MessageList.h"
@@ -10,8 +12,19 @@
 #include "settings/Setup.h"
 
 namespace {
+
 constexpr auto pollStep = std::chrono::milliseconds(100);
+
+// The board and the virtual LED run on the machine's time: a wait for them is one real poll step,
+// which a stop ends early.
+void watchStep(std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    never.wait_for(lock, stop, pollStep, [] { return false; });
 }
+
+}  // namespace
 
 QString DisplaySequencer::dispTextWithIndex(int index) {
     const MessageList::ListPtr list = m_list.msgList();
@@ -40,6 +53,11 @@ bool DisplaySequencer::isDispBreak() const {
     return control && control->isDispBreak();
 }
 
+std::stop_token DisplaySequencer::dispStop() const {
+    const MessageList::Control* control = m_list.control();
+    return control ? control->dispStop() : std::stop_token();
+}
+
 std::shared_ptr<MarquoSystem> DisplaySequencer::outputDriver() const {
     const MessageList::Control* control = m_list.control();
     return (control && control->isOutputLED()) ? m_list.ledSystem() : nullptr;
@@ -52,7 +70,7 @@ bool DisplaySequencer::waitForBoard(MarquoSystem& driver) {
             driver.clear();
             return false;
         }
-        std::this_thread::sleep_for(pollStep);
+        watchStep(dispStop());
     }
     return true;
 }
@@ -63,7 +81,7 @@ bool DisplaySequencer::waitForVirtualLED() {
             m_list.stopShowString();
             return false;
         }
-        std::this_thread::sleep_for(pollStep);
+        watchStep(dispStop());
     }
     return true;
 }

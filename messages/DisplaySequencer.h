@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 class MarquoSystem;
 class MessageList;
@@ -34,6 +35,7 @@ public:
 
 private:
     bool isDispBreak() const;
+    std::stop_token dispStop() const;
     // The board driver when the board is the output, else none.
     std::shared_ptr<MarquoSystem> outputDriver() const;
     // Each false when a stop was asked for (the board blanked, the virtual LED emptied).

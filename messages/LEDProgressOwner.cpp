@@ -56,8 +56,6 @@ void LEDProgressOwner::createProgressBar() {
         m_list.ledSystem() ? std::make_shared<MarquoProgress>(std::make_shared<DriverLEDOutput>(m_list))
                            : std::make_shared<MarquoProgress>();
     std::lock_guard lock(m_mutex);
-    if (m_pause)
-        bar->setPause(m_pause);
     m_bar = std::move(bar);
 }
 
@@ -76,27 +74,20 @@ std::shared_ptr<MarquoProgress> LEDProgressOwner::enabledBar() const {
     return m_bar;
 }
 
-void LEDProgressOwner::start(double maximum) {
+void LEDProgressOwner::start(double maximum, std::stop_token stop) {
     if (const std::shared_ptr<MarquoProgress> bar = enabledBar()) {
         bar->setTitle(QStringLiteral("Loading"));
         bar->setMaxValue(maximum);
-        bar->startAnimation();
+        bar->startAnimation(stop);
     }
 }
 
-void LEDProgressOwner::move(double value) {
+void LEDProgressOwner::move(double value, std::stop_token stop) {
     if (const std::shared_ptr<MarquoProgress> bar = enabledBar())
-        bar->setDoubleValue(value);
+        bar->setDoubleValue(value, stop);
 }
 
 void LEDProgressOwner::stop() {
     if (const std::shared_ptr<MarquoProgress> bar = enabledBar())
         bar->stopAnimation();
-}
-
-void LEDProgressOwner::setPause(std::function<void(std::chrono::milliseconds)> pause) {
-    std::lock_guard lock(m_mutex);
-    m_pause = pause;
-    if (m_bar)
-        m_bar->setPause(std::move(pause));
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 class MarquoProgress;
 class MessageList;
@@ -19,17 +18,15 @@ public:
     // Information title empty or off, the preferences' dispProgress, output on the board, and a
     // bar made: otherwise the three calls below do nothing.
     bool isEnabled() const { return enabledBar() != nullptr; }
-    void start(double maximum);
-    void move(double value);
+    // A stop requested ends the bar's pauses at once and sends nothing more.
+    void start(double maximum, std::stop_token stop = {});
+    void move(double value, std::stop_token stop = {});
     void stop();
-    // Replaces the bar's sleeping (tests).
-    void setPause(std::function<void(std::chrono::milliseconds)> pause);
 
 private:
     std::shared_ptr<MarquoProgress> enabledBar() const;
 
     const MessageList& m_list;
-    mutable std::mutex m_mutex;  // guards m_bar, m_pause
+    mutable std::mutex m_mutex;  // guards m_bar
     std::shared_ptr<MarquoProgress> m_bar;
-    std::function<void(std::chrono::milliseconds)> m_pause;
 };

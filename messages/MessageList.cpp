@@ -2,13 +2,16 @@
 
 #include <QHash>
 #include <cstdlib>
+#include <random>
 
 #include "board/MarquoSystem.h"
 #include "feeds/RSSList.h"
 #include "feeds/RSSReader.h"
 #include "messages/MessageListBuilder.h"
 #include "messages/ReadProgressListener.h"
+#include "platform/Clock.h"
 #include "platform/DocumentBatch.h"
+#include "platform/DocumentFetcher.h"
 #include "platform/Localization.h"
 #include "platform/SystemLog.h"
 #include "settings/Setup.h"
@@ -27,7 +30,10 @@ MessageList::MessageList(DefaultsStore& store, QObject* parent)
       m_msgList(std::make_shared<const List>()),
       m_virtualLED(*this),
       m_sequencer(*this),
-      m_ledProgress(*this) {}
+      m_ledProgress(*this) {
+    // Seeded at every launch, so random mode does not repeat one order for ever.
+    m_random = [engine = std::mt19937(std::random_device{}())]() mutable { return unsigned(engine()); };
+}
 
 MessageList::~MessageList() {
     // A title waiting for the virtual LED gives up, and no frame is announced by a dying object.
@@ -74,8 +80,10 @@ void MessageList::applicationWillTerminate() {
 
 // ---- the builder ----
 
-void MessageList::readRSSPages() {
+bool MessageList::readRSSPages(std::stop_token stop) {
     std::lock_guard readLock(m_readMutex);
+    // Also the fetches of readers that leave the batch (a feed edited since it started).
+    const DocumentFetcher::StopScope fetchStop(stop);
     m_building.clear();
     m_placing.clear();
     m_placeAt.clear();
@@ -94,7 +102,7 @@ void MessageList::readRSSPages() {
             }
         }
         if (!requests.isEmpty())
-            batch = std::make_unique<DocumentBatch>(std::move(requests));
+            batch = std::make_unique<DocumentBatch>(std::move(requests), DocumentBatch::Limits{}, stop);
     }
 
     if (dispInfo()) {
@@ -109,7 +117,7 @@ void MessageList::readRSSPages() {
         m_progress->startProgress(siteCount);
         m_progress->startLEDProgress(siteCount);
     }
-    startLEDProgress(siteCount);
+    startLEDProgress(siteCount, stop);
 
     const int limit = (useMaxMsg() && maxMessages() > 0) ? maxMessages() : unlimitedMessages;
     const int order = dispOrder();
@@ -117,6 +125,8 @@ void MessageList::readRSSPages() {
     int total = 0;
     int fetchFailures = 0;
     for (const std::shared_ptr<RSSReader>& reader : readers) {
+        if (stop.stop_requested())
+            break;
         if (!reader || !reader->validate())
             continue;
         ++valid;
@@ -124,6 +134,9 @@ void MessageList::readRSSPages() {
         if (m_progress)
             m_progress->showStatus(address);
         const ReadResult result = readFeed(*reader, batch.get(), slotOf);
+        // A fetch the stop cut short says nothing about the feed.
+        if (stop.stop_requested())
+            break;
         m_activityLog.writeReadRSSLog(address, result);
 
         // A failure other than the fetch itself still offers the headlines of the last good read.
@@ -146,9 +159,23 @@ void MessageList::readRSSPages() {
             m_progress->setProgressValue(valid);
             m_progress->moveLEDProgress(valid);
         }
-        moveLEDProgress(valid);
+        moveLEDProgress(valid, stop);
     }
     batch.reset();
+    if (stop.stop_requested()) {
+        m_building.clear();
+        m_placing.clear();
+        m_placeAt.clear();
+        SystemLog::write(
+            QStringLiteral("MessageList::readRSSPages: the read was stopped; the previous messages stay"));
+        if (m_progress) {
+            m_progress->showStatus(QString());
+            m_progress->stopProgress();
+            m_progress->stopLEDProgress();
+        }
+        stopLEDProgress();
+        return false;
+    }
     placeRandomlyAdded();
 
     MessageListBuilder::removeDuplicates(m_building);
@@ -166,19 +193,19 @@ void MessageList::readRSSPages() {
     if (remember)
         m_store.setObject(LastRSSMessagesKey, Message::toVariantList(built));
     publish(std::move(built), remember);
-    m_store.flush();
 
     m_activityLog.writeReadCompleteLog(total);
     if (m_progress)
         m_progress->showStatus(Localization::localizedString("Read RSS complete"));
     if (m_completePause.count() > 0)
-        std::this_thread::sleep_for(m_completePause);
+        Clock::sleepFor(m_completePause, stop);
     if (m_progress) {
         m_progress->showStatus(QString());
         m_progress->stopProgress();
         m_progress->stopLEDProgress();
     }
     stopLEDProgress();
+    return true;
 }
 
 ReadResult MessageList::readFeed(RSSReader& reader, DocumentBatch* batch,
@@ -256,18 +283,22 @@ void MessageList::randomAddObject(const std::optional<Message>& message) {
         SystemLog::write(QStringLiteral("randomAddObject: object is nil"));
         return;
     }
-    // Never seeded: the order repeats at every launch.
-    const int r = std::rand();
+    const unsigned r = m_random();
     // Only the place is drawn now; the records are put in place once the feeds are read.
     const qsizetype count = m_building.size() + m_placing.size();
     qsizetype place = count;
     if (count > 0) {
-        const qsizetype k = r % count;
+        const auto k = static_cast<qsizetype>(r % static_cast<unsigned>(count));
         if (k != count - 1)
             place = k;
     }
     m_placing.append(*message);
     m_placeAt.push_back(place);
+}
+
+void MessageList::setRandomSource(RandomSource source) {
+    std::lock_guard readLock(m_readMutex);
+    m_random = std::move(source);
 }
 
 void MessageList::placeRandomlyAdded() {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -92,6 +93,8 @@ public:
         virtual bool isOutputLED() const = 0;
         // A stop of the display is asked for: every wait of the display thread gives up.
         virtual bool isDispBreak() const { return dispRSSState() == 2; }
+        // Requested together with the break, so that a wait ends at once rather than at its poll.
+        virtual std::stop_token dispStop() const { return {}; }
         // The display thread ends at its next poll when this is 0 (the board link is lost).
         virtual void setDispRSSState(int state) = 0;
     };
@@ -131,16 +134,23 @@ public:
     // ---- the builder ----
 
     // Rebuilds the message list from every enabled feed; returns when the new list is published.
-    void readRSSPages();
+    // A stop requested on the way cuts the read short within about a second: the fetches are
+    // aborted, nothing is published and LastRSSMessages keeps the previous read; false then.
+    bool readRSSPages(std::stop_token stop = {});
     // The current list; a snapshot that a later read does not change.
     ListPtr msgList() const;
     int messageCount() const;
     // The list of the previous read (what LastRSSMessages holds).
     ListPtr lastMSG() const;
 
-    // Puts message at a place drawn from rand() in the list being built; the builder's own step,
-    // called on the reading thread only. The message takes its place when the feeds are read.
+    // Puts message at a place drawn from the random source in the list being built; the
+    // builder's own step, called on the reading thread only. The message takes its place when
+    // the feeds are read.
     void randomAddObject(const std::optional<Message>& message);
+    // Where random mode draws its numbers (uniform over a large range, as rand() is). By default
+    // an engine seeded once per launch; tests give a sequence of their own. Not during a read.
+    using RandomSource = std::function<unsigned()>;
+    void setRandomSource(RandomSource source);
 
     // ---- the no-date registry ----
 
@@ -199,7 +209,7 @@ public:
     // MSGListColumnWidths in column order; empty when none are stored.
     QList<double> columnWidths() const { return m_options.columnWidths(); }
 
-    // Each stores the value, writes its key and flushes the store.
+    // Each stores the value and writes its key to the store.
     void setIsDispLine(bool on) { m_options.setIsDispLine(on); }
     void setIsDispDate(bool on) { m_options.setIsDispDate(on); }
     void setIsDispName(bool on) { m_options.setIsDispName(on); }
@@ -300,13 +310,9 @@ public:
     // bar made: otherwise the three calls below do nothing. readRSSPages calls them itself; a
     // progress listener need not forward its LED calls here.
     bool isLEDProgressEnabled() const { return m_ledProgress.isEnabled(); }
-    void startLEDProgress(double maximum) { m_ledProgress.start(maximum); }
-    void moveLEDProgress(double value) { m_ledProgress.move(value); }
+    void startLEDProgress(double maximum, std::stop_token stop = {}) { m_ledProgress.start(maximum, stop); }
+    void moveLEDProgress(double value, std::stop_token stop = {}) { m_ledProgress.move(value, stop); }
     void stopLEDProgress() { m_ledProgress.stop(); }
-    // Replaces the bar's sleeping (tests).
-    void setLEDProgressPause(std::function<void(std::chrono::milliseconds)> pause) {
-        m_ledProgress.setPause(std::move(pause));
-    }
 
 signals:
     // A read published a new list (emitted on the reading thread).
@@ -356,6 +362,7 @@ private:
     List m_building;
     List m_placing;                    // randomAddObject's messages, in arrival order
     std::vector<qsizetype> m_placeAt;  // and the place each one drew
+    RandomSource m_random;
 
     std::chrono::milliseconds m_completePause{1000};
     std::atomic<bool> m_fetchAhead{true};

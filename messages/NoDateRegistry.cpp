@@ -72,10 +72,8 @@ QString NoDateRegistry::dateStringWithMessage(const QString& headline) {
         working.append(DefaultsRecord{{PastMessageKey, headline}, {PastDateKey, *answer}});
     }
     // The table asks on every redraw: only a change is worth a write to disk.
-    if (working != m_noDateMessages) {
+    if (working != m_noDateMessages)
         store(working);
-        m_store.flush();
-    }
     return *answer;
 }
 
@@ -126,7 +124,6 @@ QList<DefaultsRecord> NoDateRegistry::noDateMessages() const {
 void NoDateRegistry::setNoDateMessages(const QList<DefaultsRecord>& list) {
     std::lock_guard lock(m_mutex);
     store(list);
-    m_store.flush();
 }
 
 std::optional<QDateTime> NoDateRegistry::dateWithString(const QString& text) {

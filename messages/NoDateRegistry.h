@@ -31,8 +31,7 @@ public:
     QString dateStringWithMessage(const QString& headline);
     // The first-seen time the list holds, else the current time. Reads only.
     QString firstSeenDateString(const QString& headline) const;
-    // Gives every headline of list with an empty date text its entry, in one store write that
-    // the caller's flush carries.
+    // Gives every headline of list with an empty date text its entry, in one store write.
     void recordUndatedHeadlines(const QList<Message>& list);
     QList<DefaultsRecord> noDateMessages() const;
     // Replaces the list and writes it at once.

@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -40,6 +41,22 @@ Replaceable<Clock::SteadySource>& steadySource() {
     return source;
 }
 
+// The sleepers and the manual monotonic clock they may sleep on.
+struct SleepState {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    int sleepers = 0;
+    std::uint64_t begun = 0;
+    std::atomic<bool> manual{false};
+    bool jump = false;
+    std::atomic<Clock::SteadyTime::rep> manualNow{0};
+};
+
+SleepState& sleepState() {
+    static SleepState state;
+    return state;
+}
+
 }  // namespace
 
 QDateTime Clock::nowUtc() {
@@ -75,6 +92,8 @@ void Clock::setCalendarSource(CalendarSource source) {
 }
 
 Clock::SteadyTime Clock::steadyNow() {
+    if (SleepState& state = sleepState(); state.manual.load())
+        return SteadyTime(SteadyTime::duration(state.manualNow.load()));
     if (steadySource().isSet()) {
         if (const auto source = steadySource().get())
             return (*source)();
@@ -84,4 +103,95 @@ Clock::SteadyTime Clock::steadyNow() {
 
 void Clock::setSteadySource(SteadySource source) {
     steadySource().set(std::move(source));
+}
+
+bool Clock::sleepUntil(SteadyTime deadline, std::stop_token stop) {
+    SleepState& state = sleepState();
+    std::unique_lock lock(state.mutex);
+    ++state.sleepers;
+    ++state.begun;
+    state.changed.notify_all();
+    bool reached = false;
+    while (!stop.stop_requested()) {
+        const SteadyTime now = steadyNow();
+        if (now >= deadline) {
+            reached = true;
+            break;
+        }
+        if (state.manual.load() && state.jump) {
+            state.manualNow.store(deadline.time_since_epoch().count());
+            state.changed.notify_all();
+        } else if (state.manual.load()) {
+            state.changed.wait(lock, stop, [&] { return !state.manual.load() || steadyNow() >= deadline; });
+        } else {
+            // A replaced source may run at its own pace: its distance is slept in the machine's time.
+            const auto wakeAt = std::chrono::steady_clock::now() + (deadline - now);
+            state.changed.wait_until(lock, stop, wakeAt, [&] { return state.manual.load(); });
+        }
+    }
+    --state.sleepers;
+    state.changed.notify_all();
+    return reached;
+}
+
+bool Clock::sleepFor(std::chrono::nanoseconds time, std::stop_token stop) {
+    return sleepUntil(steadyNow() + std::chrono::duration_cast<SteadyTime::duration>(time), std::move(stop));
+}
+
+void Clock::setManualSteady(bool jump) {
+    SleepState& state = sleepState();
+    {
+        std::lock_guard lock(state.mutex);
+        state.jump = jump;
+        state.manualNow.store(std::chrono::steady_clock::now().time_since_epoch().count());
+        state.manual.store(true);
+    }
+    state.changed.notify_all();
+}
+
+void Clock::advanceSteady(std::chrono::nanoseconds time) {
+    SleepState& state = sleepState();
+    {
+        std::lock_guard lock(state.mutex);
+        state.manualNow.fetch_add(std::chrono::duration_cast<SteadyTime::duration>(time).count());
+    }
+    state.changed.notify_all();
+}
+
+void Clock::setMachineSteady() {
+    SleepState& state = sleepState();
+    {
+        std::lock_guard lock(state.mutex);
+        state.manual.store(false);
+    }
+    state.changed.notify_all();
+}
+
+bool Clock::isManualSteady() {
+    return sleepState().manual.load();
+}
+
+int Clock::sleepers() {
+    SleepState& state = sleepState();
+    std::lock_guard lock(state.mutex);
+    return state.sleepers;
+}
+
+bool Clock::waitForSleepers(int count, std::chrono::milliseconds realTimeout) {
+    SleepState& state = sleepState();
+    std::unique_lock lock(state.mutex);
+    return state.changed.wait_for(lock, realTimeout, [&] { return state.sleepers >= count; });
+}
+
+std::uint64_t Clock::sleepsBegun() {
+    SleepState& state = sleepState();
+    std::lock_guard lock(state.mutex);
+    return state.begun;
+}
+
+bool Clock::waitForSleepAfter(std::uint64_t since, std::chrono::milliseconds realTimeout) {
+    SleepState& state = sleepState();
+    std::unique_lock lock(state.mutex);
+    return state.changed.wait_for(lock, realTimeout,
+                                  [&] { return state.begun > since && state.sleepers > 0; });
 }

@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <stop_token>
 
 // The one source of "now" for everything that reads the calendar time, and of the monotonic
 // time that watch times and polls measure. Tests fix, shift or replace either, so no test has
@@ -28,4 +30,25 @@ public:
     static SteadyTime steadyNow();
     // Every monotonic reading asks source instead; an empty one restores the machine's clock.
     static void setSteadySource(SteadySource source);
+
+    // Every pause, poll step and watch time sleeps here: until the deadline on the monotonic
+    // clock above, or until stop is requested. True when the deadline came, false on a stop.
+    static bool sleepUntil(SteadyTime deadline, std::stop_token stop = {});
+    static bool sleepFor(std::chrono::nanoseconds time, std::stop_token stop = {});
+
+    // Tests: a monotonic clock that stands still until advanceSteady() moves it on; each sleeper
+    // wakes once it passes the sleeper's deadline. With jump, a sleeper moves the clock on to its
+    // own deadline instead of waiting (waits take no time, the clock adds them up).
+    // setMachineSteady() goes back to the machine's.
+    static void setManualSteady(bool jump = false);
+    static void advanceSteady(std::chrono::nanoseconds time);
+    static void setMachineSteady();
+    static bool isManualSteady();
+    // Tests: the threads asleep in sleepUntil now, and a wait (in real time) for at least count.
+    static int sleepers();
+    static bool waitForSleepers(int count, std::chrono::milliseconds realTimeout);
+    // Tests: how many sleeps have begun so far, and a wait (in real time) until more than since
+    // have: a loop that sleeps once a round has come round again.
+    static std::uint64_t sleepsBegun();
+    static bool waitForSleepAfter(std::uint64_t since, std::chrono::milliseconds realTimeout);
 };

@@ -36,6 +36,11 @@ bool isSafeHeaderValue(const QByteArray& value) {
     return !value.isEmpty() && !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
 }
 
+// libcurl asks this at least once a second, also while a server sends nothing.
+int stopAsked(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
+
 }  // namespace
 
 void CurlTransfer::SlistDeleter::operator()(curl_slist* list) const {
@@ -89,9 +94,10 @@ size_t CurlTransfer::readHeader(char* data, size_t size, size_t count, void* use
     return bytes;
 }
 
-void CurlTransfer::setUp(void* handle) {
+void CurlTransfer::setUp(void* handle, std::stop_token stop) {
     CURL* curl = handle;
     m_curl = curl;
+    m_stop = std::move(stop);
     m_url = DocumentFetcher::encodedAddress(m_request.address);
     m_agent = DocumentFetcher::userAgent();
 
@@ -113,6 +119,19 @@ void CurlTransfer::setUp(void* handle) {
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_message);
+    // HTTP/2 where a TLS server offers it. A transfer to a host whose connection is still being
+    // set up waits to learn whether it may share it rather than open another; over plain http
+    // there is nothing to learn (it would only wait for the other transfer to end).
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    if (m_url.left(6).toLower() == "https:")
+        curl_easy_setopt(curl, CURLOPT_PIPEWAIT, 1L);
+    if (!m_limits.caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, m_limits.caFile.constData());
+    if (m_stop.stop_possible()) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &stopAsked);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_stop);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
 
     curl_slist* headers = curl_slist_append(
         nullptr,
@@ -138,11 +157,15 @@ std::optional<FetchedDocument> CurlTransfer::finish(int curlCode, DocumentError*
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
 
     if (code != CURLE_OK) {
         QString text;
         if (m_overCap)
             text = QStringLiteral("the document is larger than %1 bytes").arg(m_limits.maxBodyBytes);
+        else if (code == CURLE_ABORTED_BY_CALLBACK && m_stop.stop_requested())
+            text = QStringLiteral("the read was stopped");
         else if (code == CURLE_OPERATION_TIMEDOUT)
             text = QStringLiteral("the transfer timed out or stalled (%1)").arg(QString::fromUtf8(m_message));
         else

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 #include "platform/DocumentFetcher.h"
 
@@ -18,8 +19,9 @@ public:
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
-    // Sets every option on a fresh or reset easy handle (a CURL*).
-    void setUp(void* handle);
+    // Sets every option on a fresh or reset easy handle (a CURL*). A stop requested later aborts
+    // the transfer within about a second (libcurl asks its progress callback that often).
+    void setUp(void* handle, std::stop_token stop = {});
     // Judges the ended transfer and detaches the handle from this object.
     std::optional<FetchedDocument> finish(int curlCode, DocumentError* error);
 
@@ -34,6 +36,7 @@ private:
     static size_t readHeader(char* data, size_t size, size_t count, void* user);
 
     FetchRequest m_request;
+    std::stop_token m_stop;
     DocumentFetcher::Limits m_limits;
     void* m_curl = nullptr;
     QByteArray m_url;

@@ -1,11 +1,6 @@
 #include "platform/DefaultsStore.h"
 
 #include <fcntl.h>
-#include <rapidjson/error/en.h>
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/reader.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,11 +14,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <string>
-#include <type_traits>
-#include <vector>
+#include <tuple>
 
 #include "platform/Clock.h"
+#include "platform/DefaultsJson.h"
 #include "platform/SystemLog.h"
 #include "platform/UniqueFd.h"
 
@@ -32,286 +26,44 @@ namespace {
 std::mutex standardMutex;
 std::unique_ptr<DefaultsStore> standardStore;
 
-// The library lays out the structure; strings and numbers are spelled here, in the exact form
-// the file has always had: 17 significant digits, floats keep a ".0", and surrogates, \b and \f
-// are \u escapes.
+// Far beyond any list a user keeps (17,000 messages take 18 MB), far below what a small board
+// computer can hold.
+constexpr qint64 maxFileBytes = qint64(256) << 20;
 
-void appendEscapedUtf8(std::string& out, const char* p, qsizetype n) {
-    static constexpr char hex[] = "0123456789abcdef";
-    const char* run = p;
-    const char* const end = p + n;
-    for (; p != end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(run, p);
-        run = p + 1;
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xf];
-        }
-    }
-    out.append(run, end);
-}
-
-void appendQuoted(std::string& out, const QString& s) {
-    out += '"';
-    const auto* units = reinterpret_cast<const char16_t*>(s.utf16());
-    const qsizetype n = s.size();
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!QChar::isSurrogate(units[i]))
-            continue;
-        const QByteArray utf8 = QStringView(units + run, i - run).toUtf8();
-        appendEscapedUtf8(out, utf8.constData(), utf8.size());
-        // Each unit on its own, so that a lone one survives the write.
-        out += "\\u" + QByteArray::number(units[i], 16).rightJustified(4, '0').toStdString();
-        run = i + 1;
-    }
-    const QByteArray utf8 = run == 0 ? s.toUtf8() : QStringView(units + run, n - run).toUtf8();
-    appendEscapedUtf8(out, utf8.constData(), utf8.size());
-    out += '"';
-}
-
-template <typename Writer>
-class TreeWriter {
-public:
-    explicit TreeWriter(Writer& writer) : m_writer(writer) {}
-
-    void record(const DefaultsRecord& record) {
-        m_writer.StartObject();
-        for (const auto& [key, value] : record.entries()) {
-            raw(key, rapidjson::kStringType);
-            this->value(value);
-        }
-        m_writer.EndObject();
-    }
-
-    void value(const QVariant& v) {
-        if (isRecord(v)) {
-            record(toRecord(v));
-            return;
-        }
-        switch (v.metaType().id()) {
-            case QMetaType::Bool:
-                m_writer.Bool(v.toBool());
-                return;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Char:
-            case QMetaType::SChar:
-            case QMetaType::UChar:
-                number(QByteArray::number(v.toLongLong()));
-                return;
-            case QMetaType::Double:
-            case QMetaType::Float: {
-                const double d = v.toDouble();
-                if (!std::isfinite(d)) {
-                    m_writer.Null();
-                    return;
-                }
-                QByteArray n = QByteArray::number(d, 'g', 17);
-                // Keep floats floats across a restart.
-                if (!n.contains('.') && !n.contains('e'))
-                    n += ".0";
-                number(n);
-                return;
-            }
-            case QMetaType::QString:
-                raw(v.toString(), rapidjson::kStringType);
-                return;
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = "{\"$bytes\": \"" + v.toByteArray().toBase64() + "\"}";
-                m_writer.RawValue(bytes.constData(), size_t(bytes.size()), rapidjson::kObjectType);
-                return;
-            }
-            case QMetaType::QStringList:
-            case QMetaType::QVariantList: {
-                m_writer.StartArray();
-                for (const QVariant& item : v.toList())
-                    value(item);
-                m_writer.EndArray();
-                return;
-            }
-            case QMetaType::QVariantMap: {
-                DefaultsRecord r;
-                const QVariantMap map = v.toMap();
-                for (auto it = map.begin(); it != map.end(); ++it)
-                    r.insert(it.key(), it.value());
-                record(r);
-                return;
-            }
-            default:
-                if (v.canConvert<QString>())
-                    raw(v.toString(), rapidjson::kStringType);
-                else
-                    m_writer.Null();
-        }
-    }
-
-private:
-    void raw(const QString& text, rapidjson::Type type) {
-        m_scratch.clear();
-        appendQuoted(m_scratch, text);
-        m_writer.RawValue(m_scratch.data(), m_scratch.size(), type);
-    }
-    void number(const QByteArray& text) {
-        m_writer.RawValue(text.constData(), size_t(text.size()), rapidjson::kNumberType);
-    }
-
-    Writer& m_writer;
-    std::string m_scratch;
-};
-
-template <typename Writer>
-QByteArray write(const DefaultsRecord& values, bool finalLineFeed) {
-    rapidjson::StringBuffer buffer;
-    Writer writer(buffer);
-    if constexpr (std::is_same_v<Writer, rapidjson::PrettyWriter<rapidjson::StringBuffer>>)
-        writer.SetIndent(' ', 2);
-    TreeWriter<Writer>(writer).record(values);
-    QByteArray out(buffer.GetString(), qsizetype(buffer.GetSize()));
-    if (finalLineFeed)
-        out += '\n';
-    return out;
-}
-
-// ---- reading ----
-
-constexpr std::size_t maxDepth = 65;
-
-// Builds the value tree from the reader's events.
-class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder> {
-public:
-    bool Null() { return add(QVariant()); }
-    bool Bool(bool b) { return add(QVariant(b)); }
-    bool Int(int i) { return add(QVariant(qint64(i))); }
-    bool Uint(unsigned u) { return add(QVariant(qint64(u))); }
-    bool Int64(int64_t i) { return add(QVariant(qint64(i))); }
-    bool Uint64(uint64_t u) {
-        if (u > uint64_t(std::numeric_limits<qint64>::max()))
-            return add(QVariant(double(u)));
-        return add(QVariant(qint64(u)));
-    }
-    bool Double(double d) { return add(QVariant(d)); }
-    bool String(const char* s, rapidjson::SizeType n, bool) { return add(QVariant(QString::fromUtf8(s, n))); }
-    bool Key(const char* s, rapidjson::SizeType n, bool) {
-        m_stack.back().key = QString::fromUtf8(s, n);
-        return true;
-    }
-    bool StartObject() { return push(true); }
-    bool EndObject(rapidjson::SizeType) {
-        DefaultsRecord record = std::move(m_stack.back().record);
-        m_stack.pop_back();
-        if (record.size() == 1 && record.contains(QStringLiteral("$bytes")))
-            return add(QVariant(
-                QByteArray::fromBase64(record.value(QStringLiteral("$bytes")).toString().toLatin1())));
-        return add(toVariant(record));
-    }
-    bool StartArray() { return push(false); }
-    bool EndArray(rapidjson::SizeType) {
-        QVariantList list = std::move(m_stack.back().list);
-        m_stack.pop_back();
-        return add(QVariant(std::move(list)));
-    }
-
-    QVariant root;
-    bool tooDeep = false;
-
-private:
-    struct Frame {
-        bool isRecord;
-        DefaultsRecord record;
-        QVariantList list;
-        QString key;
-    };
-
-    bool push(bool isRecord) {
-        if (m_stack.size() >= maxDepth) {
-            tooDeep = true;
+// Equal values that the file would spell differently (1 and 1.0, 0.0 and -0.0) are different.
+bool sameValue(const QVariant& a, const QVariant& b) {
+    if (a.metaType() != b.metaType())
+        return false;
+    if (isRecord(a)) {
+        const auto& x = *static_cast<const DefaultsRecord*>(a.constData());
+        const auto& y = *static_cast<const DefaultsRecord*>(b.constData());
+        if (x.size() != y.size())
             return false;
-        }
-        m_stack.push_back(Frame{isRecord, {}, {}, {}});
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (x.entries()[i].first != y.entries()[i].first ||
+                !sameValue(x.entries()[i].second, y.entries()[i].second))
+                return false;
         return true;
     }
-    bool add(QVariant v) {
-        if (m_stack.empty())
-            root = std::move(v);
-        else if (m_stack.back().isRecord)
-            m_stack.back().record.insert(m_stack.back().key, v);
-        else
-            m_stack.back().list.append(std::move(v));
-        return true;
-    }
-
-    std::vector<Frame> m_stack;
-};
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The UTF-16 unit of the \uXXXX escape at p, or -1.
-int escapedUnit(const char* p, const char* end) {
-    if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
-        return -1;
-    int unit = 0;
-    for (int k = 2; k < 6; ++k) {
-        const int h = hexValue(p[k]);
-        if (h < 0)
-            return -1;
-        unit = unit * 16 + h;
-    }
-    return unit;
-}
-
-// The library takes only paired surrogates; a lone one becomes \ufffd in place (same length).
-void replaceLoneSurrogates(char* p, char* end) {
-    while ((p = static_cast<char*>(std::memchr(p, '\\', size_t(end - p)))) != nullptr) {
-        const int unit = escapedUnit(p, end);
-        if (unit < 0) {
-            p += 2;  // an escaped character, also an escaped backslash
-            if (p >= end)
-                return;
-            continue;
+    switch (a.metaType().id()) {
+        case QMetaType::QVariantList: {
+            const auto& x = *static_cast<const QVariantList*>(a.constData());
+            const auto& y = *static_cast<const QVariantList*>(b.constData());
+            if (x.size() != y.size())
+                return false;
+            if (x.constData() == y.constData())
+                return true;
+            for (qsizetype i = 0; i < x.size(); ++i)
+                if (!sameValue(x[i], y[i]))
+                    return false;
+            return true;
         }
-        if (QChar::isHighSurrogate(char16_t(unit)) &&
-            QChar::isLowSurrogate(char16_t(escapedUnit(p + 6, end)))) {
-            p += 12;
-            continue;
+        case QMetaType::Double: {
+            const double x = a.toDouble(), y = b.toDouble();
+            return (x == y && std::signbit(x) == std::signbit(y)) || (std::isnan(x) && std::isnan(y));
         }
-        if (QChar::isSurrogate(char16_t(unit)))
-            std::memcpy(p, "\\ufffd", 6);
-        p += 6;
+        default:
+            return a == b;
     }
 }
 
@@ -358,6 +110,15 @@ bool isTempNameOf(const QString& name, const QString& fileName) {
     return true;
 }
 
+// Whether a was modified after b.
+bool isNewer(const QString& a, const QString& b) {
+    struct stat sa {};
+    struct stat sb {};
+    if (stat(QFile::encodeName(a).constData(), &sa) != 0 || stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return std::tie(sa.st_mtim.tv_sec, sa.st_mtim.tv_nsec) > std::tie(sb.st_mtim.tv_sec, sb.st_mtim.tv_nsec);
+}
+
 }  // namespace
 
 DefaultsStore& DefaultsStore::standard() {
@@ -378,11 +139,25 @@ QString DefaultsStore::standardPath() {
 
 DefaultsStore::DefaultsStore(const QString& filePath, QObject* parent)
     : QObject(parent), m_filePath(filePath) {
+    m_parts.push_back(Part{messagesFilePath(), true});
+    m_parts.push_back(Part{m_filePath, false});
     removeStaleTempFiles();
     load();
 }
 
-DefaultsStore::~DefaultsStore() = default;
+DefaultsStore::~DefaultsStore() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_writer.joinable())
+        m_writer.join();
+}
+
+QString DefaultsStore::messagesFilePath() const {
+    return QFileInfo(m_filePath).absolutePath() + QStringLiteral("/messages.json");
+}
 
 void DefaultsStore::registerDefaults(const DefaultsRecord& defaults) {
     std::lock_guard lock(m_mutex);
@@ -424,8 +199,11 @@ void DefaultsStore::setObject(const QString& key, const QVariant& value) {
     }
     {
         std::lock_guard lock(m_mutex);
+        const QVariant stored = m_written.value(key);
+        if (stored.isValid() && sameValue(stored, value))
+            return;
         m_written.insert(key, value);
-        ++m_generation;
+        changed(partFor(key));
     }
     emit valueChanged(key);
 }
@@ -436,7 +214,7 @@ void DefaultsStore::removeObject(const QString& key) {
         if (!m_written.contains(key))
             return;
         m_written.remove(key);
-        ++m_generation;
+        changed(partFor(key));
     }
     emit valueChanged(key);
 }
@@ -478,89 +256,228 @@ QVariant DefaultsStore::clamped(const QVariant& value, const QVariant& fallback,
 }
 
 bool DefaultsStore::flush() {
-    QByteArray content;
-    std::uint64_t generation = 0;
+    std::unique_lock lock(m_mutex);
+    const bool allSaved =
+        std::all_of(m_parts.begin(), m_parts.end(), [](const Part& p) { return p.saved == p.generation; });
+    if (allSaved && !m_unsaved)
+        return true;
+    const std::uint64_t request = ++m_flushRequests;
+    if (!m_writer.joinable())
+        m_writer = std::thread([this] { writerLoop(); });
+    m_wake.notify_all();
+    m_saved.wait(lock, [&] { return m_flushesServed >= request; });
+    return m_lastRoundOk;
+}
+
+void DefaultsStore::setSaveDelay(std::chrono::milliseconds delay) {
     {
         std::lock_guard lock(m_mutex);
-        generation = m_generation;
-        content = serialize(m_written);
+        m_saveDelay = delay;
     }
-    std::lock_guard fileLock(m_fileMutex);
-    // Nothing changed since the last write, or another thread wrote a newer snapshot meanwhile.
-    if (generation <= m_flushedGeneration)
-        return true;
-    if (m_keepFile) {
+    m_wake.notify_all();
+}
+
+DefaultsStore::Part& DefaultsStore::partFor(const QString& key) {
+    return key == MessagesKey ? m_parts[0] : m_parts[1];
+}
+
+void DefaultsStore::changed(Part& part) {
+    ++part.generation;
+    if (!m_unsaved) {
+        m_unsaved = true;
+        m_firstChange = std::chrono::steady_clock::now();
+    }
+    if (!m_writer.joinable())
+        m_writer = std::thread([this] { writerLoop(); });
+    m_wake.notify_all();
+}
+
+bool DefaultsStore::pending() const {
+    return m_unsaved || m_flushRequests > m_flushesServed;
+}
+
+void DefaultsStore::writerLoop() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || pending(); });
+        if (!pending())
+            return;
+        // Gather what follows within the delay (which may change meanwhile); a flush or the end
+        // does not wait.
+        while (!m_stopping && m_flushRequests == m_flushesServed &&
+               std::chrono::steady_clock::now() < m_firstChange + m_saveDelay)
+            m_wake.wait_until(lock, m_firstChange + m_saveDelay);
+        const std::uint64_t requests = m_flushRequests;
+        // A shallow copy: the lists inside are shared until the next change detaches them.
+        const DefaultsRecord values = m_written;
+        m_unsaved = false;
+        std::vector<std::pair<std::size_t, Part>> due;
+        for (std::size_t i = 0; i < m_parts.size(); ++i)
+            if (m_parts[i].generation != m_parts[i].saved)
+                due.emplace_back(i, m_parts[i]);
+        lock.unlock();
+        bool ok = true;
+        std::vector<bool> saved;
+        // The store lets go of the list only once the message file holds it.
+        bool listApart = due.empty() || !due.front().second.isMessages;
+        for (auto& [index, part] : due) {
+            saved.push_back(savePart(part, values, listApart));
+            if (part.isMessages)
+                listApart = saved.back();
+            ok = ok && saved.back();
+        }
+        lock.lock();
+        for (std::size_t k = 0; k < due.size(); ++k) {
+            Part& part = m_parts[due[k].first];
+            part.lockedLogged = due[k].second.lockedLogged;
+            if (saved[k])
+                part.saved = std::max(part.saved, due[k].second.generation);
+        }
+        m_flushesServed = requests;
+        m_lastRoundOk = ok;
+        m_saved.notify_all();
+    }
+}
+
+bool DefaultsStore::savePart(Part& part, const DefaultsRecord& values, bool listApart) {
+    if (part.keepFile) {
         SystemLog::write(
-            QStringLiteral("DefaultsStore::flush: %1 was not read; not overwritten").arg(m_filePath));
+            QStringLiteral("DefaultsStore::flush: %1 was not read; not overwritten").arg(part.path));
         return false;
     }
-    if (!writeFile(content))
+    // A user who took the write permission away means it: the file stays as it is.
+    const QByteArray target = linkTarget(QFile::encodeName(part.path));
+    struct stat st {};
+    if (stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ((st.st_mode & 0222) == 0 || access(target.constData(), W_OK) != 0)) {
+        if (!part.lockedLogged)
+            SystemLog::write(QStringLiteral("DefaultsStore::flush: %1 is read-only; settings cannot be saved")
+                                 .arg(part.path));
+        part.lockedLogged = true;
         return false;
-    m_flushedGeneration = generation;
-    return true;
+    }
+    part.lockedLogged = false;
+    DefaultsRecord content;
+    if (part.isMessages) {
+        if (values.contains(MessagesKey))
+            content.insert(MessagesKey, values.value(MessagesKey));
+    } else {
+        content = values;
+        if (listApart)
+            content.remove(MessagesKey);
+    }
+    return writeFile(part.path, DefaultsJson::write(content));
 }
 
 QByteArray DefaultsStore::serialize(const DefaultsRecord& values) {
-    return write<rapidjson::PrettyWriter<rapidjson::StringBuffer>>(values, true);
+    return DefaultsJson::write(values);
 }
 
 QByteArray DefaultsStore::serializeLine(const DefaultsRecord& values) {
-    return write<rapidjson::Writer<rapidjson::StringBuffer>>(values, false);
+    return DefaultsJson::writeLine(values);
 }
 
 std::optional<DefaultsRecord> DefaultsStore::parse(const QByteArray& json, QString* error) {
-    auto fail = [error](const QString& what) -> std::optional<DefaultsRecord> {
-        if (error)
-            *error = what;
-        return std::nullopt;
-    };
-    // The reader stops at a NUL byte, which no JSON text holds outside an escape.
-    if (json.contains('\0'))
-        return fail(QStringLiteral("NUL byte at offset %1").arg(json.indexOf('\0')));
-    QByteArray text(json.constData(), json.size());  // parsed in place, so a copy of its own
-    replaceLoneSurrogates(text.data(), text.data() + text.size());
-    rapidjson::InsituStringStream stream(text.data());
-    TreeBuilder builder;
-    rapidjson::Reader reader;
-    const rapidjson::ParseResult result =
-        reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag>(stream, builder);
-    if (result.IsError()) {
-        if (builder.tooDeep)
-            return fail(QStringLiteral("nested too deeply"));
-        return fail(QStringLiteral("%1 at offset %2")
-                        .arg(QString::fromLatin1(rapidjson::GetParseError_En(result.Code())))
-                        .arg(result.Offset()));
-    }
-    if (!isRecord(builder.root))
-        return fail(QStringLiteral("not an object"));
-    return toRecord(builder.root);
+    return DefaultsJson::parse(json, error);
 }
 
 void DefaultsStore::load() {
-    // Also a link to a file not made yet: a first start.
-    struct stat st {};
-    if (stat(QFile::encodeName(m_filePath).constData(), &st) != 0 && errno == ENOENT)
-        return;
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Writing a fresh file over it would lose everything it holds.
-        moveAside(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
-        return;
+    Part& messages = partFor(MessagesKey);
+    Part& own = m_parts[1];
+    DefaultsRecord stored;
+    DefaultsRecord apart;
+    readPart(own, stored);
+    const ReadResult apartRead = readPart(messages, apart);
+    std::lock_guard lock(m_mutex);
+    m_written = stored;
+    const bool inside = stored.contains(MessagesKey);
+    // Both hold the list after a move-over that was cut short, or when an older version wrote
+    // the store since: the newer file has the newer list.
+    if (apartRead == ReadResult::Read && apart.contains(MessagesKey) &&
+        (!inside || !isNewer(own.path, messages.path)))
+        m_written.insert(MessagesKey, apart.value(MessagesKey));
+    if (inside) {
+        // The message file is written before the store that no longer holds the list.
+        SystemLog::write(QStringLiteral("DefaultsStore::load: %1 moves from %2 to %3")
+                             .arg(MessagesKey, own.path, messages.path));
+        changed(messages);
+        changed(own);
     }
-    const QByteArray content = file.readAll();
-    file.close();
-    QString error;
-    if (auto parsed = parse(content, &error)) {
-        m_written = *parsed;
-        return;
-    }
-    moveAside(QStringLiteral("does not parse (%1)").arg(error));
 }
 
-void DefaultsStore::moveAside(const QString& problem) {
+DefaultsStore::ReadResult DefaultsStore::readPart(Part& part, DefaultsRecord& into) {
+    const QByteArray name = QFile::encodeName(part.path);
+    struct stat st {};
+    auto notRegular = [&] {
+        if (S_ISDIR(st.st_mode)) {
+            moveAside(part, QStringLiteral("cannot be read (it is a folder)"));
+            return ReadResult::Refused;
+        }
+        // Never read (a pipe would hang, a device never end), moved (it may be /dev/zero itself)
+        // nor replaced.
+        part.keepFile = true;
+        SystemLog::write(QStringLiteral("DefaultsStore::load: %1 is not a regular file; the defaults "
+                                        "answer and changes are not saved")
+                             .arg(part.path));
+        return ReadResult::Refused;
+    };
+    if (stat(name.constData(), &st) != 0) {
+        // Also a link to a file not made yet: a first start.
+        if (errno == ENOENT)
+            return ReadResult::Missing;
+        moveAside(part, QStringLiteral("cannot be read (%1)").arg(errnoText()));
+        return ReadResult::Refused;
+    }
+    if (!S_ISREG(st.st_mode))
+        return notRegular();
+    const UniqueFd fd(open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        // Writing a fresh file over it would lose everything it holds.
+        moveAside(part, QStringLiteral("cannot be read (%1)").arg(errnoText()));
+        return ReadResult::Refused;
+    }
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return notRegular();
+    const auto tooLarge = [&] {
+        moveAside(part, QStringLiteral("is larger than %1 bytes").arg(maxFileBytes));
+        return ReadResult::Refused;
+    };
+    if (st.st_size > maxFileBytes)
+        return tooLarge();
+    QByteArray content(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == content.size()) {
+            if (used > maxFileBytes)
+                return tooLarge();
+            content.resize(std::min(used * 2, maxFileBytes + 1));
+        }
+        const ssize_t n = ::read(fd.get(), content.data() + used, size_t(content.size() - used));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            moveAside(part, QStringLiteral("cannot be read (%1)").arg(errnoText()));
+            return ReadResult::Refused;
+        }
+        if (n == 0)
+            break;
+        used += n;
+    }
+    content.truncate(used);
+    QString error;
+    auto parsed = DefaultsJson::parse(content, &error);
+    if (!parsed) {
+        moveAside(part, QStringLiteral("does not parse (%1)").arg(error));
+        return ReadResult::Refused;
+    }
+    into = std::move(*parsed);
+    return ReadResult::Read;
+}
+
+void DefaultsStore::moveAside(Part& part, const QString& problem) {
     // Keep the user's file for inspection and start from the registered defaults. Of a link,
     // the file it points to moves, so that the next flush writes there and the link stays.
-    const QString file = QFile::decodeName(linkTarget(QFile::encodeName(m_filePath)));
+    const QString file = QFile::decodeName(linkTarget(QFile::encodeName(part.path)));
     const QString base =
         file + QStringLiteral(".corrupt-") + Clock::nowLocal().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 0; n < maxAsideNames; ++n) {
@@ -568,23 +485,26 @@ void DefaultsStore::moveAside(const QString& problem) {
         const QString aside = n == 0 ? base : base + QStringLiteral("-%1").arg(n);
         if (QFile::rename(file, aside)) {
             SystemLog::write(QStringLiteral("DefaultsStore::load: %1 %2; moved aside to %3")
-                                 .arg(m_filePath, problem, aside));
+                                 .arg(part.path, problem, aside));
             return;
         }
         if (!QFileInfo::exists(aside))
             break;
     }
-    m_keepFile = true;
+    part.keepFile = true;
     SystemLog::write(QStringLiteral("DefaultsStore::load: %1 %2 and cannot be moved aside; it is kept and "
                                     "changes are not saved")
-                         .arg(m_filePath, problem));
+                         .arg(part.path, problem));
 }
 
 void DefaultsStore::removeStaleTempFiles() {
-    QStringList places{m_filePath};
-    const QString target = QFile::decodeName(linkTarget(QFile::encodeName(m_filePath)));
-    if (target != m_filePath)
-        places.append(target);
+    QStringList places;
+    for (const Part& part : m_parts) {
+        places.append(part.path);
+        const QString target = QFile::decodeName(linkTarget(QFile::encodeName(part.path)));
+        if (target != part.path)
+            places.append(target);
+    }
     for (const QString& place : places) {
         const QFileInfo info(place);
         const QDir folder = info.absoluteDir();
@@ -605,8 +525,8 @@ void DefaultsStore::removeStaleTempFiles() {
     }
 }
 
-bool DefaultsStore::writeFile(const QByteArray& content) {
-    const QByteArray target = linkTarget(QFile::encodeName(m_filePath));
+bool DefaultsStore::writeFile(const QString& path, const QByteArray& content) {
+    const QByteArray target = linkTarget(QFile::encodeName(path));
     const QFileInfo info(QFile::decodeName(target));
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder)) {
@@ -623,6 +543,10 @@ bool DefaultsStore::writeFile(const QByteArray& content) {
             unlink(tempPath.constData());
         return false;
     }
+    // A file the user opened up to others stays so (mkstemp makes 0600).
+    struct stat old {};
+    if (stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode))
+        fchmod(fd.get(), old.st_mode & 07777);
     const char* p = content.constData();
     size_t left = static_cast<size_t>(content.size());
     bool ok = true;
@@ -644,7 +568,7 @@ bool DefaultsStore::writeFile(const QByteArray& content) {
         ok = false;
     if (!ok || rename(tempPath.constData(), target.constData()) != 0) {
         SystemLog::write(QStringLiteral("DefaultsStore::flush: cannot write %1: %2")
-                             .arg(m_filePath, ok ? errnoText() : failure));
+                             .arg(path, ok ? errnoText() : failure));
         unlink(tempPath.constData());
         return false;
     }

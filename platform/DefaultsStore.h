@@ -3,10 +3,14 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "platform/DefaultsRecord.h"
 
@@ -15,11 +19,17 @@
 // Values are QVariants holding bool, qint64/int, double, QString, QByteArray, QVariantList or
 // DefaultsRecord (nested freely). Two layers answer a read: values written to the store, and
 // registered defaults, which live in memory only. The file is JSON; records keep their key order.
-// All operations are thread-safe; flush() writes atomically and an older snapshot never
-// overwrites a newer one. A file that cannot be read or parsed is moved aside; one that cannot
-// even be moved is left alone and the run's changes stay in memory. A symbolic link at the path
-// stays a link: flush replaces the file it points to. Temporary files a killed writer left
-// beside the file are removed when the store is opened.
+// The message list (LastRSSMessages) has a file of its own beside it, so that a preference change
+// does not rewrite thousands of messages; a store that still holds it inside moves it over once.
+//
+// All operations are thread-safe. Changes are saved by a writer thread of the store's own: every
+// change within the save delay (0.5 s) lands in one atomic write of the files it touched, and
+// setting a value to what the store holds already writes nothing. flush() has the writer save at
+// once and waits for it; the destructor does too. A file that cannot be read or parsed is moved
+// aside; one that cannot even be moved, one that is no regular file and one that is read-only
+// are left alone and the run's changes stay in memory. A symbolic link at the path stays a link:
+// a save replaces the file it points to. Temporary files a killed writer left beside the file are
+// removed when the store is opened.
 class DefaultsStore : public QObject {
     Q_OBJECT
 public:
@@ -61,16 +71,22 @@ public:
     // values as they are.
     static QVariant clamped(const QVariant& value, const QVariant& fallback, double min, double max);
 
-    // Puts every written value on permanent storage; false (with a system-log line) when it could not.
+    // Puts every written value on permanent storage now and waits for it; false (with a
+    // system-log line) when it could not.
     bool flush();
+    // How long the writer gathers changes before it saves them.
+    void setSaveDelay(std::chrono::milliseconds delay);
 
     QString filePath() const { return m_filePath; }
+    // The file of the one key that is kept apart, beside the store's own.
+    QString messagesFilePath() const;
+    static inline const QString MessagesKey = QStringLiteral("LastRSSMessages");
 
     // JSON form of a value tree, exposed for tools and tests.
     static QByteArray serialize(const DefaultsRecord& values);
     // The same JSON on one line, without the final line feed.
     static QByteArray serializeLine(const DefaultsRecord& values);
-    // A lone surrogate escape, which no Unicode text holds, reads as U+FFFD.
+    // As DefaultsJson::parse.
     static std::optional<DefaultsRecord> parse(const QByteArray& json, QString* error = nullptr);
 
 signals:
@@ -78,21 +94,45 @@ signals:
     void valueChanged(const QString& key);
 
 private:
+    // One file of the store: the message list's, or the store's own with every other key.
+    struct Part {
+        QString path;
+        bool isMessages = false;
+        std::uint64_t generation = 0;  // bumped by every change of its keys
+        std::uint64_t saved = 0;       // the generation last saved
+        bool keepFile = false;         // unread or no regular file: never overwritten
+        bool lockedLogged = false;     // the read-only line was written
+    };
+    enum class ReadResult { Missing, Read, Refused };
+
     void load();
+    ReadResult readPart(Part& part, DefaultsRecord& into);
     void removeStaleTempFiles();
-    void moveAside(const QString& problem);
-    bool writeFile(const QByteArray& content);
+    void moveAside(Part& part, const QString& problem);
+    Part& partFor(const QString& key);
+    void changed(Part& part);
+    bool pending() const;
+    void writerLoop();
+    // listApart: the message file holds the list, so the store's own file leaves it out.
+    bool savePart(Part& part, const DefaultsRecord& values, bool listApart);
+    bool writeFile(const QString& path, const QByteArray& content);
 
     static constexpr int maxAsideNames = 10;
 
     const QString m_filePath;
-    mutable std::mutex m_mutex;  // guards the two layers and m_generation
+    mutable std::mutex m_mutex;  // guards everything below but the thread object
     DefaultsRecord m_written;
     DefaultsRecord m_registered;
-    std::uint64_t m_generation = 0;  // bumped by every change of m_written
+    std::vector<Part> m_parts;  // the message list's first: a move-over writes it before the store
 
-    std::mutex m_fileMutex;  // one writer of the file at a time
-    std::uint64_t m_flushedGeneration = 0;
-    // Set when the file could be neither read nor moved aside: it is never overwritten.
-    bool m_keepFile = false;
+    std::condition_variable m_wake;   // a change, a flush or the end
+    std::condition_variable m_saved;  // a save round finished
+    std::chrono::milliseconds m_saveDelay{500};
+    bool m_unsaved = false;                               // changes since the writer last took its copy
+    std::chrono::steady_clock::time_point m_firstChange;  // ... the first of them
+    std::uint64_t m_flushRequests = 0;
+    std::uint64_t m_flushesServed = 0;
+    bool m_lastRoundOk = true;
+    bool m_stopping = false;
+    std::thread m_writer;  // started by the first change
 };

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <QHash>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
 #include <list>
@@ -27,7 +28,7 @@ DocumentError curlError(CURLcode code, const QString& message) {
 
 DocumentBatch::DocumentBatch(QList<FetchRequest> requests) : DocumentBatch(std::move(requests), Limits{}) {}
 
-DocumentBatch::DocumentBatch(QList<FetchRequest> requests, Limits limits)
+DocumentBatch::DocumentBatch(QList<FetchRequest> requests, Limits limits, std::stop_token stop)
     : m_requests(std::move(requests)),
       m_limits{std::max(1, limits.maxTransfers), std::max(1, limits.maxPerHost), limits.maxHeldBytes},
       m_fetchLimits(DocumentFetcher::limits()),
@@ -41,16 +42,23 @@ DocumentBatch::DocumentBatch(QList<FetchRequest> requests, Limits limits)
         return;
     }
     m_thread = std::thread([this] { run(); });
+    if (stop.stop_possible())
+        m_onStop.emplace(std::move(stop), [this] { abort(); });
 }
 
 DocumentBatch::~DocumentBatch() {
-    m_cancel = true;
-    if (m_multi)
-        curl_multi_wakeup(m_multi);
+    m_onStop.reset();
+    abort();
     if (m_thread.joinable())
         m_thread.join();
     if (m_multi)
         curl_multi_cleanup(m_multi);
+}
+
+void DocumentBatch::abort() {
+    m_cancel = true;
+    if (m_multi)
+        curl_multi_wakeup(m_multi);
 }
 
 void DocumentBatch::finishSlot(qsizetype index, std::optional<FetchedDocument> document,
@@ -107,6 +115,8 @@ void DocumentBatch::run() {
     // The limits are kept here rather than by libcurl's own, which would queue a transfer inside
     // the handle with its time-outs already running.
     CURLM* multi = m_multi;
+    curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(m_limits.maxPerHost));
 
     struct Active {
         CURL* easy;
@@ -116,6 +126,16 @@ void DocumentBatch::run() {
     };
     std::list<Active> active;
     QHash<QString, int> perHost;
+    QSet<QString> multiplexed;  // hosts that answered over HTTP/2
+    auto learn = [&](const Active& a) {
+        long version = 0;
+        if (curl_easy_getinfo(a.easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK &&
+            version == CURL_HTTP_VERSION_2_0)
+            multiplexed.insert(a.host);
+    };
+    auto hostRoom = [&](const QString& host) {
+        return multiplexed.contains(host) ? m_limits.maxTransfers : m_limits.maxPerHost;
+    };
     std::list<qsizetype> pending;
     QList<QString> hosts;
     hosts.reserve(m_requests.size());
@@ -162,7 +182,7 @@ void DocumentBatch::run() {
         // the one a reader waits for starts.
         for (auto it = pending.begin();
              it != pending.end() && active.size() < size_t(m_limits.maxTransfers);) {
-            if ((!room && *it != wanted) || perHost.value(hosts.at(*it)) >= m_limits.maxPerHost) {
+            if ((!room && *it != wanted) || perHost.value(hosts.at(*it)) >= hostRoom(hosts.at(*it))) {
                 ++it;
                 continue;
             }
@@ -180,6 +200,10 @@ void DocumentBatch::run() {
 
         int running = 0;
         curl_multi_perform(multi, &running);
+        // The version is known once the answer's headers are in, long before its end.
+        for (const Active& a : active)
+            if (!multiplexed.contains(a.host))
+                learn(a);
         bool ended = false;
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
@@ -190,6 +214,10 @@ void DocumentBatch::run() {
                              [easy = message->easy_handle](const Active& a) { return a.easy == easy; });
             if (it == active.end())
                 continue;
+            learn(*it);
+            long connections = 0;
+            if (curl_easy_getinfo(it->easy, CURLINFO_NUM_CONNECTS, &connections) == CURLE_OK)
+                m_connections += static_cast<int>(connections);
             DocumentError error;
             std::optional<FetchedDocument> document = it->transfer->finish(message->data.result, &error);
             curl_multi_remove_handle(multi, it->easy);
@@ -208,9 +236,9 @@ void DocumentBatch::run() {
         curl_multi_remove_handle(multi, a.easy);
         curl_easy_cleanup(a.easy);
         finishSlot(a.index, std::nullopt,
-                   curlError(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("the read was abandoned")));
+                   curlError(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("the read was stopped")));
     }
     for (const qsizetype index : pending)
         finishSlot(index, std::nullopt,
-                   curlError(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("the read was abandoned")));
+                   curlError(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("the read was stopped")));
 }

@@ -3,9 +3,11 @@
 #include <QList>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -14,9 +16,13 @@
 // Fetches many documents at once on a thread of its own, with one libcurl multi handle, so that
 // a read of many feeds lasts about as long as its slowest fetch. Each transfer keeps every limit
 // of DocumentFetcher and is judged by its rules. Transfers start in request order, at most
-// maxTransfers at once and maxPerHost to one host and port; take() hands the results out in any
+// maxTransfers at once and maxPerHost connections to one host and port. A host that answers over
+// HTTP/2 carries many transfers as streams of one connection, so it is given up to maxTransfers
+// at once; until it is known to, it gets maxPerHost. take() hands the results out in any
 // order, waiting for the one asked for. While the documents not yet taken hold maxHeldBytes or
-// more, the batch fetches only what is waited for. Destroying the batch abandons what still runs.
+// more, the batch fetches only what is waited for. A stop requested on the batch's stop token (or
+// abort()) ends every transfer at once; what was not fetched is then answered with a failure.
+// Destroying the batch abandons what still runs.
 class DocumentBatch {
 public:
     struct Limits {
@@ -28,7 +34,7 @@ public:
     };
 
     explicit DocumentBatch(QList<FetchRequest> requests);
-    DocumentBatch(QList<FetchRequest> requests, Limits limits);
+    DocumentBatch(QList<FetchRequest> requests, Limits limits, std::stop_token stop = {});
     ~DocumentBatch();
     DocumentBatch(const DocumentBatch&) = delete;
     DocumentBatch& operator=(const DocumentBatch&) = delete;
@@ -40,8 +46,13 @@ public:
     // a document is handed out once, a second take answers a failure.
     std::optional<FetchedDocument> take(qsizetype index, DocumentError* error = nullptr);
 
-    // The most transfers that ran at the same time so far (tests).
+    // Ends every transfer now; a take() waiting or to come answers a failure. Any thread.
+    void abort();
+
+    // The most transfers that ran at the same time so far, and the connections the ended
+    // transfers opened (tests).
     int peakTransfers() const { return m_peak.load(); }
+    int connectionsOpened() const { return m_connections.load(); }
 
 private:
     struct Slot {
@@ -67,5 +78,7 @@ private:
     std::atomic<bool> m_cancel{false};
     void* m_multi = nullptr;  // the CURLM*; only the batch's thread drives it, others may wake it
     std::atomic<int> m_peak{0};
+    std::atomic<int> m_connections{0};
     std::thread m_thread;
+    std::optional<std::stop_callback<std::function<void()>>> m_onStop;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/CurlTransfer.h"
 
@@ -81,7 +82,32 @@ std::optional<FetchedDocument> DocumentFetcher::fetch(const QString& address, Do
     return fetch(FetchRequest{address, {}, {}}, error);
 }
 
+namespace {
+thread_local std::stop_token currentStop;
+}  // namespace
+
+DocumentFetcher::StopScope::StopScope(std::stop_token stop)
+    : m_previous(std::exchange(currentStop, std::move(stop))) {}
+
+DocumentFetcher::StopScope::~StopScope() {
+    currentStop = std::move(m_previous);
+}
+
+std::stop_token DocumentFetcher::threadStop() {
+    return currentStop;
+}
+
+DocumentError DocumentFetcher::stoppedError() {
+    return DocumentError{CURLE_ABORTED_BY_CALLBACK, QStringLiteral("libcurl"),
+                         QStringLiteral("the read was stopped")};
+}
+
 std::optional<FetchedDocument> DocumentFetcher::fetch(const FetchRequest& request, DocumentError* error) {
+    if (currentStop.stop_requested()) {
+        if (error)
+            *error = stoppedError();
+        return std::nullopt;
+    }
     CURL* curl = threadHandle();
     if (!curl) {
         if (error)
@@ -96,7 +122,7 @@ std::optional<FetchedDocument> DocumentFetcher::fetch(const FetchRequest& reques
     }
     curl_easy_reset(curl);
     CurlTransfer transfer(request, limits());
-    transfer.setUp(curl);
+    transfer.setUp(curl, currentStop);
     const CURLcode code = curl_easy_perform(curl);
     return transfer.finish(code, error);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <chrono>
 #include <optional>
+#include <stop_token>
 
 #include "platform/DocumentError.h"
 
@@ -43,6 +44,9 @@ public:
         std::chrono::milliseconds totalTimeout{60'000};
         qint64 maxBodyBytes = 16 * 1024 * 1024;
         long maxRedirects = 5;
+        // Certificate authorities to trust instead of the system's (a test server's own); empty
+        // for the system's.
+        QByteArray caFile;
     };
 
     static std::optional<FetchedDocument> fetch(const QString& address, DocumentError* error = nullptr);
@@ -60,6 +64,23 @@ public:
     static void resetLimits();
 
     static QByteArray userAgent();
+
+    // While it lives, every fetch on this thread gives up when stop is requested: one about to
+    // start is refused, one running is aborted within about a second. Scopes nest.
+    class StopScope {
+    public:
+        explicit StopScope(std::stop_token stop);
+        ~StopScope();
+        StopScope(const StopScope&) = delete;
+        StopScope& operator=(const StopScope&) = delete;
+
+    private:
+        std::stop_token m_previous;
+    };
+    // The stop of this thread's innermost scope (none outside one).
+    static std::stop_token threadStop();
+    // The failure a stopped read answers.
+    static DocumentError stoppedError();
 
     // The address as libcurl gets it: a non-ASCII address in its encoded form (punycode host,
     // percent-encoded path and query); an ASCII one as written.

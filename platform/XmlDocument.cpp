@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 #include <libxml/SAX2.h>
+#include <libxml/dict.h>
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -13,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <string_view>
@@ -30,7 +33,6 @@ struct ErrorCollector {
     int code = 0;
     QString message;
     bool entityDeclared = false;
-    std::vector<const xmlNs*> declarations;  // every namespace declaration, in document order
 
     void take(const xmlError* error) {
         if (!error || error->level < XML_ERR_ERROR || code != 0)
@@ -44,36 +46,6 @@ struct ErrorCollector {
 
 void collectStructured(void* user, xmlErrorPtr error) {
     static_cast<ErrorCollector*>(user)->take(error);
-}
-
-void collectFromParser(void* user, xmlErrorPtr error) {
-    xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(user);
-    static_cast<ErrorCollector*>(ctxt->_private)->take(error);
-}
-
-// Entities are refused outright: stopping here keeps external entities (local files) and
-// expansion bombs from ever being resolved.
-void refuseEntity(void* user, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
-    xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(user);
-    static_cast<ErrorCollector*>(ctxt->_private)->entityDeclared = true;
-    xmlStopParser(ctxt);
-}
-
-void refuseUnparsedEntity(void* user, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*) {
-    refuseEntity(user, nullptr, 0, nullptr, nullptr, nullptr);
-}
-
-// Notes the namespace declarations while the element is fresh in the cache, which saves a walk
-// over the whole tree afterwards.
-void startElement(void* user, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                  int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
-                  const xmlChar** attributes) {
-    xmlSAX2StartElementNs(user, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
-                          defaultedCount, attributes);
-    xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(user);
-    if (namespaceCount > 0 && ctxt->node)
-        for (xmlNsPtr ns = ctxt->node->nsDef; ns; ns = ns->next)
-            static_cast<ErrorCollector*>(ctxt->_private)->declarations.push_back(ns);
 }
 
 // Routes messages libxml2 raises outside a parser context (encoding set-up, for one) to a
@@ -275,6 +247,28 @@ bool isForbiddenControl(char32_t c) {
     return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
 }
 
+// Where a document type declaration that starts before at ends (after its '>').
+qsizetype doctypeEnd(const char* s, qsizetype n, qsizetype at) {
+    char quote = 0;
+    int depth = 0;
+    for (; at < n; ++at) {
+        const char c = s[at];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            ++depth;
+        } else if (c == ']') {
+            --depth;
+        } else if (c == '>' && depth <= 0) {
+            return at + 1;
+        }
+    }
+    return n;
+}
+
 // Copies the text lazily: nothing is copied while nothing needs a change.
 class Mender {
 public:
@@ -337,33 +331,13 @@ private:
         else if (startsAt(at, "<?"))
             end = std::min(n, find(at + 2, "?>") + 2);
         else if (startsAt(at, "<!DOCTYPE"))
-            end = doctypeEnd(at + 9);
+            end = doctypeEnd(s, n, at + 9);
         else
             return at + 1;
         for (qsizetype j = at; j < end; ++j)
             if (isForbiddenControl(static_cast<unsigned char>(s[j])))
                 replace(j, j + 1, " ");
         return end;
-    }
-    qsizetype doctypeEnd(qsizetype at) const {
-        char quote = 0;
-        int depth = 0;
-        for (; at < n; ++at) {
-            const char c = s[at];
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '[') {
-                ++depth;
-            } else if (c == ']') {
-                --depth;
-            } else if (c == '>' && depth <= 0) {
-                return at + 1;
-            }
-        }
-        return n;
     }
     qsizetype reference(qsizetype at) {
         qsizetype k = at + 1;
@@ -423,77 +397,436 @@ private:
     bool m_changed = false;
 };
 
+// ---- The tree the parser streams into ----
+
+constexpr quint32 none = std::numeric_limits<quint32>::max();
+
+// ---- Long CDATA sections, taken past the parser ----
+
+// libxml2 reads a CDATA section one character at a time; real feeds put kilobytes of HTML in
+// each description's. A section whose bytes the parser would pass on unchanged (valid UTF-8, only
+// characters XML allows, no carriage return, which it would turn into a line feed) is taken out
+// of the text before the parse and put back where a marker instruction stands in its place.
+constexpr char cdataMarker[] = "<?orvanta-cdata?>";
+constexpr char cdataTarget[] = "orvanta-cdata";
+constexpr qsizetype minSplicedCdata = 128;
+
+bool isPlainCdata(const char* p, qsizetype n) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+    // Forbidden controls and the carriage return, and the lead byte of U+FFFE and U+FFFF.
+    static const auto special = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 0x20; ++c)
+            table[static_cast<size_t>(c)] = c != '\t' && c != '\n';
+        table[0xEF] = true;
+        return table;
+    }();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!special[b[i]])
+            continue;
+        if (b[i] != 0xEF || (i + 2 < n && b[i + 1] == 0xBF && (b[i + 2] == 0xBE || b[i + 2] == 0xBF)))
+            return false;
+    }
+    return QUtf8StringView(p, n).isValidUtf8();
+}
+
+struct Spliced {
+    QByteArray text;
+    std::vector<QByteArrayView> sections;  // in document order, into the original bytes
+};
+
+std::optional<Spliced> spliceCdata(const char* s, qsizetype n) {
+    auto find = [s, n](qsizetype from, const char* what) -> qsizetype {
+        const void* hit = memmem(s + from, static_cast<size_t>(n - from), what, std::strlen(what));
+        return hit ? static_cast<const char*>(hit) - s : -1;
+    };
+    auto startsAt = [s, n](qsizetype at, const char* what) {
+        const qsizetype length = static_cast<qsizetype>(std::strlen(what));
+        return n - at >= length && std::memcmp(s + at, what, static_cast<size_t>(length)) == 0;
+    };
+    if (find(0, "<![CDATA[") < 0 || find(0, cdataMarker) >= 0)
+        return std::nullopt;
+    Spliced spliced;
+    qsizetype copied = 0;
+    qsizetype at = 0;
+    while (at < n) {
+        const void* hit = std::memchr(s + at, '<', static_cast<size_t>(n - at));
+        if (!hit)
+            break;
+        at = static_cast<const char*>(hit) - s;
+        qsizetype end = -1;
+        if (startsAt(at, "<![CDATA[")) {
+            end = find(at + 9, "]]>");
+            if (end < 0)
+                break;  // the parser reports it
+            const qsizetype length = end - (at + 9);
+            if (length >= minSplicedCdata && isPlainCdata(s + at + 9, length)) {
+                if (spliced.text.isEmpty())
+                    spliced.text.reserve(n / 4 + 64);
+                spliced.text.append(s + copied, at - copied);
+                spliced.text.append(cdataMarker);
+                spliced.sections.emplace_back(s + at + 9, length);
+                copied = end + 3;
+            }
+            end += 3;
+        } else if (startsAt(at, "<!--")) {
+            end = find(at + 4, "-->");
+            end = end < 0 ? n : end + 3;
+        } else if (startsAt(at, "<?")) {
+            end = find(at + 2, "?>");
+            end = end < 0 ? n : end + 2;
+        } else if (startsAt(at, "<!DOCTYPE")) {
+            end = doctypeEnd(s, n, at + 9);
+        } else {
+            end = at + 1;
+        }
+        at = end;
+    }
+    if (spliced.sections.empty())
+        return std::nullopt;
+    spliced.text.append(s + copied, n - copied);
+    return spliced;
+}
+
 }  // namespace
 
-bool XmlNode::isElement() const {
-    return m_node && m_node->type == XML_ELEMENT_NODE;
-}
+struct XmlTree {
+    struct Element {
+        const xmlChar* name;  // in the dictionary; "prefix:name" when the prefix is undeclared
+        const xmlChar* uri;   // in the dictionary, or null
+        quint32 parent, firstChild = none, lastChild = none, nextSibling = none;
+        quint32 textBegin = 0, textEnd = 0;
+        quint32 attributesBegin = 0, attributesEnd = 0;
+    };
+    struct Attribute {
+        const xmlChar* name;
+        bool namespaced;
+        quint32 element;
+        quint32 valueBegin, valueEnd;
+    };
 
-QString XmlNode::localName() const {
-    return m_node && m_node->name ? QString::fromUtf8(chars(m_node->name)) : QString();
-}
+    XmlTree() = default;
+    XmlTree(const XmlTree&) = delete;
+    XmlTree& operator=(const XmlTree&) = delete;
+    ~XmlTree() {
+        if (dict)
+            xmlDictFree(dict);
+    }
+
+    QByteArrayView text(quint32 begin, quint32 end) const {
+        return QByteArrayView(allText.constData() + begin, end - begin);
+    }
+
+    xmlDictPtr dict = nullptr;
+    std::vector<Element> elements;  // [0] is the document node
+    std::vector<Attribute> attributes;
+    QByteArray allText;                       // every text and CDATA node, in document order
+    QByteArray values;                        // attribute values
+    std::vector<const xmlChar*> defaultUris;  // of every xmlns="..." declaration
+    const xmlChar* rdfUri = nullptr;          // of the first "rdf" and "dc" bindings
+    const xmlChar* dcUri = nullptr;
+    bool hasRdf = false, hasDc = false;
+};
 
 namespace {
 
-bool isText(const xmlNode* node) {
-    return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
+// What one parse collects: the errors, and the tree while it grows.
+struct Builder {
+    ErrorCollector errors;
+    XmlTree* tree = nullptr;
+    std::vector<quint32> open;  // the elements not yet closed, innermost last
+    bool rootSeen = false;
+    // HTML named entities resolved during the parse, for the fast attempt on unmended text.
+    bool resolveHtmlEntities = false;
+    bool needsMending = false;
+    std::deque<xmlEntity> entities;
+    std::deque<QByteArray> entityTexts;
+    // The CDATA sections taken out before the parse, and how many markers put one back.
+    const std::vector<QByteArrayView>* sections = nullptr;
+    size_t sectionsPlaced = 0;
+};
+
+Builder& builderOf(void* user) {
+    return *static_cast<Builder*>(static_cast<xmlParserCtxtPtr>(user)->_private);
 }
 
-// All descendant text of node in document order, without a copy through libxml2's buffers.
-void appendDescendantText(const xmlNode* node, QByteArray& out) {
-    const xmlNode* child = node->children;
-    while (child) {
-        if (isText(child)) {
-            if (child->content)
-                out.append(chars(child->content));
-        } else if (child->type == XML_ELEMENT_NODE && child->children) {
-            child = child->children;
-            continue;
-        }
-        while (child && !child->next && child != node)
-            child = child->parent;
-        if (!child || child == node)
-            break;
-        child = child->next;
+void collectFromParser(void* user, xmlErrorPtr error) {
+    builderOf(user).errors.take(error);
+}
+
+// Entities are refused outright: stopping here keeps external entities (local files) and
+// expansion bombs from ever being resolved.
+void refuseEntity(void* user, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    builderOf(user).errors.entityDeclared = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(user));
+}
+
+void refuseUnparsedEntity(void* user, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*) {
+    refuseEntity(user, nullptr, 0, nullptr, nullptr, nullptr);
+}
+
+void appendUtf8(QByteArray& out, char32_t c) {
+    if (c < 0x80) {
+        out.append(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.append(static_cast<char>(0xC0 | (c >> 6)));
+        out.append(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.append(static_cast<char>(0xE0 | (c >> 12)));
+        out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.append(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.append(static_cast<char>(0xF0 | (c >> 18)));
+        out.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.append(static_cast<char>(0x80 | (c & 0x3F)));
     }
+}
+
+// An HTML name in text becomes its characters, as the mending pass would make it. Anywhere else
+// (an attribute value, the DTD) the parser inserts only an entity's first byte, so the parse is
+// stopped there and the document is mended and parsed again.
+xmlEntityPtr htmlEntity(void* user, const xmlChar* name) {
+    Builder& builder = builderOf(user);
+    xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(user);
+    if (!builder.resolveHtmlEntities)
+        return nullptr;
+    const HtmlEntity* entity = findHtmlEntity(chars(name), std::strlen(chars(name)));
+    if (!entity)
+        return nullptr;
+    if (ctxt->instate != XML_PARSER_CONTENT) {
+        builder.needsMending = true;
+        xmlStopParser(ctxt);
+        return nullptr;
+    }
+    QByteArray& text = builder.entityTexts.emplace_back();
+    appendUtf8(text, entity->first);
+    if (entity->second)
+        appendUtf8(text, entity->second);
+    xmlEntity& made = builder.entities.emplace_back();
+    std::memset(&made, 0, sizeof made);
+    made.type = XML_ENTITY_DECL;
+    made.name = name;
+    made.etype = XML_INTERNAL_PREDEFINED_ENTITY;
+    made.content = reinterpret_cast<xmlChar*>(text.data());
+    made.length = static_cast<int>(text.size());
+    return &made;
+}
+
+quint32 offset(qsizetype size) {
+    return static_cast<quint32>(size);
+}
+
+void startElement(void* user, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                  int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                  const xmlChar** attributes) {
+    Builder& builder = builderOf(user);
+    XmlTree& tree = *builder.tree;
+    xmlDictPtr dict = static_cast<xmlParserCtxtPtr>(user)->dict;
+    for (int i = 0; i < namespaceCount; ++i) {
+        const xmlChar* nsPrefix = namespaces[2 * i];
+        const xmlChar* href = namespaces[2 * i + 1];
+        if (!nsPrefix) {
+            if (href &&
+                std::find(tree.defaultUris.begin(), tree.defaultUris.end(), href) == tree.defaultUris.end())
+                tree.defaultUris.push_back(href);
+        } else if (!tree.hasRdf && std::strcmp(chars(nsPrefix), "rdf") == 0) {
+            tree.hasRdf = true;
+            tree.rdfUri = href;
+        } else if (!tree.hasDc && std::strcmp(chars(nsPrefix), "dc") == 0) {
+            tree.hasDc = true;
+            tree.dcUri = href;
+        }
+    }
+
+    const quint32 index = offset(static_cast<qsizetype>(tree.elements.size()));
+    const quint32 parent = builder.open.empty() ? 0 : builder.open.back();
+    // An element whose prefix is undeclared keeps its whole name and no namespace.
+    const xmlChar* name = localname;
+    if (prefix && !uri)
+        if (const xmlChar* qualified = xmlDictQLookup(dict, prefix, localname))
+            name = qualified;
+    XmlTree::Element element{name, uri, parent};
+    element.textBegin = offset(tree.allText.size());
+    element.attributesBegin = offset(static_cast<qsizetype>(tree.attributes.size()));
+    // Defaulted attributes come from the DTD, which the reader does not apply.
+    for (int i = 0; i < attributeCount - defaultedCount; ++i) {
+        const xmlChar** a = attributes + 5 * i;
+        const xmlChar* attributeName = a[0];
+        if (a[1] && !a[2])
+            if (const xmlChar* qualified = xmlDictQLookup(dict, a[1], a[0]))
+                attributeName = qualified;
+        XmlTree::Attribute attribute{attributeName, a[2] != nullptr, index, offset(tree.values.size()), 0};
+        // Without entity substitution the parser hands an escaped ampersand on as "&#38;".
+        const char* value = chars(a[3]);
+        const char* end = chars(a[4]);
+        while (value < end) {
+            const char* amp =
+                static_cast<const char*>(std::memchr(value, '&', static_cast<size_t>(end - value)));
+            if (!amp) {
+                tree.values.append(value, end - value);
+                break;
+            }
+            tree.values.append(value, amp - value);
+            tree.values.append('&');
+            value = amp + (end - amp >= 5 && std::memcmp(amp, "&#38;", 5) == 0 ? 5 : 1);
+        }
+        attribute.valueEnd = offset(tree.values.size());
+        tree.attributes.push_back(attribute);
+    }
+    element.attributesEnd = offset(static_cast<qsizetype>(tree.attributes.size()));
+    tree.elements.push_back(element);
+    XmlTree::Element& up = tree.elements[parent];
+    if (up.lastChild == none)
+        up.firstChild = index;
+    else
+        tree.elements[up.lastChild].nextSibling = index;
+    up.lastChild = index;
+    builder.open.push_back(index);
+    builder.rootSeen = true;
+}
+
+void endElement(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+    Builder& builder = builderOf(user);
+    if (builder.open.empty())
+        return;
+    builder.tree->elements[builder.open.back()].textEnd = offset(builder.tree->allText.size());
+    builder.open.pop_back();
+}
+
+void characters(void* user, const xmlChar* text, int length) {
+    Builder& builder = builderOf(user);
+    if (!builder.open.empty())
+        builder.tree->allText.append(chars(text), length);
+}
+
+void instruction(void* user, const xmlChar* target, const xmlChar*) {
+    Builder& builder = builderOf(user);
+    if (!builder.sections || std::strcmp(chars(target), cdataTarget) != 0)
+        return;
+    // A marker where no CDATA section may stand (outside the root) means the document is not
+    // what the parse took it for: it is read again the slow way.
+    if (builder.open.empty() || builder.sectionsPlaced >= builder.sections->size()) {
+        builder.needsMending = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(user));
+        return;
+    }
+    const QByteArrayView section = (*builder.sections)[builder.sectionsPlaced++];
+    builder.tree->allText.append(section.data(), section.size());
+}
+
+struct ParseAttempt {
+    std::unique_ptr<XmlTree> tree;
+    ErrorCollector errors;
+    bool needsMending = false;
+    int parserError = 0;
+};
+
+// One run of the parser over UTF-8 text into a tree of our own; no libxml2 tree is made.
+ParseAttempt parseInto(const char* text, qsizetype size, bool resolveHtmlEntities,
+                       const Spliced* spliced = nullptr) {
+    ParseAttempt attempt;
+    Builder builder;
+    builder.resolveHtmlEntities = resolveHtmlEntities;
+    qsizetype textSize = size;
+    if (spliced) {
+        builder.sections = &spliced->sections;
+        text = spliced->text.constData();
+        size = spliced->text.size();
+    }
+    auto tree = std::make_unique<XmlTree>();
+    tree->elements.reserve(static_cast<size_t>(size / 64 + 16));
+    tree->elements.push_back(XmlTree::Element{nullptr, nullptr, none});
+    tree->elements[0].textBegin = 0;
+    tree->allText.reserve(textSize + textSize / 16 + 64);
+    builder.tree = tree.get();
+
+    ThreadErrorGuard guard(&builder.errors);
+    std::unique_ptr<xmlParserCtxt, ParserCtxtDeleter> ctxt(xmlNewParserCtxt());
+    if (!ctxt) {
+        attempt.errors.code = XML_ERR_NO_MEMORY;
+        attempt.errors.message = QStringLiteral("cannot create an XML parser");
+        return attempt;
+    }
+    xmlSAXHandler* sax = ctxt->sax;
+    std::memset(sax, 0, sizeof *sax);
+    sax->initialized = XML_SAX2_MAGIC;
+    sax->startElementNs = &startElement;
+    sax->endElementNs = &endElement;
+    sax->characters = &characters;
+    sax->ignorableWhitespace = &characters;
+    sax->cdataBlock = &characters;
+    sax->processingInstruction = &instruction;
+    sax->getEntity = &htmlEntity;
+    sax->entityDecl = &refuseEntity;
+    sax->unparsedEntityDecl = &refuseUnparsedEntity;
+    sax->serror = &collectFromParser;
+    ctxt->_private = &builder;
+
+    const int options =
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT | XML_PARSE_IGNORE_ENC;
+    xmlFreeDoc(xmlCtxtReadMemory(ctxt.get(), text, static_cast<int>(size), nullptr, "UTF-8", options));
+    attempt.errors = builder.errors;
+    attempt.needsMending = builder.needsMending;
+    attempt.parserError = ctxt->errNo;
+    if (builder.sections && builder.sectionsPlaced != builder.sections->size())
+        attempt.needsMending = true;  // a marker the parser did not report (in the DTD)
+    if (ctxt->wellFormed && builder.rootSeen && !builder.errors.entityDeclared && !attempt.needsMending) {
+        tree->elements[0].textEnd = offset(tree->allText.size());
+        // The names and namespaces point into the parser's dictionary: it stays with the tree.
+        tree->dict = ctxt->dict;
+        xmlDictReference(tree->dict);
+        attempt.tree = std::move(tree);
+    }
+    return attempt;
 }
 
 }  // namespace
 
+bool XmlNode::isElement() const {
+    return m_tree && !m_attribute && m_index != 0;
+}
+
+QString XmlNode::localName() const {
+    if (!m_tree || (!m_attribute && m_index == 0))
+        return {};
+    const xmlChar* name = m_attribute ? m_tree->attributes[m_index].name : m_tree->elements[m_index].name;
+    return QString::fromUtf8(chars(name));
+}
+
+QByteArrayView XmlNode::stringValueUtf8() const {
+    if (!m_tree)
+        return {};
+    if (m_attribute) {
+        const XmlTree::Attribute& a = m_tree->attributes[m_index];
+        return QByteArrayView(m_tree->values.constData() + a.valueBegin, a.valueEnd - a.valueBegin);
+    }
+    const XmlTree::Element& e = m_tree->elements[m_index];
+    return m_tree->text(e.textBegin, e.textEnd);
+}
+
 QString XmlNode::stringValue() const {
-    if (!m_node)
-        return {};
-    if (isText(m_node) || m_node->type == XML_COMMENT_NODE || m_node->type == XML_PI_NODE)
-        return QString::fromUtf8(chars(m_node->content));
-    // Attributes keep their value in text children as elements do.
-    const xmlNode* first = m_node->children;
-    if (!first)
-        return {};
-    if (!first->next && isText(first))
-        return QString::fromUtf8(chars(first->content));
-    QByteArray text;
-    appendDescendantText(m_node, text);
-    return QString::fromUtf8(text);
+    return QString::fromUtf8(stringValueUtf8());
 }
 
 XmlNode XmlNode::parent() const {
-    if (!m_node || !m_node->parent || m_node->parent->type != XML_ELEMENT_NODE)
+    if (!m_tree)
         return XmlNode();
-    return XmlNode(m_node->parent);
+    const quint32 up = m_attribute ? m_tree->attributes[m_index].element : m_tree->elements[m_index].parent;
+    return up == none || up == 0 ? XmlNode() : XmlNode(m_tree, up, false);
 }
 
 std::optional<QString> XmlNode::attribute(const QString& name) const {
     if (!isElement())
         return std::nullopt;
     const QByteArray key = name.toUtf8();
-    for (xmlAttrPtr attr = m_node->properties; attr; attr = attr->next)
-        if (!attr->ns && std::strcmp(chars(attr->name), key.constData()) == 0)
-            return XmlNode(reinterpret_cast<xmlNodePtr>(attr)).stringValue();
+    const XmlTree::Element& e = m_tree->elements[m_index];
+    for (quint32 i = e.attributesBegin; i < e.attributesEnd; ++i) {
+        const XmlTree::Attribute& a = m_tree->attributes[i];
+        if (!a.namespaced && std::strcmp(chars(a.name), key.constData()) == 0)
+            return XmlNode(m_tree, i, true).stringValue();
+    }
     return std::nullopt;
-}
-
-void XmlDocument::Deleter::operator()(_xmlDoc* doc) const {
-    xmlFreeDoc(doc);
 }
 
 XmlDocument::XmlDocument() = default;
@@ -514,14 +847,51 @@ std::optional<XmlDocument> XmlDocument::parse(const QByteArray& data, const QByt
     if (data.size() > std::numeric_limits<int>::max() / 4)
         return fail(XML_ERR_INTERNAL_ERROR, QStringLiteral("the document is too large"));
 
-    // Bring the text to UTF-8 first; the parser is then told to ignore the declaration.
     const Sniffed sniffed = sniff(data, charset);
     QByteArray iconvName;
     const Decoder decoder = decoderFor(sniffed, &iconvName);
+    // Some publishing systems send blank lines (or a mark after them) before the declaration.
+    auto skipLeadingBlanks = [](const char*& text, qsizetype& size) {
+        for (;;) {
+            while (size > 0 && isXmlSpace(*text)) {
+                ++text;
+                --size;
+            }
+            if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+                text += 3;
+                size -= 3;
+                continue;
+            }
+            break;
+        }
+    };
+    XmlDocument document;
     const char* text = data.constData() + sniffed.start;
     qsizetype size = data.size() - sniffed.start;
+
+    // Most feeds are well-formed UTF-8: they are parsed as they stand, without a copy. The parser
+    // checks the UTF-8 itself, so only a document that fails goes through the checks and mends
+    // below, which then decide its reading as if the first attempt had never been made.
+    if (decoder == Decoder::Utf8) {
+        const char* fastText = text;
+        qsizetype fastSize = size;
+        skipLeadingBlanks(fastText, fastSize);
+        if (fastSize > 0) {
+            const std::optional<Spliced> spliced = spliceCdata(fastText, fastSize);
+            ParseAttempt attempt = parseInto(fastText, fastSize, true, spliced ? &*spliced : nullptr);
+            if (attempt.tree) {
+                document.m_tree = std::move(attempt.tree);
+                document.m_encoding = "UTF-8";
+                return std::optional<XmlDocument>(std::move(document));
+            }
+            if (attempt.errors.entityDeclared)
+                return fail(XML_ERR_USER_STOP,
+                            QStringLiteral("the document declares entities, which are not accepted"));
+        }
+    }
+
+    // Bring the text to UTF-8 first; the parser is then told to ignore the declaration.
     QByteArray decoded;
-    XmlDocument document;
     switch (decoder) {
         case Decoder::Utf8:
             document.m_encoding = "UTF-8";
@@ -558,19 +928,7 @@ std::optional<XmlDocument> XmlDocument::parse(const QByteArray& data, const QByt
         text = decoded.constData();
         size = decoded.size();
     }
-    // Some publishing systems send blank lines (or a mark after them) before the declaration.
-    for (;;) {
-        while (size > 0 && isXmlSpace(*text)) {
-            ++text;
-            --size;
-        }
-        if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
-            text += 3;
-            size -= 3;
-            continue;
-        }
-        break;
-    }
+    skipLeadingBlanks(text, size);
     const std::optional<QByteArray> mended = Mender(text, size).run();
     if (mended) {
         text = mended->constData();
@@ -581,94 +939,55 @@ std::optional<XmlDocument> XmlDocument::parse(const QByteArray& data, const QByt
     if (size > std::numeric_limits<int>::max())
         return fail(XML_ERR_INTERNAL_ERROR, QStringLiteral("the document is too large"));
 
-    ErrorCollector collector;
-    ThreadErrorGuard guard(&collector);
-    std::unique_ptr<xmlParserCtxt, ParserCtxtDeleter> ctxt(xmlNewParserCtxt());
-    if (!ctxt)
-        return fail(XML_ERR_NO_MEMORY, QStringLiteral("cannot create an XML parser"));
-    ctxt->_private = &collector;
-    ctxt->sax->serror = &collectFromParser;
-    ctxt->sax->entityDecl = &refuseEntity;
-    ctxt->sax->unparsedEntityDecl = &refuseUnparsedEntity;
-    ctxt->sax->startElementNs = &startElement;
-
-    const int options =
-        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT | XML_PARSE_IGNORE_ENC;
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), text, static_cast<int>(size), nullptr, "UTF-8", options);
-    document.m_doc.reset(doc);
-    if (collector.entityDeclared)
+    ParseAttempt attempt = parseInto(text, size, false);
+    if (attempt.errors.entityDeclared)
         return fail(XML_ERR_USER_STOP,
                     QStringLiteral("the document declares entities, which are not accepted"));
-    if (!doc || !xmlDocGetRootElement(doc)) {
-        const int code =
-            collector.code ? collector.code : (ctxt->errNo ? ctxt->errNo : XML_ERR_DOCUMENT_EMPTY);
-        return fail(code, collector.message.isEmpty() ? QStringLiteral("the document is not well-formed XML")
-                                                      : collector.message);
+    if (!attempt.tree) {
+        const int code = attempt.errors.code
+                             ? attempt.errors.code
+                             : (attempt.parserError ? attempt.parserError : XML_ERR_DOCUMENT_EMPTY);
+        return fail(code, attempt.errors.message.isEmpty()
+                              ? QStringLiteral("the document is not well-formed XML")
+                              : attempt.errors.message);
     }
-
-    // Namespace declarations anywhere in the document; the first binding of a prefix wins.
-    const std::vector<const xmlNs*>& declarations = collector.declarations;
-    QByteArrayList defaultUris;
-    QByteArray rdfUri, dcUri;
-    for (const xmlNs* ns : declarations) {
-        const QByteArray href = ns->href ? QByteArray(chars(ns->href)) : QByteArray();
-        if (!ns->prefix) {
-            if (!defaultUris.contains(href))
-                defaultUris.append(href);
-        } else if (std::strcmp(chars(ns->prefix), "rdf") == 0 && !document.m_hasRdf) {
-            document.m_hasRdf = true;
-            rdfUri = href;
-        } else if (std::strcmp(chars(ns->prefix), "dc") == 0 && !document.m_hasDc) {
-            document.m_hasDc = true;
-            dcUri = href;
-        }
-    }
-    // A step compares names by the namespace's URI, so a prefixed declaration of a default
-    // namespace's URI counts as well.
-    for (const xmlNs* ns : declarations) {
-        const QByteArray href = ns->href ? QByteArray(chars(ns->href)) : QByteArray();
-        if (href.isEmpty() || defaultUris.contains(href))
-            document.m_defaultNs.push_back(ns);
-        if (document.m_hasRdf && href == rdfUri)
-            document.m_rdfNs.push_back(ns);
-        if (document.m_hasDc && href == dcUri)
-            document.m_dcNs.push_back(ns);
-    }
-    for (auto* list : {&document.m_defaultNs, &document.m_rdfNs, &document.m_dcNs})
-        std::sort(list->begin(), list->end());
+    document.m_tree = std::move(attempt.tree);
     return std::optional<XmlDocument>(std::move(document));
 }
 
 bool XmlDocument::declaresPrefix(const QString& prefix) const {
-    return (prefix == QLatin1String("rdf") && m_hasRdf) || (prefix == QLatin1String("dc") && m_hasDc);
+    return (prefix == QLatin1String("rdf") && m_tree->hasRdf) ||
+           (prefix == QLatin1String("dc") && m_tree->hasDc);
 }
 
-bool XmlDocument::namespaceMatches(const _xmlNs* own, StepNamespace ns) const {
+// Names and namespace addresses are interned in the document's dictionary: equal ones are the
+// same pointer.
+bool XmlDocument::namespaceMatches(const unsigned char* uri, StepNamespace ns) const {
     switch (ns) {
         case StepNamespace::Default:
-            return !own || !own->href || !own->href[0] ||
-                   std::binary_search(m_defaultNs.begin(), m_defaultNs.end(), own);
+            return !uri || !uri[0] ||
+                   std::find(m_tree->defaultUris.begin(), m_tree->defaultUris.end(), uri) !=
+                       m_tree->defaultUris.end();
         case StepNamespace::Rdf:
-            return own && std::binary_search(m_rdfNs.begin(), m_rdfNs.end(), own);
+            return uri && uri == m_tree->rdfUri;
         case StepNamespace::Dc:
-            return own && std::binary_search(m_dcNs.begin(), m_dcNs.end(), own);
+            return uri && uri == m_tree->dcUri;
         case StepNamespace::Undeclared:
             return false;
     }
     return false;
 }
 
-bool XmlDocument::matches(const _xmlNode* node, const char* name, StepNamespace ns) const {
-    return node->type == XML_ELEMENT_NODE && std::strcmp(chars(node->name), name) == 0 &&
-           namespaceMatches(node->ns, ns);
+bool XmlDocument::matches(quint32 element, const char* name, StepNamespace ns) const {
+    const XmlTree::Element& e = m_tree->elements[element];
+    return element != 0 && std::strcmp(chars(e.name), name) == 0 && namespaceMatches(e.uri, ns);
 }
 
-bool XmlDocument::matches(const _xmlNode* node, const XmlStep& step) const {
-    if (step.m_never || node->type != XML_ELEMENT_NODE)
+bool XmlDocument::matches(quint32 element, const XmlStep& step) const {
+    if (step.m_never || element == 0)
         return false;
-    const bool named = step.m_name ? node->name == step.m_name
-                                   : std::strcmp(chars(node->name), step.m_text.constData()) == 0;
-    return named && namespaceMatches(node->ns, static_cast<StepNamespace>(step.m_namespace));
+    const XmlTree::Element& e = m_tree->elements[element];
+    return e.name == step.m_name && namespaceMatches(e.uri, static_cast<StepNamespace>(step.m_namespace));
 }
 
 // The reader's paths are plain child steps, so they are walked on the tree directly: no XPath
@@ -701,9 +1020,9 @@ std::optional<QList<XmlNode>> XmlDocument::query(const QString& path, int* error
         const qsizetype colon = part.indexOf(':');
         if (colon >= 0 && !step.attribute) {
             const QByteArray prefix = part.left(colon);
-            if (prefix == "rdf" && m_hasRdf)
+            if (prefix == "rdf" && m_tree->hasRdf)
                 step.ns = StepNamespace::Rdf;
-            else if (prefix == "dc" && m_hasDc)
+            else if (prefix == "dc" && m_tree->hasDc)
                 step.ns = StepNamespace::Dc;
             else if (!prefix.isEmpty() && std::all_of(prefix.begin(), prefix.end(), [](char c) {
                          return isNameChar(static_cast<unsigned char>(c)) && c != ':';
@@ -721,25 +1040,35 @@ std::optional<QList<XmlNode>> XmlDocument::query(const QString& path, int* error
         steps.push_back(step);
     }
 
-    QList<XmlNode> context{XmlNode(reinterpret_cast<xmlNodePtr>(m_doc.get()))};
+    const XmlTree& tree = *m_tree;
+    std::vector<quint32> context{0};
+    QList<XmlNode> attributes;
     for (const Step& step : steps) {
-        QList<XmlNode> next;
-        for (const XmlNode& node : context) {
+        std::vector<quint32> next;
+        for (const quint32 node : context) {
+            const XmlTree::Element& e = tree.elements[node];
             if (step.attribute) {
-                if (node.m_node->type != XML_ELEMENT_NODE)
+                if (node == 0)
                     continue;
-                for (xmlAttrPtr attr = node.m_node->properties; attr; attr = attr->next)
-                    if (!attr->ns && std::strcmp(chars(attr->name), step.name.constData()) == 0)
-                        next.append(XmlNode(reinterpret_cast<xmlNodePtr>(attr)));
+                for (quint32 i = e.attributesBegin; i < e.attributesEnd; ++i)
+                    if (!tree.attributes[i].namespaced &&
+                        std::strcmp(chars(tree.attributes[i].name), step.name.constData()) == 0)
+                        attributes.append(XmlNode(m_tree.get(), i, true));
                 continue;
             }
-            for (xmlNodePtr child = node.m_node->children; child; child = child->next)
+            for (quint32 child = e.firstChild; child != none; child = tree.elements[child].nextSibling)
                 if (matches(child, step.name.constData(), step.ns))
-                    next.append(XmlNode(child));
+                    next.push_back(child);
         }
+        if (step.attribute)
+            return attributes;
         context = std::move(next);
     }
-    return context;
+    QList<XmlNode> nodes;
+    nodes.reserve(static_cast<qsizetype>(context.size()));
+    for (const quint32 node : context)
+        nodes.append(XmlNode(m_tree.get(), node, false));
+    return nodes;
 }
 
 QList<XmlNode> XmlDocument::childElements(const XmlNode& element, const QString& name) const {
@@ -747,18 +1076,19 @@ QList<XmlNode> XmlDocument::childElements(const XmlNode& element, const QString&
     if (!element.isElement())
         return children;
     const QByteArray key = name.toUtf8();
-    for (xmlNodePtr child = element.m_node->children; child; child = child->next)
+    for (quint32 child = m_tree->elements[element.m_index].firstChild; child != none;
+         child = m_tree->elements[child].nextSibling)
         if (matches(child, key.constData(), StepNamespace::Default))
-            children.append(XmlNode(child));
+            children.append(XmlNode(m_tree.get(), child, false));
     return children;
 }
 
 XmlDocument::StepNamespace XmlDocument::stepNamespace(const char* prefix) const {
     if (!prefix || !prefix[0])
         return StepNamespace::Default;
-    if (std::strcmp(prefix, "dc") == 0 && m_hasDc)
+    if (std::strcmp(prefix, "dc") == 0 && m_tree->hasDc)
         return StepNamespace::Dc;
-    if (std::strcmp(prefix, "rdf") == 0 && m_hasRdf)
+    if (std::strcmp(prefix, "rdf") == 0 && m_tree->hasRdf)
         return StepNamespace::Rdf;
     return StepNamespace::Undeclared;
 }
@@ -771,49 +1101,40 @@ XmlStep XmlDocument::step(const char* name, const char* prefix) const {
         return step;
     // The parser interns every element name in the document's dictionary: a name that is not
     // there names no element.
-    if (m_doc->dict) {
-        step.m_name = xmlDictExists(m_doc->dict, reinterpret_cast<const xmlChar*>(name), -1);
-        step.m_never = !step.m_name;
-    } else {
-        step.m_text = name;
-        step.m_never = false;
-    }
+    step.m_name = xmlDictExists(m_tree->dict, reinterpret_cast<const xmlChar*>(name), -1);
+    step.m_never = !step.m_name;
     return step;
 }
 
-XmlNode XmlDocument::firstMatch(_xmlNode* from, const XmlStep& step) const {
-    for (xmlNodePtr node = from; node; node = node->next)
+XmlNode XmlDocument::firstMatch(quint32 from, const XmlStep& step) const {
+    for (quint32 node = from; node != none; node = m_tree->elements[node].nextSibling)
         if (matches(node, step))
-            return XmlNode(node);
+            return XmlNode(m_tree.get(), node, false);
     return XmlNode();
 }
 
 XmlNode XmlDocument::firstChildElement(const XmlNode& element, const XmlStep& step) const {
-    return element.isElement() ? firstMatch(element.m_node->children, step) : XmlNode();
+    return element.isElement() ? firstMatch(m_tree->elements[element.m_index].firstChild, step) : XmlNode();
 }
 
 XmlNode XmlDocument::firstChildElement(const XmlNode& element) const {
     if (!element.isElement())
         return XmlNode();
-    xmlNodePtr child = element.m_node->children;
-    while (child && child->type != XML_ELEMENT_NODE)
-        child = child->next;
-    return XmlNode(child);
+    const quint32 child = m_tree->elements[element.m_index].firstChild;
+    return child == none ? XmlNode() : XmlNode(m_tree.get(), child, false);
 }
 
 XmlNode XmlDocument::nextSiblingElement(const XmlNode& node) const {
-    if (node.isNull())
+    if (!node.isElement())
         return XmlNode();
-    xmlNodePtr next = node.m_node->next;
-    while (next && next->type != XML_ELEMENT_NODE)
-        next = next->next;
-    return XmlNode(next);
+    const quint32 next = m_tree->elements[node.m_index].nextSibling;
+    return next == none ? XmlNode() : XmlNode(m_tree.get(), next, false);
 }
 
 bool XmlDocument::matches(const XmlNode& node, const XmlStep& step) const {
-    return !node.isNull() && matches(node.m_node, step);
+    return node.isElement() && matches(node.m_index, step);
 }
 
 XmlNode XmlDocument::nextSiblingElement(const XmlNode& node, const XmlStep& step) const {
-    return node.isNull() ? XmlNode() : firstMatch(node.m_node->next, step);
+    return node.isElement() ? firstMatch(m_tree->elements[node.m_index].nextSibling, step) : XmlNode();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,44 +11,47 @@
 
 #include "platform/DocumentError.h"
 
-struct _xmlDoc;
-struct _xmlNode;
-struct _xmlNs;
+struct _xmlDict;
 
 class XmlDocument;
+struct XmlTree;
 
 // An element step resolved once against a document, so matching a node is a pointer comparison.
 class XmlStep {
 private:
     friend class XmlDocument;
     const unsigned char* m_name = nullptr;  // interned in the document's dictionary
-    QByteArray m_text;                      // the name, when the document keeps no dictionary
     int m_namespace = 0;
     bool m_never = true;  // no element of the document can match
 };
 
-// A node of an XmlDocument; valid while the document lives. A default-constructed node is null.
+// A node of an XmlDocument (an element, an attribute or the document itself); valid while the
+// document lives, also after the document was moved. A default-constructed node is null.
 class XmlNode {
 public:
     XmlNode() = default;
 
-    bool isNull() const { return m_node == nullptr; }
+    bool isNull() const { return m_tree == nullptr; }
     bool isElement() const;
     QString localName() const;
     // For an element all descendant text (CDATA included); for an attribute its value.
     QString stringValue() const;
+    // The same text as UTF-8 bytes inside the document (no copy).
+    QByteArrayView stringValueUtf8() const;
     // The parent element (for an attribute: the element that carries it).
     XmlNode parent() const;
     // The attribute value, or none when the element has no such unprefixed attribute.
     std::optional<QString> attribute(const QString& name) const;
 
-    bool operator==(const XmlNode& other) const { return m_node == other.m_node; }
-    const void* key() const { return m_node; }
+    bool operator==(const XmlNode& other) const = default;
 
 private:
     friend class XmlDocument;
-    explicit XmlNode(_xmlNode* node) : m_node(node) {}
-    _xmlNode* m_node = nullptr;
+    XmlNode(const XmlTree* tree, quint32 index, bool attribute)
+        : m_tree(tree), m_index(index), m_attribute(attribute) {}
+    const XmlTree* m_tree = nullptr;
+    quint32 m_index = 0;
+    bool m_attribute = false;
 };
 
 // A parsed XML document with the feed reader's path rules:
@@ -66,6 +70,10 @@ private:
 // entities and bare ampersands. It never substitutes declared entities, loads a DTD or touches
 // the network, and a document that declares any entity is refused. Parser messages are
 // collected, not printed.
+//
+// The parser streams into a compact tree of its own (elements, attributes and one buffer of all
+// text in document order, so an element's string value is one slice of it): far cheaper to
+// build, walk and free than libxml2's tree.
 class XmlDocument {
 public:
     // The document's own encoding (byte-order mark, else declaration) wins; charset (from the
@@ -108,19 +116,12 @@ private:
     XmlDocument();
     enum class StepNamespace { Default, Rdf, Dc, Undeclared };
     StepNamespace stepNamespace(const char* prefix) const;
-    bool matches(const _xmlNode* node, const XmlStep& step) const;
-    bool namespaceMatches(const _xmlNs* own, StepNamespace ns) const;
-    XmlNode firstMatch(_xmlNode* from, const XmlStep& step) const;
-    bool matches(const _xmlNode* node, const char* name, StepNamespace ns) const;
+    bool matches(quint32 element, const XmlStep& step) const;
+    bool matches(quint32 element, const char* name, StepNamespace ns) const;
+    bool namespaceMatches(const unsigned char* uri, StepNamespace ns) const;
+    XmlNode firstMatch(quint32 from, const XmlStep& step) const;
 
-    struct Deleter {
-        void operator()(_xmlDoc* doc) const;
-    };
-    std::unique_ptr<_xmlDoc, Deleter> m_doc;
-    // Every namespace declaration of the document that an unprefixed step, "rdf:" or "dc:"
-    // accepts, sorted by address: an element points at the declaration it lives in.
-    std::vector<const _xmlNs*> m_defaultNs, m_rdfNs, m_dcNs;
-    bool m_hasRdf = false, m_hasDc = false;
+    std::unique_ptr<XmlTree> m_tree;
     QByteArray m_encoding;
     bool m_notUtf8 = false;
 };

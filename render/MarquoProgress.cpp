@@ -3,8 +3,8 @@
 #include <QRectF>
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
+#include "platform/Clock.h"
 #include "render/LEDOutput.h"
 
 MarquoProgress::MarquoProgress() = default;
@@ -41,30 +41,13 @@ void MarquoProgress::setMaxValue(double maxValue) {
     m_maxValue = maxValue;
 }
 
-void MarquoProgress::setPause(Pause pause) {
-    std::lock_guard lock(m_mutex);
-    m_pause = std::move(pause);
-}
-
-void MarquoProgress::pause(std::chrono::milliseconds time) const {
-    Pause custom;
-    {
-        std::lock_guard lock(m_mutex);
-        custom = m_pause;
-    }
-    if (custom)
-        custom(time);
-    else
-        std::this_thread::sleep_for(time);
-}
-
-void MarquoProgress::startAnimation() {
+void MarquoProgress::startAnimation(std::stop_token stop) {
     const std::shared_ptr<LEDOutput> output = system();
-    if (!output)
+    if (!output || stop.stop_requested())
         return;
     output->sc_clear();
-    pause(std::chrono::milliseconds(100));
-    setDoubleValue(0.0);
+    if (Clock::sleepFor(std::chrono::milliseconds(100), stop))
+        setDoubleValue(0.0, stop);
 }
 
 void MarquoProgress::stopAnimation() {
@@ -103,9 +86,9 @@ std::unique_ptr<MarquoBitmap> MarquoProgress::composeBar(const MarquoBitmap& tit
     return bar;
 }
 
-void MarquoProgress::setDoubleValue(double value) {
+void MarquoProgress::setDoubleValue(double value, std::stop_token stop) {
     const std::shared_ptr<LEDOutput> output = system();
-    if (!output)
+    if (!output || stop.stop_requested())
         return;
     const QString text = title();
     const double maximum = maxValue();
@@ -121,7 +104,6 @@ void MarquoProgress::setDoubleValue(double value) {
     output->sendBufferBitmap(*bar);
     output->sc_show();
 
-    pause(std::chrono::milliseconds(500));
-    if (value >= maximum)
-        pause(std::chrono::milliseconds(100));
+    if (Clock::sleepFor(std::chrono::milliseconds(500), stop) && value >= maximum)
+        Clock::sleepFor(std::chrono::milliseconds(100), stop);
 }

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QString>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 #include "render/MarquoBitmap.h"
 
@@ -12,11 +11,11 @@ class LEDOutput;
 
 // "Loading" and a bar that fills as the feeds are read, shown on the board through an LEDOutput.
 // Without an output every call does nothing at once, so a bar whose board went away is simply
-// off. Each call blocks for the board to be seen (0.1 s to start, 0.5 s a step, 0.6 s the last).
+// off. Each call blocks for the board to be seen (0.1 s to start, 0.5 s a step, 0.6 s the last),
+// on the Clock, unless stop is requested: then the call returns at once and sends nothing more.
 // Safe to call from one reading thread while the main thread replaces the output or the title.
 class MarquoProgress {
 public:
-    using Pause = std::function<void(std::chrono::milliseconds)>;
     static constexpr int moduleColumns = 32;
     static constexpr int fallbackModules = 4;
 
@@ -29,11 +28,8 @@ public:
     QString title() const;
     double maxValue() const;
     void setMaxValue(double maxValue);
-    // Replaces the sleeping between steps (tests record the pauses instead of waiting).
-    void setPause(Pause pause);
-
-    void startAnimation();
-    void setDoubleValue(double value);
+    void startAnimation(std::stop_token stop = {});
+    void setDoubleValue(double value, std::stop_token stop = {});
     void stopAnimation();
 
     // The bar for a board of `modules` modules: the title, a solid block for the part done and an
@@ -44,11 +40,8 @@ public:
     static int filledWidth(int total, double value, double maxValue);
 
 private:
-    void pause(std::chrono::milliseconds time) const;
-
     mutable std::mutex m_mutex;  // guards the fields below, never held across a board call
     std::shared_ptr<LEDOutput> m_system;
     QString m_title;
     double m_maxValue = 100.0;
-    Pause m_pause;
 };

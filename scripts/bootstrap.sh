@@ -13,6 +13,7 @@ packages=(
     librsvg2-bin desktop-file-utils
     libcanberra-dev sound-theme-freedesktop dbus-daemon libglib2.0-dev libplist-dev
     clang-format clang lld libclang-rt-14-dev
+    nghttp2-server openssl python3-lxml
 )
 
 missing=()

@@ -12,4 +12,6 @@ public:
     // Requests the stop and returns once the display thread has ended.
     virtual void stopDispRSS() = 0;
     virtual void startDispRSS() = 0;
+    // Cuts a read of its own (whose LED progress is on the old port) short and waits for it.
+    virtual void stopReadRSS() {}
 };

@@ -57,7 +57,6 @@ void RSSTimer::setUseTimer(bool useTimer) {
     else
         stopRSSTimer();
     m_store.setBool(UseRSSTimerKey, useTimer);
-    m_store.flush();
 }
 
 void RSSTimer::startRSSTimer() {
@@ -189,7 +188,6 @@ void RSSTimer::saveTimerList() {
     for (const TMRData& timer : m_timerList)
         entries.append(toVariant(timer.record()));
     m_store.setObject(TimerListKey, entries);
-    m_store.flush();
 }
 
 void RSSTimer::renewTableView() {
@@ -213,5 +211,4 @@ void RSSTimer::setColumnWidths(const QList<double>& widths) {
     for (double width : widths)
         stored.append(width);
     m_store.setObject(TimerListColumnWidthsKey, stored);
-    m_store.flush();
 }

@@ -140,13 +140,12 @@ public:
         }
     }
 
-    // assign, then stores what was assigned and flushes; false for an unknown key.
+    // assign, then stores what was assigned (the store saves it); false for an unknown key.
     bool change(const QString& key, const QVariant& value) {
         const Row* r = row(key);
         if (r == nullptr)
             return false;
         m_store.setObject(key, assign(*r, value));
-        m_store.flush();
         return true;
     }
 

@@ -313,6 +313,8 @@ bool Setup::setPortNumber(int number) {
 bool Setup::changePort(MarquoSystem& driver, int number) {
     // The display thread or its transfer may be inside a command on the old port: they are
     // stopped first, and the port is changed under the driver's command lock.
+    if (m_displayControl != nullptr)
+        m_displayControl->stopReadRSS();
     const bool displayed = m_displayControl != nullptr && m_displayControl->dispRSSState() != 0;
     if (displayed)
         m_displayControl->stopDispRSS();
@@ -377,7 +379,6 @@ void Setup::setLogCategory(const QString& key, bool on) {
     else
         closeLogFile();
     m_store.setObject(key, on);
-    m_store.flush();
 }
 
 void Setup::setLogRSSRead(bool on) {

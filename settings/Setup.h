@@ -58,8 +58,8 @@ inline const QString DesignateBrowser = QStringLiteral("DesignateBrowser");
 
 // The user's preferences, the logbook file and the two headline filters.
 //
-// One instance lives for the whole run. Every setter stores its key and flushes the store at
-// once. Accessors may be called from any thread (the display thread reads them while the main
+// One instance lives for the whole run. Every setter stores its key; the store saves it off the
+// main thread. Accessors may be called from any thread (the display thread reads them while the main
 // thread changes them); setters, start-up and the logbook's open and close run on the main
 // thread. The store must outlive the object.
 //
@@ -170,7 +170,7 @@ public:
     bool virtualLED() const { return m_virtualLED.load(); }
     QString desigBrowser() const;
 
-    // --- Setters: each stores its key and flushes; those that act on the board skip it while
+    // --- Setters: each stores its key; those that act on the board skip it while
     // there is no driver.
     // With a driver: only a port the driver opens becomes portNumber (a running display is
     // stopped, the board cleared, the port changed, the display started again). Without one: the

@@ -1,7 +1,9 @@
 // The window under load: with 100 feeds and 4,000 messages the main window opens, its message
 // table is scrolled from top to bottom, the four tabs are switched through and the window is
-// resized, while a 10 ms timer on the main thread notes the gap between its ticks. The peer is
-// the same timer over an idle event loop, which shows the timer's own lateness.
+// resized, and then the read command reads 100 loopback feeds that answer after 100 ms, once
+// alone and once with the LED progress on the simulated board, while a 10 ms timer on the main
+// thread notes the gap between its ticks. The peer is the same timer over an idle event loop,
+// which shows the timer's own lateness.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -9,6 +11,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -16,7 +19,10 @@
 #include <functional>
 
 #include "WindowBench.h"
+#include "boardsim/BoardSimulator.h"
 #include "platform/DocumentFetcher.h"
+#include "support/FastBoardOptions.h"
+#include "support/HttpTestServer.h"
 
 namespace {
 
@@ -167,6 +173,54 @@ int main(int argc, char** argv) {
             desk.window->selectTab(MainWindow::ListIdentifier);
         desk.window->resize(700 + (i % 10) * 60, 500 + (i % 7) * 50);
     });
+
+    // The same feeds on the loopback, each answering after 100 ms, read by the read command.
+    HttpTestServer server;
+    QVariantList entries;
+    for (int feed = 0; feed < windowbench::FeedCount; ++feed) {
+        const QString path = QStringLiteral("/%1.xml").arg(feed);
+        server.setBody(path, feedbench::rss20(feed, windowbench::ItemsPerFeed), "application/rss+xml");
+        server.setDelay(path, std::chrono::milliseconds(100));
+        entries.append(toVariant(DefaultsRecord{{RSSList::ValidateKey, true},
+                                                {RSSList::AddressKey, server.url(path)},
+                                                {RSSList::NameKey, QStringLiteral("Site %1").arg(feed)},
+                                                {RSSList::FormatKey, qint64(FormatRSS20)}}));
+    }
+    desk.store.setObject(RSSList::SiteAddressesKey, entries);
+    desk.objects.rssList().createReaders();
+    MarquoRSS& control = desk.objects.controller();
+    const auto readPhase = [&](const char* label) {
+        recorder.begin();
+        QElapsedTimer took;
+        took.start();
+        control.actGetRSS();
+        while (control.isReading())
+            settle(5);
+        const double seconds = double(took.elapsed()) / 1000.0;
+        settle(30);
+        const QList<double> phaseGaps = recorder.end();
+        report(label, phaseGaps, 1);
+        const double longest = figuresOf(phaseGaps).longest;
+        std::printf("%-40s read took %.1f s, %d messages; longest gap %.1f ms, goal under %.0f ms: %s\n", "",
+                    seconds, desk.objects.messageList().messageCount(), longest, GoalMs,
+                    longest < GoalMs ? "met" : "missed");
+        all.append(phaseGaps);
+    };
+    readPhase("read 100 loopback feeds (100 ms each)");
+
+    QTemporaryDir boardDir;
+    BoardSimulator board(fastBoardOptions(boardDir.filePath(QStringLiteral("tty.sim"))));
+    if (!board.start()) {
+        std::fprintf(stderr, "the simulated board did not start: %s\n", qPrintable(board.errorString()));
+        return 1;
+    }
+    qputenv("ORVANTA_SERIAL_PORTS", QFile::encodeName(board.linkPath()));
+    desk.objects.setup().setDispProgress(true);
+    if (!desk.objects.setup().setPortNumber(0) || !control.isOutputLED()) {
+        std::fprintf(stderr, "the simulated board was not taken up\n");
+        return 1;
+    }
+    readPhase("the same read, LED progress on the board");
 
     const Figures loaded = figuresOf(all);
     const Figures peer = figuresOf(idle);

@@ -147,8 +147,10 @@ public:
     }
 
     // A simulated board that answers fast, found as the first serial port.
-    void startBoard() {
-        const BoardSimulator::Options options = fastBoardOptions(m_ports.path() + "/tty.sim");
+    void startBoard() { startBoard(fastBoardOptions(QString())); }
+    // The same with options of the test's (the link path is the harness's).
+    void startBoard(BoardSimulator::Options options) {
+        options.linkPath = m_ports.path() + "/tty.sim";
         board = std::make_unique<BoardSimulator>(options);
         ASSERT_TRUE(board->start()) << board->errorString().toStdString();
         qputenv("ORVANTA_SERIAL_PORTS", QFile::encodeName(options.linkPath));

@@ -91,11 +91,17 @@ TEST(DemoRunnerTest, ShowsTheSampleHeadlinesOnTheSimulatedBoardAndLeavesTheUsers
         ASSERT_TRUE(demo.hasBoard());
         ASSERT_NE(demo.runner(), nullptr);
 
-        // The run ends itself once a scroll's data reached the board.
+        // The run ends itself once a scroll's data reached the board after the read (the LED
+        // progress of the read sends data of its own).
         BoardSimulator& board = *demo.board();
         QTimer poll;
+        qsizetype dataBeforeDisplay = -1;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (board.receivedLines().filter(QRegularExpression("^sc_data [0-9a-f]")).size() > 0)
+            const qsizetype data =
+                board.receivedLines().filter(QRegularExpression("^sc_data [0-9a-f]")).size();
+            if (dataBeforeDisplay < 0 && demo.runner()->controller().isDisplayThreadRunning())
+                dataBeforeDisplay = data;
+            else if (dataBeforeDisplay >= 0 && data > dataBeforeDisplay)
                 demo.runner()->controller().actQuit();
         });
         poll.start(10);

@@ -121,7 +121,11 @@ TEST_F(HeadlessReadTest, ReadOncePrintsOneJsonObjectPerMessageInListOrder) {
               "06/11 13:00");
     EXPECT_EQ(server.hits("/off.xml"), 0);
 
-    // The list persisted: a second run marks nothing new.
+    // The list persisted, in a file of its own: a second run marks nothing new.
+    EXPECT_TRUE(QFile::exists(QFileInfo(home.defaultsPath()).path() + "/messages.json"));
+    QFile stored(home.defaultsPath());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(stored.readAll().contains("LastRSSMessages"));
     const Run second = run({"--headless", "--read-once", "--json"});
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
     ASSERT_EQ(lines(second.out.toUtf8()).size(), 3);

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 
 #include "AppHarness.h"
+#include "support/FastBoardOptions.h"
 
 namespace {
 
@@ -111,6 +112,92 @@ TEST_F(HeadlessRunTest, NoAutoReadsNothingAndStillQuitsOnSigterm) {
     ASSERT_GE(endWith(SIGTERM), 0);
     EXPECT_EQ(process.exitCode(), 0);
 }
+
+// Where a quit signal finds the program, each with a feed that trickles in: at its pace no read
+// would end for a minute (the fetcher's own time-out), so only an abort ends one in time.
+enum class Moment { StartUpTitleFetch, FirstReadWithTheLEDProgress, ReRead, BoardTransfer };
+
+struct StopCase {
+    const char* name;
+    Moment moment;
+    int signalNumber;
+};
+
+class HeadlessStopTest : public HeadlessRunTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(HeadlessStopTest, AQuitSignalEndsTheRunWithinTwoSecondsWithTheClosingLineAndABlankBoard) {
+    const StopCase& c = GetParam();
+    constexpr auto trickle = 5ms;  // fast enough for the fetcher's low-speed limit
+    if (c.moment == Moment::BoardTransfer) {
+        // A board that takes a column every 20 ms into a small buffer: a long message's transfer
+        // lasts minutes.
+        BoardSimulator::Options slow = fastBoardOptions(QString());
+        slow.stepUnit = 20ms;
+        slow.scrollBufferBytes = 64;
+        h.startBoard(slow);
+        h.serve("/a.xml", "Site A", {QString(400, QChar(u'長'))});
+    } else {
+        h.startBoard();
+    }
+    if (c.moment == Moment::StartUpTitleFetch) {
+        // No name yet: the start-up fetches the feed to learn it.
+        h.storeSettings({});
+        DefaultsStore file(h.home.defaultsPath());
+        file.setObject(RSSList::SiteAddressesKey,
+                       QVariantList{toVariant(DefaultsRecord{
+                           {RSSList::ValidateKey, true}, {RSSList::AddressKey, h.server.url("/a.xml")}})});
+        file.flush();
+        h.server.setTrickle("/a.xml", trickle);
+    } else {
+        h.storeSettings({"/a.xml"});
+        if (c.moment == Moment::FirstReadWithTheLEDProgress)
+            h.server.setTrickle("/a.xml", trickle);
+    }
+    start({"--headless"});
+    if (c.moment == Moment::BoardTransfer) {
+        ASSERT_TRUE(h.board->waitFor(
+            [&] {
+                return h.board->receivedLines().filter(QRegularExpression("^sc_data [0-9a-f]")).size() > 3;
+            },
+            20s));
+    } else if (c.moment == Moment::ReRead) {
+        ASSERT_TRUE(h.board->waitFor([&] { return h.board->receivedLines().contains("sc_scroll"); }, 20s));
+        h.server.setTrickle("/a.xml", trickle);
+        ASSERT_TRUE(AppHarness::waitFor([&] { return h.server.hits("/a.xml") >= 2; }, 60s));
+    } else {
+        ASSERT_TRUE(AppHarness::waitFor([&] { return h.server.hits("/a.xml") >= 1; }, 20s));
+    }
+    if (c.moment == Moment::FirstReadWithTheLEDProgress) {
+        // The bar is on the board while the read waits.
+        ASSERT_TRUE(h.board->waitFor([&] { return h.board->receivedLines().contains("sc_show"); }, 20s));
+    }
+    const int before = int(h.board->receivedLines().size());
+
+    const qint64 took = endWith(c.signalNumber);
+    ASSERT_GE(took, 0) << "still running 20 s after the signal";
+    // The goal is 2 s; the bound leaves ten times that for a busy machine.
+    EXPECT_LT(took, 20000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(
+        h.board->waitFor([&] { return h.board->receivedLines().mid(before).contains("sc_clear"); }, 10s));
+    EXPECT_TRUE(h.logbook().trimmed().endsWith("OrvantaRSS終了")) << h.logbook().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, HeadlessStopTest,
+    ::testing::Values(StopCase{"StartUpSigterm", Moment::StartUpTitleFetch, SIGTERM},
+                      StopCase{"StartUpSigint", Moment::StartUpTitleFetch, SIGINT},
+                      StopCase{"StartUpSighup", Moment::StartUpTitleFetch, SIGHUP},
+                      StopCase{"FirstReadSigterm", Moment::FirstReadWithTheLEDProgress, SIGTERM},
+                      StopCase{"FirstReadSigint", Moment::FirstReadWithTheLEDProgress, SIGINT},
+                      StopCase{"FirstReadSighup", Moment::FirstReadWithTheLEDProgress, SIGHUP},
+                      StopCase{"ReReadSigterm", Moment::ReRead, SIGTERM},
+                      StopCase{"ReReadSigint", Moment::ReRead, SIGINT},
+                      StopCase{"ReReadSighup", Moment::ReRead, SIGHUP},
+                      StopCase{"BoardTransferSigterm", Moment::BoardTransfer, SIGTERM},
+                      StopCase{"BoardTransferSighup", Moment::BoardTransfer, SIGHUP}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -8,12 +8,25 @@
 
 #include "AppHarness.h"
 #include "feeds/RSSReader.h"
+#include "platform/DocumentFetcher.h"
 #include "settings/RSSTimer.h"
 #include "settings/TMRData.h"
+#include "support/FakeClock.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Fetch limits far beyond any stop bound, so that only an abort ends a trickling fetch in time.
+struct LongFetchLimits {
+    LongFetchLimits() {
+        DocumentFetcher::Limits limits = DocumentFetcher::limits();
+        limits.lowSpeedTime = std::chrono::seconds(600);
+        limits.totalTimeout = std::chrono::milliseconds(600'000);
+        DocumentFetcher::setLimits(limits);
+    }
+    ~LongFetchLimits() { DocumentFetcher::resetLimits(); }
+};
 
 class MarquoRSSTest : public ::testing::Test {
 protected:
@@ -28,6 +41,11 @@ protected:
         ASSERT_EQ(h.msgList().messageCount(), 3);
         h.control().startDispRSS();
         ASSERT_TRUE(h.waitShown(h.msgList().dispTextWithIndex(0)));
+    }
+
+    // A command's read runs on its own thread: its results are applied from the event loop.
+    bool readApplied() {
+        return h.waitFor([&] { return !h.control().isReading(); });
     }
 
     AppHarness h;
@@ -106,6 +124,7 @@ TEST_F(MarquoRSSTest, HeadlessStartUpWithoutABoardShowsOnTheVirtualLED) {
     h.build();
     h.control().applicationDidFinishLaunching();
     EXPECT_FALSE(h.control().isOutputLED());
+    ASSERT_TRUE(h.waitFor([&] { return h.msgList().messageCount() > 0; }));
     EXPECT_TRUE(h.waitShown(h.msgList().dispTextWithIndex(0)));
     h.control().stopDispRSS();
 }
@@ -126,6 +145,8 @@ TEST_P(AutoStartTest, DisplayAutoReadsAndStartsUnlessAltIsHeldOrNoAutoIsGiven) {
     h.build(&windows);
     h.control().setNoAuto(c.noAuto);
     h.control().applicationDidFinishLaunching();
+    // The read runs on its own thread; the display starts once its results are in.
+    EXPECT_TRUE(h.waitFor([&] { return !h.control().isReading(); }));
 
     EXPECT_EQ(h.server.hits("/a.xml"), c.reads ? 1 : 0);
     EXPECT_EQ(h.control().isDisplayThreadRunning(), c.reads);
@@ -222,36 +243,11 @@ TEST_F(MarquoRSSTest, TheEndOfTheListReadsAgainAndGoesOnAtTheNewFirstMessageWith
     h.control().stopDispRSS();
 }
 
-// The display thread's clock: the machine's, plus whatever its polls have slept. A poll sleeps no
-// real time, so minutes pass in milliseconds while every other wait keeps real time.
-class SkippingClock {
-public:
-    SkippingClock() {
-        Clock::setSteadySource([this] { return std::chrono::steady_clock::now() + offset(); });
-    }
-    ~SkippingClock() { Clock::setSteadySource({}); }
-
-    void sleep(std::chrono::milliseconds step) {
-        m_offset.fetch_add(step.count());
-        if (m_stopAskedAt.load() >= 0)
-            m_sleptAfterStop.fetch_add(step.count());
-        std::this_thread::sleep_for(20us);
-    }
-    std::chrono::milliseconds offset() const { return std::chrono::milliseconds(m_offset.load()); }
-    void markStop() { m_stopAskedAt.store(m_offset.load()); }
-    std::int64_t sleptAfterStop() const { return m_sleptAfterStop.load(); }
-
-private:
-    std::atomic<std::int64_t> m_offset{0};
-    std::atomic<std::int64_t> m_stopAskedAt{-1};
-    std::atomic<std::int64_t> m_sleptAfterStop{0};
-};
-
 TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAShownMessageResetsIt) {
-    SkippingClock clock;
+    // Every pause moves the clock on at once: minutes of waiting pass in milliseconds.
+    FakeClock clock(FakeClock::Mode::Jump);
     std::mutex mutex;
     std::vector<std::int64_t> readsAt;  // seconds on the display thread's clock
-    std::atomic<bool> withItems{false};
     // A month back: the kept date text has no year, so a fixed date would be recent a few days a year.
     const QByteArray monthAgo =
         QDateTime::currentDateTimeUtc().addDays(-30).toString(Qt::RFC2822Date).toLatin1();
@@ -260,20 +256,24 @@ TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAS
         "</link><item><title>Long ago</title><link>http://example.org/0</link><description>Old</description>"
         "<pubDate>" +
         monthAgo + "</pubDate></item></channel></rss>\n";
+    // The eighth read alone brings a message; waits cost no time, so the answers cannot wait
+    // for the test to switch them.
+    constexpr std::size_t readWithItems = 7;
     h.server.setHandler("/a.xml", [&](const HttpTestServer::Request&) {
+        std::size_t read = 0;
         {
             std::lock_guard lock(mutex);
-            readsAt.push_back(clock.offset().count() / 1000);
+            read = readsAt.size();
+            readsAt.push_back(clock.elapsed().count() / 1000);
         }
         HttpTestServer::Reply reply;
         reply.contentType = "application/rss+xml";
         // Empty: one item too old to keep, so the read succeeds and yields nothing.
-        reply.body = withItems.load() ? AppHarness::rss20("Site A", {"Back again"}) : tooOld;
+        reply.body = read == readWithItems ? AppHarness::rss20("Site A", {"Back again"}) : tooOld;
         return reply;
     });
     h.storeSettings({"/a.xml"}, {{SetupKeys::DontShowOlder, true}});
     h.build();
-    h.control().setPollSleep([&](std::chrono::milliseconds step) { clock.sleep(step); });
     h.control().applicationDidFinishLaunching();
     h.control().startReadRSS();
     ASSERT_EQ(h.msgList().messageCount(), 0);
@@ -285,46 +285,51 @@ TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAS
     };
     // Reads at 0 (by hand), then after 30, 60, 120, 240, 300 and 300 s of empty passes.
     ASSERT_TRUE(h.waitFor([&] { return reads() >= 7; }, 60s));
-    withItems.store(true);
     {
         std::lock_guard lock(mutex);
         const std::vector<std::int64_t> gaps{30, 60, 120, 240, 300, 300};
         for (std::size_t i = 0; i < gaps.size(); ++i)
-            EXPECT_NEAR(readsAt[i + 1] - readsAt[i], gaps[i], 1) << "gap " << i;
+            EXPECT_EQ(readsAt[i + 1] - readsAt[i], gaps[i]) << "gap " << i;
     }
     // The next read (after another 300 s) brings a message: it is shown, and the read after its
     // pass comes at once.
     ASSERT_TRUE(h.waitFor([&] { return h.shown().join('\n').contains("Back again"); }, 60s));
-    withItems.store(false);
     ASSERT_TRUE(h.waitFor([&] { return reads() >= 10; }, 60s));
     {
         std::lock_guard lock(mutex);
-        EXPECT_NEAR(readsAt[8] - readsAt[7], 0, 1);   // the pass that showed the message
-        EXPECT_NEAR(readsAt[9] - readsAt[8], 30, 1);  // empty again: the wait starts over
+        EXPECT_EQ(readsAt[8] - readsAt[7], 0);   // the pass that showed the message
+        EXPECT_EQ(readsAt[9] - readsAt[8], 30);  // empty again: the wait starts over
     }
 
-    // A stop during a wait is noticed at the next poll.
-    ASSERT_TRUE(h.waitFor([&] { return clock.offset().count() > readsAt.back() * 1000 + 1000; }));
-    clock.markStop();
+    // A stop ends a wait at once: the clock now stands, so only the stop can end it.
+    Clock::setManualSteady(false);
+    ASSERT_TRUE(Clock::waitForSleepers(1, 10s));
+    const auto stoppedAt = clock.elapsed();
     h.control().stopDispRSS();
-    EXPECT_LE(clock.sleptAfterStop(), 100);
+    EXPECT_EQ(clock.elapsed(), stoppedAt);
     EXPECT_FALSE(h.control().isDisplayThreadRunning());
 }
 
-TEST_F(MarquoRSSTest, StopDuringTheReReadReturnsOnlyAfterTheReadHasFinished) {
+TEST_F(MarquoRSSTest, StopDuringTheReReadCutsItShortAndKeepsTheMessagesOfThePreviousRead) {
     h.serve("/a.xml", "Site A", {"Only one"});
     h.storeSettings({"/a.xml"});
     h.build();
     h.control().applicationDidFinishLaunching();
     h.control().startReadRSS();
-    h.server.setDelay("/a.xml", 600ms);
+    const QVariant stored = h.store->object(MessageList::LastRSSMessagesKey);
+    // The re-read's feed trickles in a byte a second, and the fetcher would wait minutes for it:
+    // only aborting the fetch can end the stop in time.
+    const LongFetchLimits patient;
+    h.server.setTrickle("/a.xml");
     h.control().startDispRSS();
     ASSERT_TRUE(h.waitFor([&] { return h.control().isReading(); }));
 
+    const auto begin = std::chrono::steady_clock::now();
     h.control().stopDispRSS();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 20s);  // a tenth of the wait it cut short
     EXPECT_FALSE(h.control().isReading());
-    EXPECT_EQ(h.server.hits("/a.xml"), 2);
     EXPECT_EQ(h.msgList().messageCount(), 1);
+    EXPECT_EQ(h.store->object(MessageList::LastRSSMessagesKey), stored);
     EXPECT_FALSE(h.control().isDisplayThreadRunning());
 }
 
@@ -358,6 +363,7 @@ TEST_F(MarquoRSSTest, AReadCommandStopsTheDisplayThreadReadsAndStartsItAgain) {
         h.waitFor([&] { return !h.control().isDisplaying() && h.control().isDisplayThreadRunning(); }));
     const int passes = h.control().passCount();
     h.control().actGetRSS();
+    ASSERT_TRUE(readApplied());
     EXPECT_EQ(h.server.hits("/a.xml"), 2);
     EXPECT_TRUE(h.waitFor([&] { return h.control().passCount() == passes + 1; }));
     EXPECT_TRUE(h.control().isDisplayThreadRunning());
@@ -390,6 +396,38 @@ TEST_F(MarquoRSSTest, AFeedListEditBetweenTwoBoardMessagesStopsTheThreadAndStart
     h.control().stopDispRSS();
 }
 
+TEST_F(MarquoRSSTest, SleepAndAPortChangeDuringACommandsReadCutItShortAndKeepThePreviousMessages) {
+    const LongFetchLimits patient;
+    for (const bool portChange : {false, true}) {
+        SCOPED_TRACE(portChange ? "port change" : "sleep");
+        AppHarness harness;
+        harness.serve("/a.xml", "Site A", {"Kept"});
+        harness.startBoard();
+        harness.storeSettings({"/a.xml"});
+        harness.build();
+        MarquoRSS& control = harness.control();
+        control.applicationDidFinishLaunching();
+        ASSERT_TRUE(control.startReadRSS());
+        const QVariant stored = harness.store->object(MessageList::LastRSSMessagesKey);
+
+        harness.server.setTrickle("/a.xml");
+        control.actGetRSS();
+        ASSERT_TRUE(harness.waitFor([&] { return harness.server.hits("/a.xml") == 2; }));
+        EXPECT_TRUE(control.isReading());
+        if (portChange)
+            EXPECT_TRUE(harness.objects->setup().setPortNumber(0));
+        else
+            control.willSleepHandle();
+        EXPECT_FALSE(control.isReading());
+        EXPECT_EQ(harness.msgList().messageCount(), 1);
+        EXPECT_EQ(harness.store->object(MessageList::LastRSSMessagesKey), stored);
+        // The read's own steps that were still queued change nothing.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(control.isReading());
+        EXPECT_FALSE(control.isDisplayThreadRunning());
+    }
+}
+
 // ---- timers ----
 
 TEST_F(MarquoRSSTest, AStartTimerWithAnAddressReadsAndShowsOnlyThatFeedAndLogsIt) {
@@ -410,6 +448,8 @@ TEST_F(MarquoRSSTest, AStartTimerWithAnAddressReadsAndShowsOnlyThatFeedAndLogsIt
     h.clearShown();
     h.objects->rssTimer().timerHandle();
     Clock::reset();
+    ASSERT_TRUE(readApplied());
+    ASSERT_TRUE(h.waitFor([&] { return h.control().isDisplayThreadRunning(); }));
 
     EXPECT_EQ(h.server.hits("/a.xml"), 1);
     EXPECT_GE(h.server.hits("/b.xml"), 1);
@@ -422,6 +462,7 @@ TEST_F(MarquoRSSTest, AStartTimerWithAnAddressReadsAndShowsOnlyThatFeedAndLogsIt
 
     // The user's read drops the timer's list and reads the feed list again.
     h.control().actGetRSS();
+    ASSERT_TRUE(readApplied());
     EXPECT_EQ(h.server.hits("/a.xml"), 2);
     EXPECT_EQ(h.msgList().messageCount(), 3);
     h.control().actStopDisp();
@@ -435,6 +476,7 @@ TEST_F(MarquoRSSTest, TheTimersReadAndStartKeepTheTemporaryListTheUsersDropIt) {
     TimerActions& timer = h.control().timerActions();
     timer.setTempReader(h.server.url("/b.xml"));
     timer.actGetRSS();
+    ASSERT_TRUE(readApplied());
     EXPECT_EQ(h.msgList().messageCount(), 1);
     timer.actStartDisp();
     EXPECT_TRUE(h.objects->rssList().hasTempReader());
@@ -444,6 +486,26 @@ TEST_F(MarquoRSSTest, TheTimersReadAndStartKeepTheTemporaryListTheUsersDropIt) {
     timer.actStopDisp();
     EXPECT_FALSE(h.objects->rssList().hasTempReader());
     EXPECT_FALSE(h.control().isDisplayThreadRunning());
+}
+
+TEST_F(MarquoRSSTest, ATimerFiringDuringTheUsersReadReadsItsOwnListAfterItAndThenShowsIt) {
+    h.storeSettings({"/a.xml"});
+    h.build();
+    h.control().applicationDidFinishLaunching();
+    h.server.setDelay("/a.xml", 300ms);
+    h.control().actGetRSS();
+    ASSERT_TRUE(h.waitFor([&] { return h.server.hits("/a.xml") == 1; }));  // the user's read is on its way
+    TimerActions& timer = h.control().timerActions();
+    timer.delTempReader();
+    timer.setTempReader(h.server.url("/b.xml"));
+    timer.actGetRSS();
+    timer.actStartDisp();
+    EXPECT_FALSE(h.control().isDisplayThreadRunning());  // not beside the read
+    ASSERT_TRUE(h.waitFor([&] { return h.shown().join('\n').contains("Only from B"); }));
+    EXPECT_EQ(h.server.hits("/a.xml"), 1);
+    EXPECT_GE(h.server.hits("/b.xml"), 1);
+    EXPECT_EQ(h.msgList().messageCount(), 1);
+    h.control().actStopDisp();
 }
 
 // ---- sleep and wake ----
@@ -483,20 +545,29 @@ TEST_F(MarquoRSSTest, SleepWhileIdleBlanksTheBoardAndWakeStartsNothing) {
     EXPECT_FALSE(h.control().isDisplayThreadRunning());
 }
 
-TEST_F(MarquoRSSTest, SleepBetweenTwoMessagesOnTheBoardStopsTheThreadToo) {
+TEST_F(MarquoRSSTest, SleepBetweenTwoMessagesOnTheBoardBlanksItAndWakeStartsNothingNew) {
     h.startBoard();
     h.storeSettings({"/a.xml"});
     h.build();
     h.control().applicationDidFinishLaunching();
     h.control().startReadRSS();
+    // The moment between two messages lasts: the display thread's re-read waits for its feed.
+    const LongFetchLimits patient;
+    h.server.setTrickle("/a.xml");
     h.control().startDispRSS();
-    ASSERT_TRUE(h.waitFor([&] { return !h.shown().isEmpty(); }));
+    ASSERT_TRUE(h.waitFor([&] { return h.control().isReading() && !h.control().isDisplaying(); }, 60s));
+    const int passes = h.control().passCount();
+    const int before = int(h.board->receivedLines().size());
+
     h.control().willSleepHandle();
-    EXPECT_FALSE(h.control().isDisplayThreadRunning());
-    EXPECT_TRUE(h.control().wasDisplayingBeforeSleep());
+    EXPECT_FALSE(h.control().wasDisplayingBeforeSleep());
+    EXPECT_TRUE(h.control().isDisplayThreadRunning());  // it goes on with its read
+    EXPECT_TRUE(
+        h.board->waitFor([&] { return h.board->receivedLines().mid(before).contains("sc_clear"); }, 10s));
     h.control().didWakeHandle();
-    EXPECT_TRUE(h.control().isDisplayThreadRunning());
+    EXPECT_EQ(h.control().passCount(), passes);  // no second thread, no pass begun again
     h.control().stopDispRSS();
+    EXPECT_FALSE(h.control().isDisplayThreadRunning());
 }
 
 TEST_F(MarquoRSSTest, ABoardFoundAfterStartUpTakesTheMessagesWhileTheDisplayRuns) {

@@ -4,14 +4,17 @@
 #include <termios.h>
 #include <time.h>
 
-#include <QElapsedTimer>
+#include <atomic>
+#include <optional>
 #include <thread>
 
 #include "board/BoardFakes.h"
 #include "board/CocoaSerialPort.h"
 #include "board/PtyPeer.h"
 #include "platform/ShiftJis.h"
+#include "support/FakeClock.h"
 #include "support/FakeLogbookWriter.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 
@@ -188,10 +191,11 @@ TEST_F(SerialPortTest, EndMarksAreCountedWithoutOverlap) {
 
 TEST_F(SerialPortTest, ReceiveStringTakesWhatIsQueuedAtOnceAndRefusesBytesThatAreNotShiftJis) {
     const auto port = openPort();
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_EQ(port->receiveString(), QString(QLatin1String("")));
-    EXPECT_LT(timer.elapsed(), 500);
+    {
+        const FakeClock clock(FakeClock::Mode::Jump);
+        EXPECT_EQ(port->receiveString(), QString(QLatin1String("")));
+        EXPECT_EQ(clock.elapsed().count(), 0);  // nothing queued: no wait at all
+    }
 
     peer.send(QByteArray("\x82", 1));  // a lead byte and nothing after it
     ASSERT_TRUE(port->queue().waitForBytes(5s));
@@ -200,11 +204,32 @@ TEST_F(SerialPortTest, ReceiveStringTakesWhatIsQueuedAtOnceAndRefusesBytesThatAr
 
 TEST_F(SerialPortTest, SilentBoardEndsInAWatchTimeBreakAndAReopenAfterTheWatchTime) {
     const auto port = openPort();
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_FALSE(port->receiveStringUntilEOSWithSkip(0));
-    EXPECT_GE(timer.elapsed(), 1000);
-    EXPECT_LT(timer.elapsed(), 5000);
+    {
+        const FakeClock clock;
+        // 0.9 s into the watch time of 1 s an answer still counts.
+        std::optional<QString> answer;
+        std::thread early([&] { answer = port->receiveStringUntilEOSWithSkip(0); });
+        clock.advance(900ms);
+        peer.send("Ok.");
+        early.join();
+        EXPECT_EQ(answer, QStringLiteral("Ok."));
+        EXPECT_TRUE(log.lines().isEmpty());
+
+        // Silent on: the clock runs on until the watch time ends the wait.
+        std::atomic<bool> returned{false};
+        std::thread silent([&] {
+            answer = port->receiveStringUntilEOSWithSkip(0);
+            returned = true;
+        });
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                clock.advance(100ms);
+                return returned.load();
+            },
+            20s));
+        silent.join();
+        EXPECT_FALSE(answer);
+    }
     EXPECT_EQ(log.lines(),
               QStringList({"writeWatchTimeBreakLog(CocoaSerialPort:receiveStringUntilEOSWithSkip)"}));
     // Reopened on the same line, and it works.
@@ -231,15 +256,21 @@ TEST_F(SerialPortTest, MoreThanWithALongLimitBreaksAtTheWatchTimeAndAShortLimitL
 
 TEST_F(SerialPortTest, ReceiveBreakEndsAWaitingReceiveCharAndIsClearedByIt) {
     const auto port = openPort();
-    std::thread breaker([&] {
-        std::this_thread::sleep_for(150ms);
-        port->receiveBreak();
-    });
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_EQ(port->receiveChar(), 0);
-    breaker.join();
-    EXPECT_LT(timer.elapsed(), 900);
+    std::atomic<bool> returned{false};
+    {
+        // The clock stands: only the break can end the wait. Should it not, the watch time is
+        // let run out after a long while, and the log shows the break that ended it instead.
+        const FakeClock clock;
+        std::thread breaker([&] {
+            std::this_thread::sleep_for(150ms);
+            port->receiveBreak();
+            if (!waitUntil([&] { return returned.load(); }, 20s))
+                clock.advance(10s);
+        });
+        EXPECT_EQ(port->receiveChar(), 0);
+        returned = true;
+        breaker.join();
+    }
     EXPECT_TRUE(log.lines().isEmpty());  // no watch-time break
     peer.send("Z");
     EXPECT_EQ(port->receiveChar(), 'Z');
@@ -277,12 +308,12 @@ TEST_F(SerialPortTest, HangUpStopsTheReadingWithoutSpinningAndAFailedReopenTells
         host.alerts(),
         QStringList({"通信ポート再開エラー|通信ポートの再開に失敗しました。OrvantaRSSを終了します。|了解"}));
 
-    QElapsedTimer timer;
-    timer.start();
+    // A lost port answers at once, without one pause.
+    const FakeClock clock(FakeClock::Mode::Jump);
     EXPECT_FALSE(port->receiveStringUntilEOSWithSkip(0));
     EXPECT_EQ(port->receiveChar(), 0);
     EXPECT_FALSE(port->sendString(QStringLiteral("ver\r")));
-    EXPECT_LT(timer.elapsed(), 250);
+    EXPECT_EQ(clock.elapsed().count(), 0);
     EXPECT_EQ(host.alerts().size(), 1);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/ShiftJis.h"
 #include "platform/SystemLog.h"
+#include "support/FakeClock.h"
 #include "support/FakeLogbookWriter.h"
 #include "support/FastBoardOptions.h"
 #include "support/WaitUntil.h"
@@ -372,8 +373,8 @@ TEST(MarquoSystemNoBoard, AFailedOpenLeavesNothingThatWaitsForEver) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(board.openSerialPortWithNumber(0));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("No such file or directory"), std::string::npos);
-    QElapsedTimer timer;
-    timer.start();
+    // Every pause moves the clock: without a port only the link test's listening remains.
+    const FakeClock clock(FakeClock::Mode::Jump);
     EXPECT_FALSE(board.comTest());
     EXPECT_FALSE(board.ver());
     EXPECT_EQ(board.moduleCount(), -1);
@@ -381,7 +382,7 @@ TEST(MarquoSystemNoBoard, AFailedOpenLeavesNothingThatWaitsForEver) {
     board.showBitmap(columns(40));  // on the caller's thread: it must come back
     EXPECT_FALSE(board.isRunning());
     board.clear();
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_LE(clock.elapsed().count(), 100);
 }
 
 // ---- The display on the simulated board ---------------------------------------------------------
@@ -499,7 +500,8 @@ TEST_F(DisplayTest, CancelInTheDataPhaseEndsTheScrollAtOnce) {
     ASSERT_TRUE(sim->waitFor([&] { return dataLines().size() >= 2; }, kLong));
     board.cancel();
     EXPECT_EQ(board.status(), 0);
-    EXPECT_TRUE(lines().contains(QStringLiteral("sc_end 0")));
+    // The board reads the end line a moment after the driver has written it.
+    EXPECT_TRUE(sim->waitFor([&] { return lines().contains(QStringLiteral("sc_end 0")); }, kLong));
     EXPECT_FALSE(lines().contains(QStringLiteral("sc_end 1")));
     EXPECT_LT(dataLines().size(), 25);
 }
@@ -524,14 +526,23 @@ TEST_F(DisplayTest, PauseHoldsTheDataAndRestartFinishesIt) {
     board.setAsync(false);
     board.showBitmap(columns(200));
     ASSERT_TRUE(sim->waitFor([&] { return dataLines().size() >= 2; }, kLong));
-    board.pauseScroll();
-    EXPECT_TRUE(board.isPaused());
-    std::this_thread::sleep_for(100ms);
-    const qsizetype heldAt = dataLines().size();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(dataLines().size(), heldAt);
-    board.cancel();  // a paused transfer is not cancelled
-    EXPECT_TRUE(board.isPaused());
+    {
+        // The transfer's waits stand still until the test moves the clock, one poll at a time.
+        const FakeClock clock;
+        board.pauseScroll();
+        EXPECT_TRUE(board.isPaused());
+        ASSERT_TRUE(Clock::waitForSleepers(1, kLong));
+        const qsizetype heldAt = dataLines().size();
+        for (int poll = 0; poll < 5; ++poll) {
+            const std::uint64_t slept = Clock::sleepsBegun();
+            clock.advance(100ms);
+            // The paused transfer looked again and went back to its wait without sending.
+            ASSERT_TRUE(Clock::waitForSleepAfter(slept, kLong));
+            EXPECT_EQ(dataLines().size(), heldAt);
+        }
+        board.cancel();  // a paused transfer is not cancelled
+        EXPECT_TRUE(board.isPaused());
+    }
     board.restartScroll();
     EXPECT_TRUE(waitUntil([&] { return board.status() == 0; }));
     EXPECT_EQ(dataLines().size(), 13);
@@ -573,10 +584,9 @@ TEST_F(DisplayTest, CancelNeverWaitsForATransferThatHasJustEnded) {
 
 TEST_F(DisplayTest, CancelWithoutATransferReturnsAtOnce) {
     start();
-    QElapsedTimer timer;
-    timer.start();
+    const FakeClock clock(FakeClock::Mode::Jump);
     board.cancel();
-    EXPECT_LT(timer.elapsed(), 50);
+    EXPECT_EQ(clock.elapsed().count(), 0);  // not one poll step
     EXPECT_EQ(board.status(), 0);
 }
 

@@ -39,7 +39,10 @@ TEST(MessageTest, StoredMessagesReadAndStoredAgainLeaveTheFileAsItWas) {
 
     store.setObject(QStringLiteral("LastRSSMessages"), Message::toVariantList(messages));
     ASSERT_TRUE(store.flush());
-    EXPECT_EQ(readAll(path), before);
+    // The list now lives in a file of its own, spelled as the old store spelled it.
+    const QVariant old = DefaultsStore::parse(before)->value(QStringLiteral("LastRSSMessages"));
+    EXPECT_EQ(readAll(store.messagesFilePath()),
+              DefaultsStore::serialize({{QStringLiteral("LastRSSMessages"), old}}));
 }
 
 // The shapes a reader gives (with and without the site's name, dated and not) and a record

@@ -88,6 +88,7 @@ protected:
     }
     // What a fresh process would read from the file.
     QVariantList savedList() const {
+        DefaultsStore::standard().flush();
         DefaultsStore reread(home.defaultsPath());
         return reread.object(RSSList::SiteAddressesKey).toList();
     }

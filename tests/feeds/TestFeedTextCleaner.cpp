@@ -107,6 +107,15 @@ QString printable(const QString& s) {
     return out;
 }
 
+// The clean-up of a text, checked to be the same on its UTF-16 and its UTF-8 form.
+std::optional<QString> cleanBothForms(const FeedTextCleaner& cleaner, const QString& text) {
+    const std::optional<QString> utf16 = cleaner.pulloutTextString(text);
+    const QByteArray bytes = text.toUtf8();
+    const std::optional<QString> utf8 = cleaner.pulloutTextString(QByteArrayView(bytes));
+    EXPECT_EQ(utf16, utf8) << "UTF-8 and UTF-16 differ on " << bytes.constData();
+    return utf16;
+}
+
 struct CleanCase {
     const char* name;
     QString input;
@@ -170,7 +179,7 @@ TEST_F(FeedTextCleanerTest, CleansEveryCaseOfTheTable) {
     for (const CleanCase& c : cleanCases()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(cleanPassByPass(c.input), c.expected);
-        const std::optional<QString> cleaned = cleaner.pulloutTextString(c.input);
+        const std::optional<QString> cleaned = cleanBothForms(cleaner, c.input);
         ASSERT_TRUE(cleaned.has_value());
         EXPECT_EQ(*cleaned, c.expected);
     }
@@ -202,7 +211,7 @@ TEST_F(FeedTextCleanerTest, MatchesPassByPassOnEveryShortString) {
             for (int i = 0; i < length; ++i) {
                 s[i] = alphabet[digits[i]];
             }
-            const std::optional<QString> cleaned = cleaner.pulloutTextString(s);
+            const std::optional<QString> cleaned = cleanBothForms(cleaner, s);
             ASSERT_TRUE(cleaned.has_value());
             ASSERT_EQ(*cleaned, cleanPassByPass(s)) << printable(s).toStdString();
             int i = length - 1;
@@ -237,7 +246,7 @@ TEST_F(FeedTextCleanerTest, MatchesPassByPassOnRandomMarkup) {
         for (int i = 0; i < tokens; ++i) {
             s += marks[pick(random)];
         }
-        const std::optional<QString> cleaned = cleaner.pulloutTextString(s);
+        const std::optional<QString> cleaned = cleanBothForms(cleaner, s);
         ASSERT_TRUE(cleaned.has_value());
         ASSERT_EQ(*cleaned, cleanPassByPass(s)) << "round " << round << ": " << printable(s).toStdString();
     }

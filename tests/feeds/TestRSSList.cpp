@@ -225,6 +225,7 @@ TEST_F(RSSListTest, StoredValueThatIsNoListGivesAnEmptyListAndIsLeftAlone) {
     EXPECT_EQ(list.feedCount(), 0);
     EXPECT_EQ(saved.count(), 0);
     EXPECT_TRUE(log.contains(QStringLiteral("RSSList::createReaders: RSSSiteAddresses is not a list")));
+    store().flush();
     EXPECT_EQ(DefaultsStore(home.defaultsPath()).object(RSSList::SiteAddressesKey).toString(),
               QStringLiteral("garbage"));
 }
@@ -621,6 +622,7 @@ TEST_F(RSSListTest, TableSettingsAreStoredAtOnce) {
     list.setColumnWidths({20.0, 60.5, 80.0, 120.0, 300.0});
     EXPECT_DOUBLE_EQ(list.font().pointSizeF(), 15.5);
 
+    store().flush();
     DefaultsStore reread(home.defaultsPath());
     EXPECT_DOUBLE_EQ(reread.floatForKey(RSSList::FontSizeKey), 15.5);
     EXPECT_DOUBLE_EQ(reread.floatForKey(RSSList::RowHeightKey), 21.0);

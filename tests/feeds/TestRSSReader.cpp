@@ -437,6 +437,42 @@ TEST_F(RSSReaderTest, AParsedDocumentIsReadWithoutAFetch) {
     EXPECT_EQ(reader.readHeadlinesFromDocument(*document), ReadDisabled);
 }
 
+TEST_F(RSSReaderTest, OneFetchServesTheNameAndTheHeadlines) {
+    const QByteArray atom = fixture("atom-default-ns.xml");
+    int fetches = 0;
+    std::optional<FetchedDocument> answer = FetchedDocument{atom, {}, {}, {}, {}, false};
+    const RSSReader::DocumentSource source = [&](const FetchRequest&, DocumentError* error) {
+        ++fetches;
+        if (!answer && error)
+            *error = DocumentError{404, QStringLiteral("http"), QStringLiteral("gone")};
+        return answer;
+    };
+    RSSReader reader;
+    reader.setAddress(QStringLiteral("http://127.0.0.1:1/feed"));
+    EXPECT_EQ(reader.readNameAndHeadlines(source), ReadOK);
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(reader.name(), QStringLiteral("Bench Log"));
+    EXPECT_EQ(reader.format(), FormatAtom);
+    EXPECT_EQ(reader.status(), 1);
+    ASSERT_GT(reader.count(), 0);
+    const FeedItem first = reader.items().first();
+    EXPECT_EQ(first.title, reader.titleAtIndex(0));
+    EXPECT_EQ(first.link, reader.linkAtIndex(0));
+
+    answer.reset();
+    FakeLogbookWriter logbook;
+    reader.setMessageList(&logbook);
+    SystemLog::Capture log;
+    EXPECT_EQ(reader.readNameAndHeadlines(source), ReadFetchError);
+    EXPECT_EQ(fetches, 2);
+    EXPECT_FALSE(reader.name());
+    EXPECT_EQ(reader.status(), -1);
+    EXPECT_GT(reader.count(), 0);  // the last good items stay
+    EXPECT_EQ(logbook.lines().size(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("RSS read error.(http://127.0.0.1:1/feed)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("RSSReader::readName: cannot read")));
+}
+
 TEST_F(RSSReaderTest, DescriptionsAndLinksBelongToTheirItems) {
     const QByteArray body = rss20({
         {"one", {}, QStringLiteral("first"), QStringLiteral("http://x/1")},

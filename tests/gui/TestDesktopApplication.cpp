@@ -15,13 +15,16 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "WidgetsEnvironment.h"
 #include "app/AppHarness.h"
 #include "app/DesktopLauncher.h"
+#include "feeds/RSSReader.h"
 #include "gui/DesktopApplication.h"
 #include "gui/Dialogs.h"
 #include "gui/LEDWindow.h"
@@ -89,7 +92,8 @@ TEST_F(DesktopApplicationTest, StartUpWithTheBoardShowsTheMainWindowAndDisplaysO
     EXPECT_FALSE(window().fontSubMenu()->actions().isEmpty());
     EXPECT_FALSE(window().boarderSubMenu()->actions().isEmpty());
     EXPECT_TRUE(h.logbook().contains(QStringLiteral("OrvantaRSS開始")));
-    // DisplayAuto: read, then the message tab and the display.
+    // DisplayAuto: read (on the read thread), then the message tab and the display.
+    ASSERT_TRUE(AppHarness::waitFor([&] { return running(); }));
     EXPECT_EQ(window().selectedTabIdentifier(), MainWindow::MessageIdentifier);
     EXPECT_EQ(window().msgListView()->model()->rowCount(), 3);
     EXPECT_TRUE(running());
@@ -112,7 +116,7 @@ TEST_F(DesktopApplicationTest, WithoutABoardTheVirtualLEDPreferenceOpensOrCloses
         EXPECT_EQ(app->ledWindow().isVisible(), c.windowOpen);
         EXPECT_EQ(window().drawerButton()->isChecked(), c.windowOpen);
         EXPECT_FALSE(control().isOutputLED());
-        EXPECT_TRUE(running());
+        EXPECT_TRUE(AppHarness::waitFor([&] { return running(); }));
         if (c.windowOpen) {
             // The scrolling thread's frames reach the view.
             EXPECT_TRUE(AppHarness::waitFor([&] { return ledPainted(); }));
@@ -138,6 +142,7 @@ TEST_F(DesktopApplicationTest, ReadStartAndStopButtonsDriveTheControllerAndFollo
     EXPECT_FALSE(stopEnabled());
 
     QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);
+    ASSERT_TRUE(AppHarness::waitFor([&] { return !control().isReading(); }));
     EXPECT_EQ(window().selectedTabIdentifier(), MainWindow::MessageIdentifier);
     EXPECT_EQ(window().msgListView()->model()->rowCount(), 3);
     EXPECT_FALSE(running());  // a read alone starts nothing
@@ -174,6 +179,42 @@ TEST_F(DesktopApplicationTest, TheTabsShowWhatThePartnersReadAtStartUp) {
     EXPECT_EQ(app->startupWindow().accessField()->text(), h.server.url("/a.xml"));
 }
 
+TEST_F(DesktopApplicationTest, TheStartUpWindowGoesOnDrawingWhileAFeedIsFetchedForItsName) {
+    // No name yet: the start-up fetches the feed, which answers after a while.
+    settings(false, true);
+    {
+        DefaultsStore file(h.home.defaultsPath());
+        file.setObject(RSSList::SiteAddressesKey,
+                       QVariantList{toVariant(DefaultsRecord{
+                           {RSSList::ValidateKey, true}, {RSSList::AddressKey, h.server.url("/a.xml")}})});
+        file.flush();
+    }
+    std::atomic<bool> fetching{false};
+    const QByteArray feed = AppHarness::rss20("Site A", {"First"});
+    h.server.setHandler("/a.xml", [&](const HttpTestServer::Request&) {
+        fetching = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        fetching = false;
+        return HttpTestServer::Reply{200, "application/rss+xml", feed, {}};
+    });
+    build();
+    int ticksWhileFetching = 0;
+    QString shownWhileFetching;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!fetching)
+            return;
+        ++ticksWhileFetching;
+        shownWhileFetching = app->startupWindow().accessField()->text();
+    });
+    tick.start(10);
+    app->launch();
+    EXPECT_EQ(h.server.hits("/a.xml"), 1);
+    EXPECT_GT(ticksWhileFetching, 0) << "the main thread waited for the fetch";
+    EXPECT_EQ(shownWhileFetching, h.server.url("/a.xml"));
+    EXPECT_EQ(app->objects().rssList().feedAtIndex(0)->name().value_or(QString()), QStringLiteral("Site A"));
+}
+
 TEST_F(DesktopApplicationTest, ClosingTheMainWindowQuitsUnlessTheVirtualLEDWindowStaysOpen) {
     settings(false, true);
     build();
@@ -194,9 +235,39 @@ TEST_F(DesktopApplicationTest, TheTimersTemporaryListSurvivesItsOwnCommandsButNo
     RSSList& feeds = app->objects().rssList();
     feeds.setTempReader(h.server.url("/a.xml"));
     control().actGetRSS(MarquoRSS::Sender::Timer);
+    ASSERT_TRUE(AppHarness::waitFor([&] { return !control().isReading(); }));
     EXPECT_TRUE(feeds.hasTempReader());
     QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);
     EXPECT_FALSE(feeds.hasTempReader());
+    EXPECT_TRUE(AppHarness::waitFor([&] { return !control().isReading(); }));
+}
+
+TEST_F(DesktopApplicationTest, WhileAReadRunsTheWindowAnswersItsButtonIsOffAndQuitCutsTheReadShort) {
+    settings(false, true);
+    build();
+    app->launch();
+    QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);
+    ASSERT_TRUE(AppHarness::waitFor([&] { return !control().isReading(); }));
+    ASSERT_EQ(window().msgListView()->model()->rowCount(), 3);
+    const QVariant stored = h.store->object(MessageList::LastRSSMessagesKey);
+
+    // A feed that trickles in: the read goes on while the event loop turns.
+    h.server.setTrickle("/a.xml");
+    QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);
+    EXPECT_TRUE(control().isReading());
+    EXPECT_FALSE(window().getRSSButton()->isEnabled());
+    QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);  // refused
+    EXPECT_TRUE(AppHarness::waitFor([&] { return h.server.hits("/a.xml") == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.server.hits("/a.xml"), 2);
+
+    QSignalSpy quit(&control(), &MarquoRSS::quitRequested);
+    control().actQuit();
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_FALSE(control().isReading());
+    EXPECT_TRUE(window().getRSSButton()->isEnabled());
+    EXPECT_EQ(window().msgListView()->model()->rowCount(), 3);
+    EXPECT_EQ(h.store->object(MessageList::LastRSSMessagesKey), stored);
 }
 
 // Option + double click with no row selected starts past the end: the feeds are read again
@@ -206,6 +277,7 @@ TEST_F(DesktopApplicationTest, AltDoubleClickWithNoRowSelectedReadsBeforeTheFirs
     build();
     app->launch();
     QTest::mouseClick(window().getRSSButton(), Qt::LeftButton);
+    ASSERT_TRUE(AppHarness::waitFor([&] { return !control().isReading(); }));
     ASSERT_EQ(window().msgListView()->model()->rowCount(), 3);
     const int reads = h.server.hits("/a.xml");
     std::atomic<int> readsAtFirstText{-1};
@@ -245,7 +317,7 @@ TEST_F(DesktopApplicationTest, TheVirtualLEDSwitchMovesARunningDisplayBetweenBoa
     build();
     app->launch();
     ASSERT_TRUE(control().isOutputLED());
-    ASSERT_TRUE(running());
+    ASSERT_TRUE(AppHarness::waitFor([&] { return running(); }));
 
     QTest::mouseClick(window().drawerButton(), Qt::LeftButton);
     EXPECT_TRUE(app->ledWindow().isVisible());

@@ -1,6 +1,39 @@
 #include <gtest/gtest.h>
 
-#include "FeedListTabFixture.h"
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "FeedListEditingFixture.h"
+#include "WidgetsEnvironment.h"
+#include "feeds/FeedListFile.h"
+#include "feeds/RSSListModel.h"
+#include "gui/AddressPanel.h"
+#include "gui/Dialogs.h"
+#include "gui/FeedListController.h"
+#include "gui/MainWindow.h"
+#include "messages/MessageListHarness.h"
+#include "platform/Localization.h"
+#include "platform/SystemLog.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -134,6 +167,7 @@ TEST_F(FeedListEditingTest, HeaderClickInvertsEachSwitch) {
     ASSERT_EQ(switches(), (QList<bool>{true, false, true}));
     clickHeader(RSSListModel::ValidateColumn);
     EXPECT_EQ(switches(), (QList<bool>{false, true, false}));
+    h.store().flush();
     DefaultsStore reread(h.home.defaultsPath());
     const QVariantList entries = reread.object(RSSList::SiteAddressesKey).toList();
     ASSERT_EQ(entries.size(), 3);

@@ -109,6 +109,7 @@ protected:
     // What the defaults file holds, read afresh (over the registered values): proves the value
     // was flushed.
     QVariant stored(const QString& key) const {
+        DefaultsStore::standard().flush();
         DefaultsStore file(h.home.defaultsPath());
         MessageList::registerDefaults(file);
         RSSList::registerDefaults(file);

@@ -301,6 +301,7 @@ TEST_F(PreferencesTabTest, LanguageChoiceIsStoredForTheNextStart) {
     EXPECT_EQ(control<QComboBox>("languageChoice")->currentIndex(), 0) << "the system's language";
     for (const auto& [index, stored] : {std::pair{2, "en"}, std::pair{1, "ja"}, std::pair{0, ""}}) {
         choose("languageChoice", index);
+        store.flush();
         EXPECT_EQ(DefaultsStore(home.defaultsPath()).stringForKey(Localization::LanguageKey),
                   QString::fromLatin1(stored));
     }

@@ -78,6 +78,7 @@ protected:
     }
     // What a later run finds in the file.
     QList<TMRData> storedTimers() {
+        store->flush();
         DefaultsStore reread(dir.filePath("defaults.json"));
         QList<TMRData> timers;
         for (const QVariant& entry : reread.object(RSSTimer::TimerListKey).toList())
@@ -338,6 +339,7 @@ TEST_F(TimerTabTest, UseTimerBoxSwitchesTheScheduleAndIsStored) {
     EXPECT_FALSE(timer->isTimerActive());
     useTimerCheck()->click();
     EXPECT_TRUE(timer->isTimerActive());
+    store->flush();
     EXPECT_TRUE(DefaultsStore(dir.filePath("defaults.json")).boolForKey(RSSTimer::UseRSSTimerKey));
 }
 

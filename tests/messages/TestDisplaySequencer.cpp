@@ -590,7 +590,6 @@ TEST(NoBoardTest, TheVirtualLEDTimingComesFromTheDriverOrItsDefaults) {
 TEST_F(DisplaySequencerTest, TheLEDProgressIsOnOnlyWhenEveryConditionHolds) {
     start(dated({"m1"}), Output::Board);
     MessageList& list = *h.msgList;
-    list.setLEDProgressPause([](std::chrono::milliseconds) {});
     // Made at start-up only while the board is the output: until then there is no bar.
     control.outputLED = true;
     h.setup->setDispProgress(true);

@@ -6,12 +6,15 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cstdlib>
+#include <stop_token>
+#include <thread>
 
 #include "MessageListHarness.h"
 #include "messages/MessageList.h"
 #include "messages/ReadProgressListener.h"
 #include "messages/TitleDisplay.h"
 #include "platform/Clock.h"
+#include "platform/DocumentFetcher.h"
 #include "platform/Localization.h"
 #include "platform/SystemLog.h"
 
@@ -77,30 +80,19 @@ TEST_F(MessageListTest, PerFeedLimitKeepsTheNewestInTheChosenOrder) {
     }
 }
 
-// What randomAddObject does with the C library's sequence, replayed from the same seed.
-QStringList placedAtRandom(const QStringList& headlines) {
-    QStringList list;
-    for (const QString& headline : headlines) {
-        const int r = std::rand();
-        const qsizetype count = list.size();
-        if (count == 0 || r % count == count - 1)
-            list.append(headline);
-        else
-            list.insert(r % count, headline);
-    }
-    return list;
-}
-
-TEST_F(MessageListTest, RandomOrderPlacesOneHeadlineMoreThanTheLimitFromTheFixedSequence) {
+TEST_F(MessageListTest, RandomOrderPlacesOneHeadlineMoreThanTheLimitWhereTheSourceSays) {
     struct Case {
         QString firstTitle;
-        QStringList placed;  // in the order they are placed
-        int counted;         // the headline that ends the turn is placed but not counted
+        std::vector<unsigned> draws;  // one per placed headline
+        QStringList expected;
+        int counted;  // the headline that ends the turn is placed but not counted
     };
+    // A draw r places the next headline at r modulo the count so far; the last place appends.
     const QList<Case> cases = {
-        {"r1", {"r1", "r2", "r3", "r4"}, 3},
+        {"r1", {7, 0, 4, 10}, {"r3", "r4", "r1", "r2"}, 3},
+        {"r1", {0, 0, 0, 0}, {"r4", "r3", "r1", "r2"}, 3},
         // A dropped headline does not use up the turn, which ends after index 3.
-        {"PR:r1", {"r2", "r3", "r4"}, 2},
+        {"PR:r1", {5, 2, 0}, {"r4", "r2", "r3"}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firstTitle.toStdString());
@@ -120,11 +112,11 @@ TEST_F(MessageListTest, RandomOrderPlacesOneHeadlineMoreThanTheLimitFromTheFixed
         h.msgList->setMaxMessages(3);
         h.msgList->setDispOrder(MessageList::RandomOrder);
 
-        std::srand(1);
-        const QStringList expected = placedAtRandom(c.placed);
-        std::srand(1);
+        std::size_t next = 0;
+        h.msgList->setRandomSource([&] { return next < c.draws.size() ? c.draws[next++] : 0u; });
         h.msgList->readRSSPages();
-        EXPECT_EQ(h.headlines(), expected);
+        EXPECT_EQ(next, c.draws.size());
+        EXPECT_EQ(h.headlines(), c.expected);
         EXPECT_EQ(h.logEvents(log).last(), QStringLiteral("RSS読込終了:%1").arg(c.counted));
     }
 }
@@ -518,6 +510,49 @@ TEST_F(MessageListTest, OneFeedStillReadingIsEnoughToRememberTheList) {
     EXPECT_EQ(h.store().object(MessageList::LastRSSMessagesKey).toList().size(), 1);
 }
 
+TEST_F(MessageListTest, AReadCutShortPublishesNothingAndKeepsTheStoredListAndTheLogbookQuiet) {
+    MessageListHarness h;
+    h.serve("/a.xml", "Site A", {{"a1", ago(10)}});
+    h.serve("/b.xml", "Site B", {{"b1", ago(20)}});
+    h.storeFeeds({{"/a.xml"}, {"/b.xml"}});
+    h.start();
+    const QString log = h.openReadLog();
+    ASSERT_TRUE(h.msgList->readRSSPages());
+    const QVariant stored = h.store().object(MessageList::LastRSSMessagesKey);
+    const qsizetype logged = MessageListHarness::logEvents(log).size();
+
+    // The second feed would take minutes: the stop comes while the read waits for it.
+    DocumentFetcher::Limits limits = DocumentFetcher::limits();
+    limits.lowSpeedTime = std::chrono::seconds(600);
+    limits.totalTimeout = std::chrono::milliseconds(600'000);
+    DocumentFetcher::setLimits(limits);
+    h.serve("/a.xml", "Site A", {{"a2", ago(5)}});
+    h.server.setTrickle("/b.xml");
+    RecordingListener listener(*h.msgList);
+    h.msgList->setProgressListener(&listener);
+    std::stop_source stop;
+    std::thread stopper([&] {
+        while (h.server.hits("/b.xml") < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stop.request_stop();
+    });
+    SystemLog::Capture capture;
+    EXPECT_FALSE(h.msgList->readRSSPages(stop.get_token()));
+    stopper.join();
+    h.msgList->setProgressListener(nullptr);
+    DocumentFetcher::resetLimits();
+
+    EXPECT_EQ(h.headlines(), QStringList({"a1", "b1"}));
+    EXPECT_EQ(h.store().object(MessageList::LastRSSMessagesKey), stored);
+    // Neither a read line for the feed cut short nor a completion line.
+    const QStringList lines = MessageListHarness::logEvents(log).mid(logged);
+    EXPECT_FALSE(lines.join('|').contains(QStringLiteral("RSS読込終了"))) << lines.join('|').toStdString();
+    EXPECT_FALSE(lines.join('|').contains(h.server.url("/b.xml")));
+    EXPECT_TRUE(capture.lines().contains(
+        QStringLiteral("MessageList::readRSSPages: the read was stopped; the previous messages stay")));
+    EXPECT_EQ(listener.events.mid(listener.events.size() - 3), QStringList({"status ", "stop", "led stop"}));
+}
+
 class RecordingTitle : public TitleDisplay {
 public:
     void showTitle(const QString& text) override {
@@ -554,6 +589,7 @@ TEST_F(MessageListTest, TitleThreadShowsTheInformationTitleOnlyWhenThereIsOne) {
 }
 
 ino_t fileId(const QString& path) {
+    DefaultsStore::standard().flush();
     struct stat st {};
     return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_ino : 0;
 }

@@ -98,11 +98,13 @@ TEST_F(MessageListModelTest, ColumnsByIdentifier) {
     EXPECT_FALSE(model->data(model->index(3, 0)).isValid());
 
     // The first-seen time stays, and redrawing does not rewrite the defaults file.
+    h.store().flush();
     struct stat before {};
     ASSERT_EQ(::stat(h.home.defaultsPath().toLocal8Bit().constData(), &before), 0);
     Clock::advance(5 * 60 * 1000);
     for (int redraw = 0; redraw < 5; ++redraw)
         EXPECT_EQ(cell("MSGDate", 2), QStringLiteral("*03/01 09:15"));
+    h.store().flush();
     struct stat after {};
     ASSERT_EQ(::stat(h.home.defaultsPath().toLocal8Bit().constData(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino);
@@ -115,6 +117,7 @@ TEST_F(MessageListModelTest, DrawingTheTableWritesNothing) {
     const QList<DefaultsRecord> recorded = {{{MessageList::PastMessageKey, QStringLiteral("undated")},
                                              {MessageList::PastDateKey, QStringLiteral("03/01 09:15")}}};
     EXPECT_EQ(h.msgList->noDateMessages(), recorded) << "recorded by the read, before any drawing";
+    h.store().flush();
     EXPECT_EQ(DefaultsStore(h.home.defaultsPath()).object(MessageList::NoDateMessagesKey).toList().size(), 1)
         << "and on disk";
 
@@ -127,6 +130,7 @@ TEST_F(MessageListModelTest, DrawingTheTableWritesNothing) {
         return shown;
     };
     const auto fileState = [this] {
+        h.store().flush();
         QFile file(h.home.defaultsPath());
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         struct stat info {};

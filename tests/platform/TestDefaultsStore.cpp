@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <functional>
@@ -14,31 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "DefaultsStoreFixture.h"
 #include "platform/Clock.h"
 #include "platform/DefaultsStore.h"
 #include "platform/SystemLog.h"
-#include "platform/UniqueFd.h"
-#include "support/TempHome.h"
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-class DefaultsStoreTest : public ::testing::Test {
-protected:
-    TempHome home;
-    QString path = home.defaultsPath();
-};
 
 TEST_F(DefaultsStoreTest, RegisteredDefaultsAnswerAndAreNeverWritten) {
     DefaultsStore store(path);
@@ -126,14 +112,19 @@ TEST_F(DefaultsStoreTest, AFileFromBeforeTheLibraryIsWrittenBackByteForByte) {
     EXPECT_EQ(toRecord(nested.value("Zeta")).value("List").toList().size(), 5);
     EXPECT_FALSE(store.object("ListWithNull").toList().at(1).isValid());
 
-    store.setBool("Touched", true);  // a change, so that flush writes
-    store.removeObject("Touched");
+    ASSERT_EQ(store.object("LastRSSMessages").toList().size(), 2);
     ASSERT_TRUE(store.flush());
-    EXPECT_EQ(readAll(path), before);
+    // The message list has moved to a file of its own; everything else is as it was.
+    const qsizetype from = before.indexOf("  \"LastRSSMessages\": [");
+    const qsizetype to = before.indexOf("\n  ],\n", from) + 6;
+    ASSERT_GT(from, 0);
+    EXPECT_EQ(readAll(path), before.left(from) + before.mid(to));
+    const auto old = DefaultsStore::parse(before);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(readAll(store.messagesFilePath()),
+              DefaultsStore::serialize({{"LastRSSMessages", old->value("LastRSSMessages")}}));
 
-    const auto parsed = DefaultsStore::parse(before);
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(DefaultsStore::serialize(*parsed), before);
+    EXPECT_EQ(DefaultsStore::serialize(*old), before);
 }
 
 TEST_F(DefaultsStoreTest, OneLineFormKeepsTheSameSpelling) {
@@ -516,6 +507,96 @@ TEST_F(DefaultsStoreTest, StandardStoreFollowsXdgConfigHome) {
     DefaultsStore::standard().setBool("Flag", true);
     ASSERT_TRUE(DefaultsStore::standard().flush());
     EXPECT_TRUE(QFile::exists(path));
+}
+
+// Pipes, devices and links to them: reading would hang or never end, replacing would be wrong.
+TEST_F(DefaultsStoreTest, WhatIsNoRegularFileIsNeitherReadNorReplaced) {
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::function<bool()> stillThere;
+    };
+    const QString fifo = home.path() + "/pipe";
+    const Case cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         [&] {
+             struct stat st {};
+             return lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+         }},
+        {"a link to /dev/zero", [&] { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
+         [&] { return QFileInfo(path).symLinkTarget() == "/dev/zero"; }},
+        {"a link to a pipe",
+         [&] {
+             ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+             ASSERT_TRUE(QFile::link(fifo, path));
+         },
+         [&] { return QFileInfo(path).symLinkTarget() == fifo && QFileInfo(fifo).exists(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(folder);
+        c.plant();
+        SystemLog::Capture log;
+        {
+            DefaultsStore store(path);
+            store.registerDefaults({{"Count", 7}});
+            EXPECT_EQ(store.integerForKey("Count"), 7);
+            EXPECT_TRUE(log.contains("is not a regular file")) << log.lines().join('\n').toStdString();
+            store.setInteger("Count", 4);
+            EXPECT_FALSE(store.flush());
+            EXPECT_EQ(store.integerForKey("Count"), 4);  // kept for the rest of the run
+        }
+        EXPECT_TRUE(c.stillThere());
+        EXPECT_EQ(QDir(folder).entryList({"defaults.json.*"}, QDir::AllEntries | QDir::System),
+                  QStringList());
+        QFile::remove(path);
+        QFile::remove(fifo);
+    }
+}
+
+TEST_F(DefaultsStoreTest, AFileBeyondTheSizeLimitIsMovedAsideUnread) {
+    writeAll(path, "{}");
+    ASSERT_EQ(truncate(QFile::encodeName(path).constData(), (qint64(256) << 20) + 1), 0);  // sparse
+    SystemLog::Capture log;
+    DefaultsStore store(path);
+    EXPECT_TRUE(log.contains("is larger than 268435456 bytes"));
+    EXPECT_EQ(QDir(folder).entryList({"defaults.json.corrupt-*"}).size(), 1);
+    store.setInteger("Count", 4);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(DefaultsStore(path).integerForKey("Count"), 4);
+}
+
+// A user who locked the file means it: it is read, never replaced, and the log says so once.
+TEST_F(DefaultsStoreTest, AReadOnlyFileIsLeftAsItIsAndLoggedOnce) {
+    const QByteArray locked = "{\n  \"Count\": 3\n}\n";
+    writeAll(path, locked);
+    ASSERT_TRUE(QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    SystemLog::Capture log;
+    {
+        DefaultsStore store(path);
+        EXPECT_EQ(store.integerForKey("Count"), 3);
+        store.setInteger("Count", 4);
+        EXPECT_FALSE(store.flush());
+        store.setInteger("Count", 5);
+        EXPECT_FALSE(store.flush());
+        EXPECT_EQ(store.integerForKey("Count"), 5);
+    }
+    EXPECT_EQ(log.lines().filter("settings cannot be saved").size(), 1)
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(readAll(path), locked);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+
+    // A file the user opened to the group stays so when it is replaced.
+    ASSERT_TRUE(QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    DefaultsStore store(path);
+    store.setInteger("Count", 6);
+    ASSERT_TRUE(store.flush());
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 }  // namespace

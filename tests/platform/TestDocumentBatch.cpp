@@ -9,8 +9,11 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stop_token>
+#include <thread>
 
 #include "platform/DocumentBatch.h"
+#include "support/Http2TestServer.h"
 #include "support/HttpTestServer.h"
 #include "support/TestFiles.h"
 
@@ -152,6 +155,31 @@ TEST_F(DocumentBatchTest, RunsEightAtOnceAndTwoPerHost) {
     EXPECT_EQ(again.domain, QStringLiteral("OrvantaRSS"));
 }
 
+TEST_F(DocumentBatchTest, ManyFeedsOfAnHttp2HostShareOneConnection) {
+    Http2TestServer server;
+    for (int f = 0; f < 30; ++f)
+        server.addFile(QStringLiteral("f%1.xml").arg(f), "<rss>" + QByteArray::number(f) + "</rss>");
+    if (!server.start())
+        GTEST_SKIP() << server.missing().toStdString();
+    QList<FetchRequest> requests;
+    for (int f = 0; f < 30; ++f)
+        requests.append({server.url(QStringLiteral("/f%1.xml").arg(f)), {}, {}});
+    DocumentFetcher::Limits limits = DocumentFetcher::limits();
+    limits.caFile = server.caFile();
+    DocumentFetcher::setLimits(limits);
+
+    DocumentBatch batch(requests);
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        DocumentError error;
+        const auto document = batch.take(i, &error);
+        ASSERT_TRUE(document) << i << ": " << error.message.toStdString();
+        EXPECT_EQ(document->body, "<rss>" + QByteArray::number(i) + "</rss>");
+    }
+    // Streams of one connection, more than the two a host gets over HTTP/1.1.
+    EXPECT_EQ(batch.connectionsOpened(), 1);
+    EXPECT_GT(batch.peakTransfers(), 2);
+}
+
 TEST_F(DocumentBatchTest, DocumentsNotYetTakenHoldBackAllButTheOneWaitedFor) {
     HttpTestServer server;
     QList<FetchRequest> requests;
@@ -194,4 +222,58 @@ TEST_F(DocumentBatchTest, ABatchLeftWithTransfersRunningLetsGo) {
     EXPECT_EQ(empty.size(), 0);
     DocumentError error;
     EXPECT_FALSE(empty.take(0, &error));
+}
+
+// Limits far beyond the test's bound: only the stop can end a trickling transfer in time.
+void patientLimits() {
+    DocumentFetcher::Limits limits = DocumentFetcher::limits();
+    limits.lowSpeedTime = std::chrono::seconds(600);
+    limits.totalTimeout = std::chrono::milliseconds(600'000);
+    DocumentFetcher::setLimits(limits);
+}
+
+TEST_F(DocumentBatchTest, AStopEndsEveryTransferAndEachTakeAnswersThatTheReadWasStopped) {
+    patientLimits();
+    HttpTestServer server;
+    server.setTrickle(QStringLiteral("/slow"));
+    server.setBody(QStringLiteral("/quick"), "<quick/>");
+    std::stop_source stop;
+    DocumentBatch batch({{server.url(QStringLiteral("/quick")), {}, {}},
+                         {server.url(QStringLiteral("/slow")), {}, {}},
+                         {server.url(QStringLiteral("/slow")), {}, {}}},
+                        DocumentBatch::Limits{}, stop.get_token());
+    DocumentError error;
+    ASSERT_TRUE(batch.take(0, &error)) << error.message.toStdString();
+    std::thread stopper([&] {
+        while (server.hits(QStringLiteral("/slow")) < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stop.request_stop();
+    });
+    // Waits for a document that would trickle in for minutes.
+    EXPECT_FALSE(batch.take(1, &error));
+    stopper.join();
+    EXPECT_EQ(outcome(std::nullopt, error), QStringLiteral("error libcurl 42 the read was stopped"));
+    EXPECT_FALSE(batch.take(2, &error));
+    EXPECT_EQ(error.message, QStringLiteral("the read was stopped"));
+}
+
+TEST_F(DocumentBatchTest, AStopScopeRefusesTheNextFetchAndAbortsTheRunningOne) {
+    patientLimits();
+    HttpTestServer server;
+    server.setTrickle(QStringLiteral("/slow"));
+    server.setBody(QStringLiteral("/quick"), "<quick/>");
+    std::stop_source stop;
+    const DocumentFetcher::StopScope scope(stop.get_token());
+    std::thread stopper([&] {
+        while (server.hits(QStringLiteral("/slow")) < 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stop.request_stop();
+    });
+    DocumentError error;
+    EXPECT_FALSE(DocumentFetcher::fetch(server.url(QStringLiteral("/slow")), &error));
+    stopper.join();
+    EXPECT_EQ(error.message, QStringLiteral("the read was stopped"));
+    EXPECT_FALSE(DocumentFetcher::fetch(server.url(QStringLiteral("/quick")), &error));
+    EXPECT_EQ(server.hits(QStringLiteral("/quick")), 0);
+    EXPECT_EQ(error.message, QStringLiteral("the read was stopped"));
 }

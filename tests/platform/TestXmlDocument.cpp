@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <unistd.h>
 
@@ -307,5 +309,46 @@ TEST(XmlDocument, PathsOutsideTheReadersFormFail) {
         int code = 0;
         EXPECT_FALSE(doc.query(QLatin1String(path), &code)) << path;
         EXPECT_EQ(code, XML_XPATH_EXPR_ERROR) << path;
+    }
+}
+
+// Long CDATA sections go past libxml2's character loop; what they yield, and which documents
+// fail, must stay what libxml2's own parse of the same bytes gives.
+TEST(XmlDocument, LongCdataSectionsReadAsTheParserReadsThem) {
+    const QByteArray html =
+        QByteArray("<p>Ferry <a href=\"x?a=1&b=2\">times</a> \xE6\xB8\xAF</p>\n").repeated(8);
+    const struct {
+        const char* what;
+        QByteArray data;
+        QByteArray readAs = {};  // what libxml2 is given instead, where the reader mends the bytes
+    } cases[] = {
+        {"plain", "<r><d><![CDATA[" + html + "]]></d><e>tail</e></r>"},
+        {"beside text and a short one", "<r>a<![CDATA[" + html + "]]>b<![CDATA[<i>]]>c</r>"},
+        {"carriage returns become line feeds", "<r><![CDATA[" + html + "\r\nx\ry]]></r>"},
+        {"inside a comment it is no text", "<r><!-- <![CDATA[" + html + "]]> --><d>x</d></r>"},
+        {"a start mark inside a section", "<r><![CDATA[<![CDATA[" + html + "]]></r>"},
+        {"the marker itself in the text", "<r><?orvanta-cdata?><![CDATA[" + html + "]]></r>"},
+        {"U+FFFE is not a character", "<r><![CDATA[" + html + "\xEF\xBF\xBE]]></r>"},
+        {"a forbidden control becomes a space", "<r><![CDATA[" + html + "\x01]]></r>",
+         "<r><![CDATA[" + html + " ]]></r>"},
+        {"after the root", "<r>x</r><![CDATA[" + html + "]]>"},
+        {"before the root", "<![CDATA[" + html + "]]><r>x</r>"},
+        {"in the document type", "<!DOCTYPE r [<![CDATA[" + html + "]]>]><r>x</r>"},
+        {"unterminated", "<r><![CDATA[" + html + "</r>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray& given = c.readAs.isEmpty() ? c.data : c.readAs;
+        xmlDocPtr reference =
+            xmlReadMemory(given.constData(), static_cast<int>(given.size()), nullptr, "UTF-8",
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        const std::optional<XmlDocument> ours = XmlDocument::parse(c.data);
+        ASSERT_EQ(ours.has_value(), reference != nullptr);
+        if (reference) {
+            xmlChar* content = xmlNodeGetContent(xmlDocGetRootElement(reference));
+            EXPECT_EQ(values(*ours, QStringLiteral("/r")), Strings{reinterpret_cast<const char*>(content)});
+            xmlFree(content);
+            xmlFreeDoc(reference);
+        }
     }
 }

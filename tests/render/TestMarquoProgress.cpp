@@ -3,11 +3,13 @@
 #include <QRectF>
 #include <QStringList>
 #include <memory>
-#include <vector>
+#include <stop_token>
+#include <thread>
 
 #include "render/LEDOutput.h"
 #include "render/MarquoBitmap.h"
 #include "render/MarquoProgress.h"
+#include "support/FakeClock.h"
 
 namespace {
 
@@ -75,13 +77,9 @@ void expectBar(const MarquoBitmap& bar, int title, int block, int box) {
 
 class MarquoProgressTest : public testing::Test {
 protected:
-    void SetUp() override {
-        progress.setPause([this](std::chrono::milliseconds time) { pauses.push_back(time.count()); });
-    }
-
+    FakeClock clock{FakeClock::Mode::Jump};
     std::shared_ptr<FakeBoard> board = std::make_shared<FakeBoard>(4);
     MarquoProgress progress{board};
-    std::vector<long> pauses;
 };
 
 TEST_F(MarquoProgressTest, BarFillsTheBoardForEachValue) {
@@ -90,24 +88,24 @@ TEST_F(MarquoProgressTest, BarFillsTheBoardForEachValue) {
         double maximum;
         int block;
         int box;
-        std::vector<long> pauses;
+        long pause;
     };
     // Title "ABCDE" is 40 columns on a 4-module board: T = 88.
     const Case cases[] = {
-        {5, 10, 44, 44, {500}},       {0, 10, 0, 88, {500}}, {10, 10, 88, 0, {500, 100}},
-        {15, 10, 132, 0, {500, 100}},  // above the maximum: only the block, wider than the board
-        {3, 0, 0, 88, {500, 100}},     // no feed enabled: nothing done, not 0/0
-        {3, -2, 0, 88, {500, 100}},
+        {5, 10, 44, 44, 500},  {0, 10, 0, 88, 500}, {10, 10, 88, 0, 600},
+        {15, 10, 132, 0, 600},  // above the maximum: only the block, wider than the board
+        {3, 0, 0, 88, 600},     // no feed enabled: nothing done, not 0/0
+        {3, -2, 0, 88, 600},
     };
     progress.setTitle(QStringLiteral("ABCDE"));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "value " << c.value << " of " << c.maximum);
-        pauses.clear();
+        const auto before = clock.elapsed();
         progress.setMaxValue(c.maximum);
         progress.setDoubleValue(c.value);
         ASSERT_TRUE(board->sent);
         expectBar(*board->sent, 40, c.block, c.box);
-        EXPECT_EQ(pauses, c.pauses);
+        EXPECT_EQ((clock.elapsed() - before).count(), c.pause);
         EXPECT_EQ(board->calls.back(), QStringLiteral("show"));
     }
 }
@@ -140,7 +138,7 @@ TEST_F(MarquoProgressTest, StartClearsWaitsAndShowsAnEmptyBarStopClears) {
     progress.setMaxValue(3);
     progress.startAnimation();
     EXPECT_EQ(board->calls, (QStringList{"clear", "send 128", "show"}));
-    EXPECT_EQ(pauses, (std::vector<long>{100, 500}));
+    EXPECT_EQ(clock.elapsed().count(), 600);
     expectBar(*board->sent, 56, 0, 72);
     board->calls.clear();
     progress.stopAnimation();
@@ -151,16 +149,30 @@ TEST_F(MarquoProgressTest, WithoutABoardEveryCallIsOff) {
     MarquoProgress none;
     EXPECT_EQ(none.maxValue(), 100.0);
     EXPECT_TRUE(none.title().isEmpty());
-    none.setPause([this](std::chrono::milliseconds time) { pauses.push_back(time.count()); });
     none.startAnimation();
     none.setDoubleValue(50);
     none.stopAnimation();
-    EXPECT_TRUE(pauses.empty());
+    EXPECT_EQ(clock.elapsed().count(), 0);
 
     // The board goes away between two steps of a read.
     progress.setSystem(nullptr);
     progress.setDoubleValue(1);
     EXPECT_TRUE(board->calls.isEmpty());
+}
+
+TEST_F(MarquoProgressTest, AStopEndsThePauseAndSendsNothingMore) {
+    // The clock stands: only the stop can end the 0.1 s pause of the start.
+    Clock::setManualSteady(false);
+    std::stop_source stop;
+    progress.setTitle(QStringLiteral("Loading"));
+    std::thread reader([&] { progress.startAnimation(stop.get_token()); });
+    ASSERT_TRUE(Clock::waitForSleepers(1, std::chrono::seconds(10)));
+    stop.request_stop();
+    reader.join();
+    EXPECT_EQ(board->calls, QStringList{"clear"});
+    progress.setDoubleValue(1, stop.get_token());
+    EXPECT_EQ(board->calls, QStringList{"clear"});
+    EXPECT_EQ(clock.elapsed().count(), 0);
 }
 
 }  // namespace

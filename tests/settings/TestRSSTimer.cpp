@@ -81,6 +81,7 @@ protected:
         schedule.timerHandle();
     }
     QVariantList storedList() {
+        store.flush();
         DefaultsStore reread(home.defaultsPath());
         return reread.object(RSSTimer::TimerListKey).toList();
     }
@@ -136,6 +137,7 @@ TEST_F(RSSTimerTest, ADisabledTimerOrAScheduleSwitchedOffDoesNothing) {
     EXPECT_TRUE(schedule.isTimerActive());
     schedule.setUseTimer(false);
     EXPECT_FALSE(schedule.isTimerActive());
+    store.flush();
     EXPECT_FALSE(DefaultsStore(home.defaultsPath()).boolForKey(RSSTimer::UseRSSTimerKey));
     tickAt(local(14, 7, 31));
     EXPECT_TRUE(actions.calls.isEmpty());

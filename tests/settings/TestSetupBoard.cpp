@@ -218,6 +218,7 @@ TEST_F(SetupBoardTest, TheBoardSettersWithoutADriverStoreTheValueAndSendNothing)
     setup->setRotation(true);
     setup->setUseNarrowFont(true);
 
+    store.flush();
     DefaultsStore reread(home.defaultsPath());
     EXPECT_EQ(reread.integerForKey(SetupKeys::ScrollSpeed), 6);
     EXPECT_EQ(reread.integerForKey(SetupKeys::LEDModuleCount), 2);
@@ -263,6 +264,7 @@ TEST_F(SetupBoardTest, TheBoardSettersReachTheDriverAtOnce) {
     // Above 10 the brightness is stored but the board is not told.
     const int before = int(board->receivedLines().size());
     setup->setBrightness(11);
+    store.flush();
     EXPECT_EQ(DefaultsStore(home.defaultsPath()).integerForKey(SetupKeys::LEDBrightness), 11);
     driver->sc_mode();  // answered, so every line before it has arrived
     EXPECT_EQ(board->receivedLines().mid(before), QStringList{"sc_mode"});
@@ -290,6 +292,7 @@ TEST_F(SetupBoardTest, AWrongStoredPortIsCorrectedByChoosingTheRightOne) {
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(found.count(), 1);
     EXPECT_EQ(setup->portNumber(), 1);
+    store.flush();
     EXPECT_EQ(DefaultsStore(home.defaultsPath()).integerForKey(SetupKeys::ComPortNumber), 1);
     // Configured like a board found at start-up.
     EXPECT_EQ(
@@ -323,6 +326,7 @@ TEST_F(SetupBoardTest, AChoiceWithoutADriverIsStoredEvenWhenNoBoardAnswersThere)
         EXPECT_FALSE(setup->setPortNumber(c.port));
         EXPECT_EQ(setup->ledSystem(), nullptr);
         EXPECT_EQ(setup->portNumber(), c.port);
+        store.flush();
         EXPECT_EQ(DefaultsStore(home.defaultsPath()).integerForKey(SetupKeys::ComPortNumber), c.port);
     }
     EXPECT_EQ(found.count(), 0);
@@ -402,6 +406,7 @@ TEST_F(SetupBoardTest, APortThatDoesNotOpenKeepsTheStoredNumberAndRestartsTheDis
 
     EXPECT_FALSE(setup->setPortNumber(1));
     EXPECT_EQ(setup->portNumber(), 0);
+    store.flush();
     EXPECT_FALSE(DefaultsStore(home.defaultsPath()).hasWrittenValue(SetupKeys::ComPortNumber));
     EXPECT_EQ(display.events, (std::vector<std::string>{"stop", "start"}));
     display.stopDispRSS();

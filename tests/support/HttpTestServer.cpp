@@ -44,6 +44,7 @@ struct HttpTestServer::Impl {
 
     void serve(const httplib::Request& in, httplib::Response& out);
     void stall(httplib::Response& out, std::chrono::milliseconds duration);
+    void trickle(httplib::Response& out, std::chrono::milliseconds interval);
 };
 
 namespace {
@@ -56,6 +57,7 @@ std::string str(const QByteArray& b) {
 
 // Marks a route whose handler streams a stalling body instead of a fixed reply.
 constexpr int stallStatus = -1;
+constexpr int trickleStatus = -2;
 }  // namespace
 
 void HttpTestServer::Impl::serve(const httplib::Request& in, httplib::Response& out) {
@@ -101,6 +103,10 @@ void HttpTestServer::Impl::serve(const httplib::Request& in, httplib::Response& 
         stall(out, std::chrono::milliseconds(reply.body.toLongLong()));
         return;
     }
+    if (reply.status == trickleStatus) {
+        trickle(out, std::chrono::milliseconds(reply.body.toLongLong()));
+        return;
+    }
     out.status = reply.status;
     for (auto it = reply.headers.cbegin(); it != reply.headers.cend(); ++it)
         out.set_header(str(it.key()), str(it.value()));
@@ -131,6 +137,21 @@ void HttpTestServer::Impl::stall(httplib::Response& out, std::chrono::millisecon
                                          break;
                                  }
                                  return false;
+                             });
+}
+
+void HttpTestServer::Impl::trickle(httplib::Response& out, std::chrono::milliseconds interval) {
+    out.status = 200;
+    const size_t announced = 1 << 20;
+    out.set_content_provider(announced, "application/xml",
+                             [this, interval](size_t offset, size_t, httplib::DataSink& sink) {
+                                 static const char head[] = "<?xml version=\"1.0\"?>\n<rss>";
+                                 const char byte = offset < sizeof head - 1 ? head[offset] : ' ';
+                                 if (!sink.write(&byte, 1))
+                                     return false;
+                                 std::unique_lock lock(mutex);
+                                 stopped.wait_for(lock, interval, [this] { return stopping; });
+                                 return !stopping && sink.is_writable();
                              });
 }
 
@@ -182,6 +203,11 @@ void HttpTestServer::setStatus(const QString& path, int status) {
 void HttpTestServer::setHandler(const QString& path, Handler handler) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->routes[path] = std::move(handler);
+}
+
+void HttpTestServer::setTrickle(const QString& path, std::chrono::milliseconds interval) {
+    const QByteArray ms = QByteArray::number(qint64(interval.count()));
+    setHandler(path, [=](const Request&) { return Reply{trickleStatus, QByteArray(), ms, {}}; });
 }
 
 void HttpTestServer::setStall(const QString& path, std::chrono::milliseconds duration) {

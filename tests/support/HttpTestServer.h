@@ -69,6 +69,9 @@ public:
     // Sends the headers (announcing a long body) and the first bytes of it, then nothing for the
     // given time or until the server is destroyed, whichever comes first.
     void setStall(const QString& path, std::chrono::milliseconds duration = std::chrono::seconds(30));
+    // Sends the headers and then one byte of a feed every interval, never ending (a feed that
+    // trickles in slower than any read can wait for), until the client hangs up or the server goes.
+    void setTrickle(const QString& path, std::chrono::milliseconds interval = std::chrono::seconds(1));
     // A body with ETag and Last-Modified, answered 304 with no body to a request that sends
     // either validator back (If-None-Match, If-Modified-Since).
     void setConditionalBody(const QString& path, const QByteArray& body, const QByteArray& contentType,

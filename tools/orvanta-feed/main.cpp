@@ -125,18 +125,12 @@ int main(int argc, char** argv) {
     SystemLog::setEchoToStderr(true);
     int worst = ReadOK;
     for (const QString& address : addresses) {
-        // One fetch serves both the name and the headlines.
-        DocumentError fetchError;
-        const std::optional<FetchedDocument> fetched = DocumentFetcher::fetch(address, &fetchError);
-        const RSSReader::DocumentSource once = [&](const FetchRequest&, DocumentError* error) {
-            if (!fetched && error)
-                *error = fetchError;
-            return fetched;
-        };
+        // One fetch and one parse serve both the name and the headlines.
         RSSReader reader;
         reader.setAddress(address);
-        reader.setName(reader.readName(once));
-        const int result = reader.readHeadlines(once);
+        const int result = reader.readNameAndHeadlines([](const FetchRequest& request, DocumentError* error) {
+            return DocumentFetcher::fetch(request, error);
+        });
         if (result != ReadOK)
             print(stderr,
                   QStringLiteral("orvanta-feed: %1: %2\n").arg(address, QLatin1String(resultText(result))));

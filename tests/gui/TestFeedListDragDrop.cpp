@@ -1,24 +1,10 @@
-#include <gtest/gtest.h>
+#include "FeedListEditingFixture.h"
 
-#include "FeedListTabFixture.h"
-
-// Drops on the feed list: what the table accepts, where it lands, how it looks while dragging.
+// Dragging and dropping onto the feed table: what is taken, where it goes, and what the table shows.
 
 namespace {
 
-std::unique_ptr<QMimeData> textData(const QString& text) {
-    auto data = std::make_unique<QMimeData>();
-    data->setText(text);
-    return data;
-}
-
-// What a file manager drops: the file's URL, with its path as text too.
-std::unique_ptr<QMimeData> fileData(const QString& path) {
-    auto data = std::make_unique<QMimeData>();
-    data->setUrls({QUrl::fromLocalFile(path)});
-    data->setText(path);
-    return data;
-}
+// ---- drag and drop ----
 
 struct DropCase {
     const char* label;

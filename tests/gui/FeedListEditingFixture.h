@@ -1,8 +1,5 @@
 #pragma once
 
-// The "list" tab of a real main window over a small stored feed list, shared by the feed list
-// editing tests and the drop tests.
-
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -39,13 +36,17 @@
 #include "platform/SystemLog.h"
 #include "support/TestFiles.h"
 
+// The feed table's editing tests share this fixture: a window over the feed list with a stand-in
+// for the display.
+
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
-namespace {
-
 using Target = FeedListController::DropTarget;
+
+// A loopback port nothing listens on: feeds added here are never read.
+inline const QString dead = QStringLiteral("http://127.0.0.1:9");
 
 class FakeControl : public RSSList::Control {
 public:
@@ -62,8 +63,19 @@ public:
     QStringList events;
 };
 
-// An address where nothing answers.
-const QString dead = QStringLiteral("http://127.0.0.1:9");
+inline std::unique_ptr<QMimeData> textData(const QString& text) {
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    return data;
+}
+
+// What a file manager drops: the file's URL, with its path as text too.
+inline std::unique_ptr<QMimeData> fileData(const QString& path) {
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls({QUrl::fromLocalFile(path)});
+    data->setText(path);
+    return data;
+}
 
 // The "list" tab of a real main window over a small stored feed list: a on, b off, c on.
 class FeedListEditingTest : public ::testing::Test {
@@ -97,6 +109,7 @@ protected:
     }
     QStringList stored() {
         QStringList out;
+        h.store().flush();
         DefaultsStore reread(h.home.defaultsPath());
         for (const QVariant& entry : reread.object(RSSList::SiteAddressesKey).toList())
             out.append(toRecord(entry).value(RSSList::AddressKey).toString());
@@ -125,5 +138,3 @@ protected:
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<FeedListController> controller;
 };
-
-}  // namespace
