@@ -22,7 +22,9 @@ elif [ "${ORVANTA_TSAN:-0}" = 1 ]; then
     ORVANTA_CLANG=1
     flags=(-DORVANTA_WERROR=ON -DCMAKE_UNITY_BUILD=OFF -DORVANTA_TSAN=ON -DORVANTA_GUI=OFF -DORVANTA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
     targets=(--target orvanta_threaded_tests)
-    ctest_filter=(-L threaded)
+    # The sanitizer's runtime cannot follow QProcess's fork: the case that starts an HTTP/2
+    # server program is left out here (whole programs' tests are not labelled threaded).
+    ctest_filter=(-L threaded -E 'Http2')
 elif [ "${ORVANTA_HEADLESS:-0}" = 1 ]; then
     build=build-headless
     flags+=(-DORVANTA_GUI=OFF -DORVANTA_BENCH=OFF)
