@@ -21,6 +21,9 @@
 #include <string_view>
 
 #include "platform/ShiftJis.h"
+#include "platform/XmlEncoding.h"
+#include "platform/XmlErrorCollector.h"
+#include "platform/XmlMender.h"
 
 namespace {
 
@@ -28,465 +31,13 @@ const char* chars(const xmlChar* text) {
     return reinterpret_cast<const char*>(text);
 }
 
-// The first error libxml2 reports for one parse, and what the parse saw on the way.
-struct ErrorCollector {
-    int code = 0;
-    QString message;
-    bool entityDeclared = false;
-
-    void take(const xmlError* error) {
-        if (!error || error->level < XML_ERR_ERROR || code != 0)
-            return;
-        code = error->code;
-        message = QString::fromUtf8(error->message ? error->message : "").trimmed();
-        if (error->line > 0)
-            message += QStringLiteral(" (line %1)").arg(error->line);
-    }
-};
-
-void collectStructured(void* user, xmlErrorPtr error) {
-    static_cast<ErrorCollector*>(user)->take(error);
-}
-
-// Routes messages libxml2 raises outside a parser context (encoding set-up, for one) to a
-// collector on this thread while it lives, instead of stderr.
-class ThreadErrorGuard {
-public:
-    explicit ThreadErrorGuard(ErrorCollector* collector)
-        : m_savedHandler(xmlStructuredError), m_savedContext(xmlStructuredErrorContext) {
-        xmlSetStructuredErrorFunc(collector, &collectStructured);
-    }
-    ~ThreadErrorGuard() { xmlSetStructuredErrorFunc(m_savedContext, m_savedHandler); }
-    ThreadErrorGuard(const ThreadErrorGuard&) = delete;
-    ThreadErrorGuard& operator=(const ThreadErrorGuard&) = delete;
-
-private:
-    xmlStructuredErrorFunc m_savedHandler;
-    void* m_savedContext;
-};
-
 struct ParserCtxtDeleter {
     void operator()(xmlParserCtxtPtr ctxt) const { xmlFreeParserCtxt(ctxt); }
-};
-
-// ---- Which encoding the bytes are in ----
-
-bool isXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool bytesAt(const QByteArray& data, qsizetype at, std::initializer_list<unsigned char> bytes) {
-    if (data.size() - at < static_cast<qsizetype>(bytes.size()))
-        return false;
-    for (unsigned char b : bytes)
-        if (static_cast<unsigned char>(data[at++]) != b)
-            return false;
-    return true;
-}
-
-struct Sniffed {
-    QByteArray label;  // as written, or the mark's encoding
-    qsizetype start = 0;
-    bool fromBytes = false;  // a byte-order mark or the UTF-16/32 pattern of "<?" said it
-};
-
-QByteArray declaredEncoding(const QByteArray& data, qsizetype at) {
-    if (!bytesAt(data, at, {'<', '?', 'x', 'm', 'l'}))
-        return {};
-    const qsizetype end = data.indexOf("?>", at);
-    if (end < 0 || end - at > 1024)
-        return {};
-    static const QRegularExpression encoding(
-        QStringLiteral("\\sencoding\\s*=\\s*(['\"])([A-Za-z][A-Za-z0-9._:-]*)\\1"));
-    const QRegularExpressionMatch match =
-        encoding.match(QString::fromLatin1(data.constData() + at, end - at));
-    return match.hasMatch() ? match.captured(2).toLatin1() : QByteArray();
-}
-
-Sniffed sniff(const QByteArray& data, const QByteArray& charset) {
-    if (bytesAt(data, 0, {0x00, 0x00, 0x00, '<'}))
-        return {"UTF-32BE", 0, true};
-    if (bytesAt(data, 0, {'<', 0x00, 0x00, 0x00}))
-        return {"UTF-32LE", 0, true};
-    if (bytesAt(data, 0, {0x00, '<', 0x00, '?'}))
-        return {"UTF-16BE", 0, true};
-    if (bytesAt(data, 0, {'<', 0x00, '?', 0x00}))
-        return {"UTF-16LE", 0, true};
-    qsizetype p = 0;
-    while (p < data.size() && isXmlSpace(data[p]))
-        ++p;
-    static const struct {
-        std::initializer_list<unsigned char> mark;
-        const char* encoding;
-    } marks[] = {{{0xEF, 0xBB, 0xBF}, "UTF-8"},
-                 {{0x00, 0x00, 0xFE, 0xFF}, "UTF-32BE"},
-                 {{0xFF, 0xFE, 0x00, 0x00}, "UTF-32LE"},
-                 {{0xFE, 0xFF}, "UTF-16BE"},
-                 {{0xFF, 0xFE}, "UTF-16LE"}};
-    for (const auto& m : marks)
-        if (bytesAt(data, p, m.mark))
-            return {m.encoding, p + static_cast<qsizetype>(m.mark.size()), true};
-    const QByteArray declared = declaredEncoding(data, p);
-    return {declared.isEmpty() ? charset : declared, p, false};
-}
-
-enum class Decoder { Utf8, Cp932, Windows1252, Iconv };
-
-// Labels as browsers read them: the Japanese labels name their Microsoft supersets, and a
-// label of an ASCII-compatible document that claims UTF-16 is a mistake.
-Decoder decoderFor(const Sniffed& sniffed, QByteArray* iconvName) {
-    const QByteArray label = sniffed.label.trimmed().toLower();
-    if (sniffed.fromBytes) {
-        *iconvName = sniffed.label;
-        return label == "utf-8" ? Decoder::Utf8 : Decoder::Iconv;
-    }
-    static const char* const utf8[] = {"",         "utf-8",  "utf8",           "unicode-1-1-utf-8",
-                                       "us-ascii", "ascii",  "utf-16",         "utf-16le",
-                                       "utf-16be", "utf-32", "iso-10646-ucs-2"};
-    static const char* const sjis[] = {"shift_jis",  "shift-jis",   "x-sjis", "ms_kanji", "sjis",
-                                       "csshiftjis", "windows-31j", "cp932",  "ms932",    "x-ms-cp932"};
-    static const char* const eucjp[] = {"euc-jp", "eucjp", "x-euc-jp", "cseucpkdfmtjapanese"};
-    static const char* const latin[] = {"iso-8859-1",   "iso8859-1", "iso_8859-1", "latin1", "l1",
-                                        "windows-1252", "cp1252",    "x-cp1252",   "cp819",  "ibm819"};
-    auto in = [&label](const auto& names) {
-        return std::any_of(std::begin(names), std::end(names),
-                           [&label](const char* name) { return label == name; });
-    };
-    if (in(utf8))
-        return Decoder::Utf8;
-    if (in(sjis))
-        return Decoder::Cp932;
-    if (in(eucjp)) {
-        *iconvName = "EUC-JP-MS";
-        return Decoder::Iconv;
-    }
-    if (in(latin))
-        return Decoder::Windows1252;
-    iconv_t probe = iconv_open("UTF-8", label.constData());
-    if (probe == reinterpret_cast<iconv_t>(-1))
-        return Decoder::Utf8;  // an unknown label counts as none
-    iconv_close(probe);
-    *iconvName = label;
-    return Decoder::Iconv;
-}
-
-// Converts bytes to UTF-8 with iconv. A byte that does not convert becomes U+FFFD, or with
-// c1ForInvalid the C1 control of the same number (windows-1252 leaves five bytes unassigned).
-std::optional<QByteArray> iconvToUtf8(const char* from, const char* data, qsizetype size, bool c1ForInvalid) {
-    iconv_t cd = iconv_open("UTF-8", from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    QByteArray out;
-    out.resize(size * 2 + 16);
-    char* inPtr = const_cast<char*>(data);
-    size_t inLeft = static_cast<size_t>(size);
-    char* outPtr = out.data();
-    size_t outLeft = static_cast<size_t>(out.size());
-    while (inLeft > 0) {
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1))
-            break;
-        if (errno == E2BIG || outLeft < 4) {
-            const qsizetype used = outPtr - out.data();
-            out.resize(out.size() * 2);
-            outPtr = out.data() + used;
-            outLeft = static_cast<size_t>(out.size() - used);
-            continue;
-        }
-        const unsigned char bad = static_cast<unsigned char>(*inPtr);
-        if (c1ForInvalid && bad >= 0x80 && bad <= 0x9F) {
-            *outPtr++ = static_cast<char>(0xC2);
-            *outPtr++ = static_cast<char>(bad);
-            outLeft -= 2;
-        } else {
-            std::memcpy(outPtr, "\xEF\xBF\xBD", 3);
-            outPtr += 3;
-            outLeft -= 3;
-        }
-        ++inPtr;
-        --inLeft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    iconv_close(cd);
-    out.resize(outPtr - out.data());
-    return out;
-}
-
-// ---- What a tolerant reader mends before the parse ----
-
-struct HtmlEntity {
-    const char* name;
-    char32_t first, second;
-};
-const HtmlEntity htmlEntities[] = {
-#include "platform/HtmlEntities.inc"
-};
-
-const HtmlEntity* findHtmlEntity(const char* name, size_t length) {
-    const std::string_view key(name, length);
-    const HtmlEntity* it = std::lower_bound(
-        std::begin(htmlEntities), std::end(htmlEntities), key,
-        [](const HtmlEntity& e, std::string_view k) { return std::string_view(e.name) < k; });
-    return it != std::end(htmlEntities) && std::string_view(it->name) == key ? it : nullptr;
-}
-
-bool isXmlPredefined(const char* name, size_t length) {
-    static const char* const names[] = {"amp", "lt", "gt", "quot", "apos"};
-    return std::any_of(std::begin(names), std::end(names), [&](const char* n) {
-        return std::strlen(n) == length && std::memcmp(n, name, length) == 0;
-    });
-}
-
-bool isNameStart(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
-}
-bool isNameChar(unsigned char c) {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
-}
-// C0 controls that XML forbids; each becomes a space instead of failing the whole document.
-bool isForbiddenControl(char32_t c) {
-    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
-}
-
-// Where a document type declaration that starts before at ends (after its '>').
-qsizetype doctypeEnd(const char* s, qsizetype n, qsizetype at) {
-    char quote = 0;
-    int depth = 0;
-    for (; at < n; ++at) {
-        const char c = s[at];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '[') {
-            ++depth;
-        } else if (c == ']') {
-            --depth;
-        } else if (c == '>' && depth <= 0) {
-            return at + 1;
-        }
-    }
-    return n;
-}
-
-// Copies the text lazily: nothing is copied while nothing needs a change.
-class Mender {
-public:
-    Mender(const char* data, qsizetype size) : s(data), n(size) {}
-
-    // Answers the mended copy, or none when the text needs no change.
-    std::optional<QByteArray> run() {
-        static const auto special = [] {
-            std::array<bool, 256> table{};
-            for (int c = 0; c < 0x20; ++c)
-                table[static_cast<size_t>(c)] = isForbiddenControl(static_cast<char32_t>(c));
-            table['&'] = table['<'] = true;
-            return table;
-        }();
-        qsizetype i = 0;
-        while (i < n) {
-            const unsigned char c = static_cast<unsigned char>(s[i]);
-            if (!special[c]) {
-                ++i;
-            } else if (c == '<') {
-                i = skipMarkup(i);
-            } else if (c == '&') {
-                i = reference(i);
-            } else {
-                replace(i, i + 1, " ");
-                ++i;
-            }
-        }
-        if (!m_changed)
-            return std::nullopt;
-        m_out.append(s + m_copied, n - m_copied);
-        return std::move(m_out);
-    }
-
-private:
-    void replace(qsizetype from, qsizetype to, const char* with) {
-        if (!m_changed) {
-            m_changed = true;
-            m_out.reserve(n + n / 32 + 64);
-        }
-        m_out.append(s + m_copied, from - m_copied);
-        m_out.append(with);
-        m_copied = to;
-    }
-    bool startsAt(qsizetype at, const char* text) const {
-        const qsizetype length = static_cast<qsizetype>(std::strlen(text));
-        return n - at >= length && std::memcmp(s + at, text, static_cast<size_t>(length)) == 0;
-    }
-    qsizetype find(qsizetype from, const char* text) const {
-        const void* hit = memmem(s + from, static_cast<size_t>(n - from), text, std::strlen(text));
-        return hit ? static_cast<const char*>(hit) - s : n;
-    }
-    // References have no meaning inside these; forbidden controls are still replaced.
-    qsizetype skipMarkup(qsizetype at) {
-        qsizetype end = at + 1;
-        if (startsAt(at, "<![CDATA["))
-            end = std::min(n, find(at + 9, "]]>") + 3);
-        else if (startsAt(at, "<!--"))
-            end = std::min(n, find(at + 4, "-->") + 3);
-        else if (startsAt(at, "<?"))
-            end = std::min(n, find(at + 2, "?>") + 2);
-        else if (startsAt(at, "<!DOCTYPE"))
-            end = doctypeEnd(s, n, at + 9);
-        else
-            return at + 1;
-        for (qsizetype j = at; j < end; ++j)
-            if (isForbiddenControl(static_cast<unsigned char>(s[j])))
-                replace(j, j + 1, " ");
-        return end;
-    }
-    qsizetype reference(qsizetype at) {
-        qsizetype k = at + 1;
-        if (k < n && s[k] == '#') {
-            ++k;
-            const bool hex = k < n && (s[k] == 'x' || s[k] == 'X');
-            if (hex)
-                ++k;
-            const qsizetype digitsStart = k;
-            char32_t value = 0;
-            for (; k < n; ++k) {
-                const char c = s[k];
-                int digit = -1;
-                if (c >= '0' && c <= '9')
-                    digit = c - '0';
-                else if (hex && c >= 'a' && c <= 'f')
-                    digit = c - 'a' + 10;
-                else if (hex && c >= 'A' && c <= 'F')
-                    digit = c - 'A' + 10;
-                if (digit < 0)
-                    break;
-                value = std::min<char32_t>(value * (hex ? 16 : 10) + static_cast<char32_t>(digit), 0x110000);
-            }
-            if (k > digitsStart && k < n && s[k] == ';') {
-                if (isForbiddenControl(value))
-                    replace(at, k + 1, " ");
-                return k + 1;
-            }
-        } else {
-            if (k < n && isNameStart(static_cast<unsigned char>(s[k])))
-                while (k < n && isNameChar(static_cast<unsigned char>(s[k])))
-                    ++k;
-            if (k > at + 1 && k < n && s[k] == ';') {
-                const char* name = s + at + 1;
-                const size_t length = static_cast<size_t>(k - at - 1);
-                if (!isXmlPredefined(name, length)) {
-                    // An unknown name is left for the parser to refuse.
-                    if (const HtmlEntity* entity = findHtmlEntity(name, length)) {
-                        QByteArray refs = "&#x" + QByteArray::number(entity->first, 16) + ';';
-                        if (entity->second)
-                            refs += "&#x" + QByteArray::number(entity->second, 16) + ';';
-                        replace(at, k + 1, refs.constData());
-                    }
-                }
-                return k + 1;
-            }
-        }
-        // An ampersand that starts no reference is a literal one.
-        replace(at, at + 1, "&amp;");
-        return at + 1;
-    }
-
-    const char* s;
-    qsizetype n;
-    QByteArray m_out;
-    qsizetype m_copied = 0;
-    bool m_changed = false;
 };
 
 // ---- The tree the parser streams into ----
 
 constexpr quint32 none = std::numeric_limits<quint32>::max();
-
-// ---- Long CDATA sections, taken past the parser ----
-
-// libxml2 reads a CDATA section one character at a time; real feeds put kilobytes of HTML in
-// each description's. A section whose bytes the parser would pass on unchanged (valid UTF-8, only
-// characters XML allows, no carriage return, which it would turn into a line feed) is taken out
-// of the text before the parse and put back where a marker instruction stands in its place.
-constexpr char cdataMarker[] = "<?orvanta-cdata?>";
-constexpr char cdataTarget[] = "orvanta-cdata";
-constexpr qsizetype minSplicedCdata = 128;
-
-bool isPlainCdata(const char* p, qsizetype n) {
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
-    // Forbidden controls and the carriage return, and the lead byte of U+FFFE and U+FFFF.
-    static const auto special = [] {
-        std::array<bool, 256> table{};
-        for (int c = 0; c < 0x20; ++c)
-            table[static_cast<size_t>(c)] = c != '\t' && c != '\n';
-        table[0xEF] = true;
-        return table;
-    }();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!special[b[i]])
-            continue;
-        if (b[i] != 0xEF || (i + 2 < n && b[i + 1] == 0xBF && (b[i + 2] == 0xBE || b[i + 2] == 0xBF)))
-            return false;
-    }
-    return QUtf8StringView(p, n).isValidUtf8();
-}
-
-struct Spliced {
-    QByteArray text;
-    std::vector<QByteArrayView> sections;  // in document order, into the original bytes
-};
-
-std::optional<Spliced> spliceCdata(const char* s, qsizetype n) {
-    auto find = [s, n](qsizetype from, const char* what) -> qsizetype {
-        const void* hit = memmem(s + from, static_cast<size_t>(n - from), what, std::strlen(what));
-        return hit ? static_cast<const char*>(hit) - s : -1;
-    };
-    auto startsAt = [s, n](qsizetype at, const char* what) {
-        const qsizetype length = static_cast<qsizetype>(std::strlen(what));
-        return n - at >= length && std::memcmp(s + at, what, static_cast<size_t>(length)) == 0;
-    };
-    if (find(0, "<![CDATA[") < 0 || find(0, cdataMarker) >= 0)
-        return std::nullopt;
-    Spliced spliced;
-    qsizetype copied = 0;
-    qsizetype at = 0;
-    while (at < n) {
-        const void* hit = std::memchr(s + at, '<', static_cast<size_t>(n - at));
-        if (!hit)
-            break;
-        at = static_cast<const char*>(hit) - s;
-        qsizetype end = -1;
-        if (startsAt(at, "<![CDATA[")) {
-            end = find(at + 9, "]]>");
-            if (end < 0)
-                break;  // the parser reports it
-            const qsizetype length = end - (at + 9);
-            if (length >= minSplicedCdata && isPlainCdata(s + at + 9, length)) {
-                if (spliced.text.isEmpty())
-                    spliced.text.reserve(n / 4 + 64);
-                spliced.text.append(s + copied, at - copied);
-                spliced.text.append(cdataMarker);
-                spliced.sections.emplace_back(s + at + 9, length);
-                copied = end + 3;
-            }
-            end += 3;
-        } else if (startsAt(at, "<!--")) {
-            end = find(at + 4, "-->");
-            end = end < 0 ? n : end + 3;
-        } else if (startsAt(at, "<?")) {
-            end = find(at + 2, "?>");
-            end = end < 0 ? n : end + 2;
-        } else if (startsAt(at, "<!DOCTYPE")) {
-            end = doctypeEnd(s, n, at + 9);
-        } else {
-            end = at + 1;
-        }
-        at = end;
-    }
-    if (spliced.sections.empty())
-        return std::nullopt;
-    spliced.text.append(s + copied, n - copied);
-    return spliced;
-}
 
 }  // namespace
 
@@ -532,7 +83,7 @@ namespace {
 
 // What one parse collects: the errors, and the tree while it grows.
 struct Builder {
-    ErrorCollector errors;
+    XmlErrorCollector errors;
     XmlTree* tree = nullptr;
     std::vector<quint32> open;  // the elements not yet closed, innermost last
     bool rootSeen = false;
@@ -591,7 +142,7 @@ xmlEntityPtr htmlEntity(void* user, const xmlChar* name) {
     xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(user);
     if (!builder.resolveHtmlEntities)
         return nullptr;
-    const HtmlEntity* entity = findHtmlEntity(chars(name), std::strlen(chars(name)));
+    const XmlMender::HtmlEntity* entity = XmlMender::findHtmlEntity(chars(name), std::strlen(chars(name)));
     if (!entity)
         return nullptr;
     if (ctxt->instate != XML_PARSER_CONTENT) {
@@ -702,7 +253,7 @@ void characters(void* user, const xmlChar* text, int length) {
 
 void instruction(void* user, const xmlChar* target, const xmlChar*) {
     Builder& builder = builderOf(user);
-    if (!builder.sections || std::strcmp(chars(target), cdataTarget) != 0)
+    if (!builder.sections || std::strcmp(chars(target), XmlMender::cdataTarget) != 0)
         return;
     // A marker where no CDATA section may stand (outside the root) means the document is not
     // what the parse took it for: it is read again the slow way.
@@ -717,14 +268,14 @@ void instruction(void* user, const xmlChar* target, const xmlChar*) {
 
 struct ParseAttempt {
     std::unique_ptr<XmlTree> tree;
-    ErrorCollector errors;
+    XmlErrorCollector errors;
     bool needsMending = false;
     int parserError = 0;
 };
 
 // One run of the parser over UTF-8 text into a tree of our own; no libxml2 tree is made.
 ParseAttempt parseInto(const char* text, qsizetype size, bool resolveHtmlEntities,
-                       const Spliced* spliced = nullptr) {
+                       const XmlMender::Spliced* spliced = nullptr) {
     ParseAttempt attempt;
     Builder builder;
     builder.resolveHtmlEntities = resolveHtmlEntities;
@@ -741,7 +292,7 @@ ParseAttempt parseInto(const char* text, qsizetype size, bool resolveHtmlEntitie
     tree->allText.reserve(textSize + textSize / 16 + 64);
     builder.tree = tree.get();
 
-    ThreadErrorGuard guard(&builder.errors);
+    XmlErrorCollector::ThreadGuard guard(&builder.errors);
     std::unique_ptr<xmlParserCtxt, ParserCtxtDeleter> ctxt(xmlNewParserCtxt());
     if (!ctxt) {
         attempt.errors.code = XML_ERR_NO_MEMORY;
@@ -847,13 +398,13 @@ std::optional<XmlDocument> XmlDocument::parse(const QByteArray& data, const QByt
     if (data.size() > std::numeric_limits<int>::max() / 4)
         return fail(XML_ERR_INTERNAL_ERROR, QStringLiteral("the document is too large"));
 
-    const Sniffed sniffed = sniff(data, charset);
+    const XmlEncoding::Sniffed sniffed = XmlEncoding::sniff(data, charset);
     QByteArray iconvName;
-    const Decoder decoder = decoderFor(sniffed, &iconvName);
+    const XmlEncoding::Decoder decoder = XmlEncoding::decoderFor(sniffed, &iconvName);
     // Some publishing systems send blank lines (or a mark after them) before the declaration.
     auto skipLeadingBlanks = [](const char*& text, qsizetype& size) {
         for (;;) {
-            while (size > 0 && isXmlSpace(*text)) {
+            while (size > 0 && XmlEncoding::isXmlSpace(*text)) {
                 ++text;
                 --size;
             }
@@ -872,12 +423,12 @@ std::optional<XmlDocument> XmlDocument::parse(const QByteArray& data, const QByt
     // Most feeds are well-formed UTF-8: they are parsed as they stand, without a copy. The parser
     // checks the UTF-8 itself, so only a document that fails goes through the checks and mends
     // below, which then decide its reading as if the first attempt had never been made.
-    if (decoder == Decoder::Utf8) {
+    if (decoder == XmlEncoding::Decoder::Utf8) {
         const char* fastText = text;
         qsizetype fastSize = size;
         skipLeadingBlanks(fastText, fastSize);
         if (fastSize > 0) {
-            const std::optional<Spliced> spliced = spliceCdata(fastText, fastSize);
+            const std::optional<XmlMender::Spliced> spliced = XmlMender::spliceCdata(fastText, fastSize);
             ParseAttempt attempt = parseInto(fastText, fastSize, true, spliced ? &*spliced : nullptr);
             if (attempt.tree) {
                 document.m_tree = std::move(attempt.tree);
@@ -893,29 +444,29 @@ std::optional<XmlDocument> XmlDocument::parse(const QByteArray& data, const QByt
     // Bring the text to UTF-8 first; the parser is then told to ignore the declaration.
     QByteArray decoded;
     switch (decoder) {
-        case Decoder::Utf8:
+        case XmlEncoding::Decoder::Utf8:
             document.m_encoding = "UTF-8";
             if (!QUtf8StringView(text, size).isValidUtf8()) {
                 if (sniffed.fromBytes) {
                     decoded = QString::fromUtf8(text, size).toUtf8();
                 } else {
                     // What feedparser and browsers do with such bytes.
-                    decoded = iconvToUtf8("CP1252", text, size, true).value_or(QByteArray());
+                    decoded = XmlEncoding::iconvToUtf8("CP1252", text, size, true).value_or(QByteArray());
                     document.m_encoding = "windows-1252";
                     document.m_notUtf8 = true;
                 }
             }
             break;
-        case Decoder::Cp932:
+        case XmlEncoding::Decoder::Cp932:
             decoded = ShiftJis::decode(QByteArray::fromRawData(text, size)).toUtf8();
             document.m_encoding = "CP932";
             break;
-        case Decoder::Windows1252:
-            decoded = iconvToUtf8("CP1252", text, size, true).value_or(QByteArray());
+        case XmlEncoding::Decoder::Windows1252:
+            decoded = XmlEncoding::iconvToUtf8("CP1252", text, size, true).value_or(QByteArray());
             document.m_encoding = "windows-1252";
             break;
-        case Decoder::Iconv:
-            if (auto converted = iconvToUtf8(iconvName.constData(), text, size, false)) {
+        case XmlEncoding::Decoder::Iconv:
+            if (auto converted = XmlEncoding::iconvToUtf8(iconvName.constData(), text, size, false)) {
                 decoded = std::move(*converted);
                 document.m_encoding = iconvName;
             } else {
@@ -924,12 +475,12 @@ std::optional<XmlDocument> XmlDocument::parse(const QByteArray& data, const QByt
             }
             break;
     }
-    if (decoder != Decoder::Utf8 || !decoded.isEmpty()) {
+    if (decoder != XmlEncoding::Decoder::Utf8 || !decoded.isEmpty()) {
         text = decoded.constData();
         size = decoded.size();
     }
     skipLeadingBlanks(text, size);
-    const std::optional<QByteArray> mended = Mender(text, size).run();
+    const std::optional<QByteArray> mended = XmlMender::mend(text, size);
     if (mended) {
         text = mended->constData();
         size = mended->size();
@@ -1025,16 +576,17 @@ std::optional<QList<XmlNode>> XmlDocument::query(const QString& path, int* error
             else if (prefix == "dc" && m_tree->hasDc)
                 step.ns = StepNamespace::Dc;
             else if (!prefix.isEmpty() && std::all_of(prefix.begin(), prefix.end(), [](char c) {
-                         return isNameChar(static_cast<unsigned char>(c)) && c != ':';
+                         return XmlMender::isNameChar(static_cast<unsigned char>(c)) && c != ':';
                      }))
                 return fail(XML_XPATH_UNDEF_PREFIX_ERROR);
             else
                 return fail(XML_XPATH_EXPR_ERROR);
             part.remove(0, colon + 1);
         }
-        if (part.isEmpty() || !isNameStart(static_cast<unsigned char>(part[0])) ||
-            !std::all_of(part.begin(), part.end(),
-                         [](char c) { return isNameChar(static_cast<unsigned char>(c)) && c != ':'; }))
+        if (part.isEmpty() || !XmlMender::isNameStart(static_cast<unsigned char>(part[0])) ||
+            !std::all_of(part.begin(), part.end(), [](char c) {
+                return XmlMender::isNameChar(static_cast<unsigned char>(c)) && c != ':';
+            }))
             return fail(XML_XPATH_EXPR_ERROR);
         step.name = part;
         steps.push_back(step);
