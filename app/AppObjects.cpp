@@ -23,12 +23,15 @@ AppObjects::AppObjects(DefaultsStore& store)
 }
 
 AppObjects::~AppObjects() {
+    // The search's probes write through the message list, which goes before the preferences.
+    m_setup.setSearchesForBoard(false);
     // Quit, a signal and the end of a single read all come here: the last changes reach the disk.
     m_store.flush();
 }
 
 void AppObjects::awakeFromNibx() {
-    m_setup.awakeFromNibx();
+    // A read needs no board: no port is opened (and none waited for).
+    m_setup.readPreferences();
     m_rssList.awakeFromNibx();
     m_msgList.awakeFromNibx();
 }

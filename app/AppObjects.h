@@ -21,8 +21,9 @@ public:
     AppObjects(const AppObjects&) = delete;
     AppObjects& operator=(const AppObjects&) = delete;
 
-    // The start-up steps of a run that only reads: preferences, feed list, message list. A run
-    // that displays starts through controller().applicationDidFinishLaunching() instead.
+    // The start-up steps of a run that only reads: preferences (without the board), feed list,
+    // message list. A run that displays starts through controller().applicationDidFinishLaunching()
+    // instead.
     void awakeFromNibx();
 
     DefaultsStore& store() { return m_store; }

@@ -1,15 +1,17 @@
 #include "app/CommandLine.h"
 
-#include <unistd.h>
-
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QTextStream>
+#include <atomic>
 #include <cstdio>
+#include <stop_token>
 
 #include "app/DemoRunner.h"
 #include "app/HeadlessRunner.h"
+#include "app/QuitSignals.h"
 #include "platform/DefaultsStore.h"
+#include "platform/DocumentFetcher.h"
 
 namespace {
 
@@ -139,22 +141,28 @@ int CommandLine::run(QTextStream& out, QTextStream& err) const {
             break;
     }
 
+    // A quit signal aborts the fetches. The list would be partial, so nothing is printed and the
+    // exit code says which signal it was, as a shell reports a process the signal ended.
+    std::stop_source readStop;
+    std::atomic<int> stoppedBy{0};
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, [&](int number) {  // on the watching thread
+        int none = 0;
+        stoppedBy.compare_exchange_strong(none, number);
+        readStop.request_stop();
+    });
     HeadlessRunner runner(DefaultsStore::standard());
     {
-        // Standard output carries the list alone: what start-up prints (the board's port) goes
-        // to standard error.
-        std::fflush(stdout);
-        const int savedOut = ::dup(STDOUT_FILENO);
-        if (savedOut >= 0)
-            ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        // Start-up fetches the feeds that have no name yet: a quit signal aborts those too.
+        const DocumentFetcher::StopScope startUpStop(readStop.get_token());
         runner.start();
-        std::fflush(stdout);
-        if (savedOut >= 0) {
-            ::dup2(savedOut, STDOUT_FILENO);
-            ::close(savedOut);
-        }
     }
-    const MessageList::ListPtr list = runner.readOnce();
+    const MessageList::ListPtr list = runner.readOnce(readStop.get_token());
+    if (!list) {
+        err << "orvanta-rss: the read was stopped by signal " << stoppedBy.load()
+            << "; nothing is printed and the stored messages stay as they were.\n";
+        return 128 + stoppedBy.load();
+    }
     // QTextStream writes UTF-8.
     out << (m_json ? QString::fromUtf8(HeadlessRunner::jsonLines(*list)) : HeadlessRunner::textLines(*list));
     out.flush();

@@ -10,7 +10,8 @@ class QTextStream;
 //     orvanta-rss [--no-auto]                       the window when a display is there, else headless
 //     orvanta-rss --headless [--no-auto]            the display loop without a window, until SIGTERM
 //     orvanta-rss --demo                            sample feeds on a simulated board, own settings
-//     orvanta-rss --headless --read-once [--json]   read every enabled feed once and print the list
+//     orvanta-rss --headless --read-once [--json]   read every enabled feed once and print the list;
+//                                                   a quit signal ends it with 128 + its number
 //     orvanta-rss --help | --version
 class CommandLine {
 public:

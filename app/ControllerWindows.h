@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 // The windows as the application controller sees them. The window layer implements it; a run
 // without windows has none, and every call is then skipped. Every call comes on the main thread
@@ -15,6 +18,12 @@ public:
     virtual void showStartupWindow() {}
     // Stops the indicator, closes the start-up window and brings the main window to the front.
     virtual void closeStartupWindow() {}
+    // Start-up waits here while the board is opened and tested on another thread: until done()
+    // holds the windows go on painting, taking no user input yet. The default only waits.
+    virtual void waitWhileStarting(const std::function<bool()>& done) {
+        while (!done())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 
     // Selects the tab with this identifier ("list", "message") and redraws the tab view at once.
     virtual void selectTab(const QString& /*identifier*/) {}

@@ -102,6 +102,7 @@ bool DemoRunner::prepare() {
     board.paced = m_options.paced;
     board.stepUnit = m_options.stepUnit;
     board.scmodeDiv = m_options.scmodeDiv;
+    board.keepReceivedLines = false;  // the demo runs for days
     m_board = std::make_unique<BoardSimulator>(board);
     if (!m_board->start()) {
         SystemLog::write(QStringLiteral("DemoRunner: the simulated board did not start (%1); the virtual LED "

@@ -28,11 +28,11 @@ void HeadlessRunner::start() {
     m_started = true;
 }
 
-MessageList::ListPtr HeadlessRunner::readOnce() {
+MessageList::ListPtr HeadlessRunner::readOnce(std::stop_token stop) {
     MessageList& msgList = m_objects.messageList();
-    msgList.readRSSPages();
+    const bool read = !stop.stop_requested() && msgList.readRSSPages(stop);
     msgList.joinTitleThread();
-    return msgList.msgList();
+    return read ? msgList.msgList() : nullptr;
 }
 
 void HeadlessRunner::printText(const QString& text) {
@@ -47,6 +47,8 @@ void HeadlessRunner::printText(const QString& text) {
 void HeadlessRunner::launch() {
     MarquoRSS& control = m_objects.controller();
     control.setNoAuto(m_noAuto);
+    // A sign left alone for months takes up a board plugged in (or back) at any time.
+    m_objects.setup().setSearchesForBoard(true);
     control.applicationDidFinishLaunching();
     // Without a window nobody presses start: the display runs whatever DisplayAuto says.
     if (!m_noAuto && !control.isDisplayThreadRunning() && !control.isReading())

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdio>
 #include <mutex>
+#include <stop_token>
 
 #include "app/AppObjects.h"
 #include "messages/MessageList.h"
@@ -22,8 +23,9 @@ public:
     // ---- reading once ----
     // The start-up steps of a read, then the start line of the logbook.
     void start();
-    // One readRSSPages; returns the new list.
-    MessageList::ListPtr readOnce();
+    // One readRSSPages; returns the new list, or null when stop cut the read short (the stored
+    // messages are then as they were).
+    MessageList::ListPtr readOnce(std::stop_token stop = {});
 
     // ---- the display ----
     // Every text that starts on the virtual LED is also written to this stream, one per line
@@ -31,11 +33,12 @@ public:
     void setTextOutput(FILE* stream) { m_textOutput = stream; }
     // Skips the read and the display at start-up; the timers still run.
     void setNoAuto(bool noAuto) { m_noAuto = noAuto; }
-    // The controller's start-up without windows, then the read and the display at once. Returns
-    // after that; the event loop runs them.
+    // The controller's start-up without windows, then the read and the display at once; the
+    // preferences look for a board that is missing or lost. Returns after that; the event loop
+    // runs them.
     void launch();
-    // launch(), then the event loop until SIGINT or SIGTERM (exit code 0) or a board lost for good
-    // (non-zero); then the quit sequence. A QCoreApplication must exist.
+    // launch(), then the event loop until SIGINT or SIGTERM (exit code 0); then the quit sequence.
+    // A board that is lost is looked for again meanwhile. A QCoreApplication must exist.
     int run();
 
     AppObjects& objects() { return m_objects; }

@@ -347,7 +347,22 @@ void MarquoRSS::applicationDidFinishLaunching() {
     const DocumentFetcher::StopScope quitScope(m_quitStop.get_token());
     if (m_windows)
         m_windows->showStartupWindow();
-    setup.awakeFromNibx();
+    setup.readPreferences();
+    if (m_windows) {
+        // The board's test waits up to 0.6 s for a silent board: off the main thread, so the
+        // windows paint meanwhile. Nothing else starts before the answer, so the order stays.
+        Setup::BoardProbe probe;
+        std::atomic<bool> probed{false};
+        std::thread prober([&] {
+            probe = setup.probeBoard(setup.portNumber());
+            probed.store(true);
+        });
+        m_windows->waitWhileStarting([&] { return probed.load(); });
+        prober.join();
+        setup.takeBoard(std::move(probe));
+    } else {
+        setup.takeBoard(setup.probeBoard(setup.portNumber()));
+    }
     awakeFromNibx();
     // The feed list learns the names it lacks from the web: with windows on a helper thread, so
     // that the start-up window goes on drawing each address while its feed is fetched.
@@ -365,6 +380,11 @@ void MarquoRSS::applicationDidFinishLaunching() {
         m_windows->selectTab(listTab);
         m_windows->createFontMenu();
         m_windows->createBoarderMenu();
+    } else {
+        // The menus hand the stored font and border to the board; without windows nothing else
+        // would, and the board would draw with the driver's defaults.
+        msgList.setFontName(msgList.fontName());
+        msgList.setFontBoarder(msgList.fontBoarder());
     }
     setup.setUseNarrowFont(setup.useNarrowFont());
     if (m_windows && msgList.ledButtonState() == 1)
@@ -536,6 +556,9 @@ void MarquoRSS::actDrawerButton() {
 // ---- the board link lost for good ----
 
 void MarquoRSS::setDispRSSStateStopped() {
+    // The display goes back to the board when it returns.
+    if (isDisplayThreadRunning())
+        m_displayedAtLoss.store(true);
     msgList.setDispRSSStateStopped();
 }
 
@@ -548,19 +571,26 @@ void MarquoRSS::reopenFailed(const QString& message, const QString& text, const 
             } else {
                 SystemLog::write(QStringLiteral("MarquoRSS:reopenFailed: ") + message + u' ' + text);
             }
-            emit quitRequested(1);
+            // A sign that runs for months must outlive an unplugged cable: the run goes on and the
+            // preferences look for the board again.
+            outputLED.store(false);
+            setup.boardLost();
         },
         Qt::QueuedConnection);
 }
 
 void MarquoRSS::ledSystemChanged() {
-    if (!setup.ledSystem() || outputLED.load() || (m_windows && m_windows->isLEDWindowVisible()))
+    const bool resume = m_displayedAtLoss.exchange(false);
+    if (!setup.ledSystem() || outputLED.load() || (m_windows && m_windows->isLEDWindowVisible())) {
+        if (resume && setup.ledSystem())
+            startDispRSS();
         return;
+    }
     const bool wasRunning = isDisplayThreadRunning();
     if (wasRunning)
         stopDispRSS();
     outputLED.store(true);
     msgList.createProgressBar();
-    if (wasRunning)
+    if (wasRunning || resume)
         startDispRSS();
 }

@@ -142,11 +142,12 @@ public:
     // ---- the board link lost for good ----
     void setDispRSSStateStopped() override;
     void reopenFailed(const QString& message, const QString& text, const QString& button) override;
-    // A board found after start-up takes the messages unless the virtual LED window is open.
+    // A board found after start-up, or back after its line was lost, takes the messages unless
+    // the virtual LED window is open; a display that the loss stopped starts again.
     void ledSystemChanged();
 
 signals:
-    // The application is to end with this exit code (after actQuit, or when the board is lost).
+    // The application is to end with this exit code (after actQuit).
     void quitRequested(int exitCode);
 
 private:
@@ -184,6 +185,7 @@ private:
     std::atomic<int> m_lastDispLine{0};
     std::atomic<bool> displayedBefore{false};
     std::atomic<bool> m_threadAlive{false};
+    std::atomic<bool> m_displayedAtLoss{false};  // the board's line was lost while the display ran
     std::atomic<int> m_passCount{0};
 
     ControllerWindows* m_windows = nullptr;

@@ -14,7 +14,7 @@ public:
 
     // Reopening the port failed. Called on the thread that was receiving, which may be the display
     // thread while the main thread waits for it: an implementation queues the alert (message,
-    // informative text, one button) to the main thread and returns at once; after the alert it
-    // ends the application cleanly (headless: logs the text and exits non-zero).
+    // informative text, one button) to the main thread and returns at once (headless: logs the
+    // text); then it drops the board and looks for it again.
     virtual void reopenFailed(const QString& message, const QString& text, const QString& button) = 0;
 };

@@ -154,8 +154,6 @@ QString BoardText::helpTextWithAnswer(const QString& answer) {
         const qsizetype at = piece.indexOf(QLatin1String("V "));
         if (at >= 0)
             piece = piece.mid(at + 2);
-        if (piece.endsWith(QLatin1Char('\r')))
-            piece.chop(1);
     }
     return pieces.join(QLatin1Char('\n'));
 }

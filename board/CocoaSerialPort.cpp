@@ -78,6 +78,8 @@ QStringList CocoaSerialPort::portNames() const {
 }
 
 void CocoaSerialPort::printOpenError(const char* format, const QByteArray& path, int error) const {
+    if (!m_printsOpenErrors)
+        return;
     std::printf(format, path.constData(), std::strerror(error), error);
     if (error == EACCES)
         std::printf(" The user must be in the dialout group to use the port.");

@@ -48,6 +48,9 @@ public:
     // system log).
     void setMessageList(LogbookWriter* msgList) { this->msgList = msgList; }
     void setHost(BoardHost* host) { m_host = host; }
+    // The opening errors go to standard output unless turned off (a search that tries again and
+    // again says once what it looks for).
+    void setPrintsOpenErrors(bool on) { m_printsOpenErrors = on; }
     // Set before opening; the receive thread reads it.
     void setTiming(const BoardTiming& timing) { m_timing = timing; }
     const BoardTiming& timing() const { return m_timing; }
@@ -131,6 +134,7 @@ private:
     std::thread m_receiver;
     std::atomic<bool> m_hungUp{false};
     std::atomic<bool> m_lost{false};
+    bool m_printsOpenErrors = true;
     bool m_dtrdsr = false;
     bool m_dcd = false;
 };

@@ -25,7 +25,9 @@ bool over(Clock::SteadyTime start, BoardTiming::Seconds limit) {
 }  // namespace
 
 MarquoSystem::MarquoSystem(LogbookWriter* msgList, const RotationSource* setup)
-    : msgList(msgList), setup(setup), m_intel(std::endian::native == std::endian::little) {}
+    : msgList(msgList), setup(setup), m_intel(std::endian::native == std::endian::little) {
+    m_watchLog.setSink(msgList);
+}
 
 MarquoSystem::~MarquoSystem() {
     // A paused transfer too: its thread must end before the driver goes.
@@ -47,9 +49,10 @@ MarquoSystem::~MarquoSystem() {
 
 void MarquoSystem::setMessageList(LogbookWriter* msgList) {
     this->msgList.store(msgList);
+    m_watchLog.setSink(msgList);
     Lock lock(m_commandLock);
     if (m_serial)
-        m_serial->setMessageList(msgList);
+        m_serial->setMessageList(&m_watchLog);
 }
 
 void MarquoSystem::setHost(BoardHost* host) {
@@ -65,13 +68,11 @@ void MarquoSystem::setTiming(const BoardTiming& timing) {
 }
 
 void MarquoSystem::writeLog(const QString& text) {
-    if (LogbookWriter* log = msgList.load())
-        log->writeStringLog(text);
+    m_watchLog.writeStringLog(text);
 }
 
 void MarquoSystem::watchBreak(const char* place) {
-    if (LogbookWriter* log = msgList.load())
-        log->writeWatchTimeBreakLog(QString::fromLatin1(place));
+    m_watchLog.writeWatchTimeBreakLog(QString::fromLatin1(place));
 }
 
 void MarquoSystem::pause() const {
@@ -168,7 +169,10 @@ void MarquoSystem::voidFarmCommand(const QString& command, const QByteArray& dat
 
 std::optional<QString> MarquoSystem::receiveStringUntilOk(int skip) {
     Lock lock(m_commandLock);
-    return m_serial ? m_serial->receiveStringUntilEOSWithSkip(skip) : std::nullopt;
+    std::optional<QString> answer = m_serial ? m_serial->receiveStringUntilEOSWithSkip(skip) : std::nullopt;
+    if (answer)
+        m_watchLog.answered();
+    return answer;
 }
 
 std::optional<QString> MarquoSystem::stringFarmResult(int skip) {
@@ -374,7 +378,23 @@ void MarquoSystem::boardVariable(const char* name, int value) {
 }
 
 int MarquoSystem::boardVariable(const char* name) {
-    return intFarmCommand(QStringLiteral("set %1").arg(QLatin1String(name)), QString::fromLatin1(name));
+    const int value =
+        intFarmCommand(QStringLiteral("set %1").arg(QLatin1String(name)), QString::fromLatin1(name));
+    // The answers go into widths and waits: one that no board can mean is taken as no answer.
+    const QLatin1String variable(name);
+    const int max = variable == QLatin1String("cmodule") ? maxModules
+                    : variable == QLatin1String("scmode_div") || variable == QLatin1String("scmode_wait1") ||
+                            variable == QLatin1String("scmode_wait2")
+                        ? maxStepCount
+                        : std::numeric_limits<int>::max();
+    if (value < -1 || value > max) {
+        SystemLog::write(QStringLiteral("MarquoSystem::%1: the board answered %2, outside 0 to %3")
+                             .arg(QLatin1String(name))
+                             .arg(value)
+                             .arg(max));
+        return -1;
+    }
+    return value;
 }
 
 QDateTime MarquoSystem::date() const {
@@ -424,10 +444,11 @@ bool MarquoSystem::openSerialPortWithNumber(int index) {
     m_serial = CocoaSerialPort::initForRS232();
     m_serial->setTiming(m_timing);
     m_serial->setHost(m_host);
+    m_serial->setPrintsOpenErrors(m_printsOpenErrors);
     if (!m_serial->openWithPortNumber(index))
         return false;
     m_serial->setBaudRate(19200);
-    m_serial->setMessageList(msgList.load());
+    m_serial->setMessageList(&m_watchLog);
     m_unanswered = 0;
     sendLine(QStringLiteral("x\r"), false);
     return true;
@@ -442,7 +463,11 @@ bool MarquoSystem::comTest() {
         m_serial->receiveStringWhilein(static_cast<float>(m_timing.comTestWait.count()));
     // Whatever of the answer is still coming must not be read as the next command's.
     m_unanswered = answer && answer->contains(QLatin1String("Ok.")) ? 0 : 1;
-    return answer && !answer->isEmpty();
+    if (answer && !answer->isEmpty()) {
+        m_watchLog.answered();
+        return true;
+    }
+    return false;
 }
 
 void MarquoSystem::showString(const QString& text) {
@@ -651,7 +676,7 @@ void MarquoSystem::showPresentDate(double seconds) {
     {
         const MarquoBitmap& text = bitmapWithString(presentDateString());
         const int modules = cmodule();
-        dated->spaceWidth(static_cast<int>((32.0 * modules - text.width()) * 0.5));
+        dated->spaceWidth(std::max(0, (32 * modules - text.width()) / 2));
         dated->appendBitmap(text);
     }
     showBitmap(std::move(dated));

@@ -14,6 +14,7 @@
 
 #include "board/BoardTiming.h"
 #include "board/CocoaSerialPort.h"
+#include "board/WatchBreakLog.h"
 #include "render/MarquoFont.h"
 
 class BoardHost;
@@ -40,6 +41,8 @@ public:
     void setHost(BoardHost* host);
     // Applies to the port opened next.
     void setTiming(const BoardTiming& timing);
+    // Whether the port opened next prints its opening errors (on by default).
+    void setPrintsOpenErrors(bool on) { m_printsOpenErrors = on; }
     const BoardTiming& timing() const { return m_timing; }
 
     // ---- Line protocol -------------------------------------------------------------------------
@@ -84,6 +87,11 @@ public:
     std::optional<QString> rawFarmCommand(const QString& line);
 
     // ---- The command table ---------------------------------------------------------------------
+    // The widest board a bitmap can fill, and the longest step count the board's pace can take: a
+    // board variable read above them answers -1, as a silent board's does.
+    static constexpr int maxModules = MarquoBitmap::maxWidth / 32 + 1;
+    static constexpr int maxStepCount = 0xffff;
+
     // The simple commands, one row each: the method and the command it sends. VOID sends the
     // command alone and SEND with the argument; TEXT answers the result text after skipping
     // lines; ASK answers the number, ASK_WITH for the argument; VARIABLE is a board variable
@@ -375,6 +383,7 @@ private:
     static QString lineWithArgument(const QString& command, int argument);
     static QString lineWithPoint(const QString& command, const QPointF& point);
     void boardVariable(const char* name, int value);
+    // -1 for no answer, and for a module count or a step count above the maxima (logged).
     int boardVariable(const char* name);
     void scrollTransfer(const QByteArray& data);
     void staticTransfer(const QByteArray& data);
@@ -384,6 +393,9 @@ private:
 
     MarquoFont m_font;
     std::atomic<LogbookWriter*> msgList{nullptr};
+    // Every line of the driver and its port goes through it: a silent board writes one break
+    // and a count, not a line a second.
+    WatchBreakLog m_watchLog;
     std::unique_ptr<CocoaSerialPort> m_serial;
     const RotationSource* setup = nullptr;
     mutable std::mutex m_bitmapMutex;
@@ -396,6 +408,7 @@ private:
 
     BoardHost* m_host = nullptr;
     BoardTiming m_timing;
+    bool m_printsOpenErrors = true;
     std::recursive_mutex m_commandLock;
     int m_unanswered = 0;  // end marks of void commands not seen yet
     QByteArray m_unansweredTail;

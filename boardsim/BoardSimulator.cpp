@@ -95,6 +95,7 @@ struct BoardSimulator::Private {
     BoardShell shell;
     std::unique_ptr<FrameRecorder> recorder;
     QStringList lines;
+    int lineCount = 0;
     std::int64_t shownRevision = -1;
     bool shownTurned = false;
     std::int64_t framesShown = 0;
@@ -135,7 +136,9 @@ void BoardSimulator::Private::afterChange() {
 QByteArray BoardSimulator::Private::answer(const QByteArray& bytes) {
     std::lock_guard lock(mutex);
     const QString text = ShiftJis::decode(bytes.left(maxLineBytes));
-    lines << text;
+    ++lineCount;
+    if (options.keepReceivedLines)
+        lines << text;
     if (recorder)
         recorder->recordLine(seconds(), text);
     const QByteArray result =
@@ -351,7 +354,7 @@ BoardSimulator::Status BoardSimulator::status() const {
     status.scrollMode = d->panel.mode();
     status.bufferUsed = d->panel.used();
     status.bufferRoom = d->panel.room();
-    status.lines = static_cast<int>(d->lines.size());
+    status.lines = d->lineCount;
     status.framesShown = d->framesShown;
     status.columnSteps = d->panel.columnSteps();
     status.underruns = d->panel.underruns();
@@ -395,5 +398,5 @@ bool BoardSimulator::waitFor(const std::function<bool()>& condition,
 }
 
 bool BoardSimulator::waitForLines(int count, std::chrono::milliseconds timeout) const {
-    return waitFor([&] { return receivedLines().size() >= count; }, timeout);
+    return waitFor([&] { return status().lines >= count; }, timeout);
 }

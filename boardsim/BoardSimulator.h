@@ -73,6 +73,9 @@ public:
 
         // When set: every line received and every frame shown, with the seconds since start().
         QString recordPath;
+        // Keep every line received for receivedLines(). A board that runs for days (the demo, the
+        // program) turns it off: the lines would pile up; --record writes them to a file instead.
+        bool keepReceivedLines = true;
     };
 
     struct Variables {
@@ -122,7 +125,8 @@ public:
     QString linkPath() const;   // Options::linkPath
     const Options& options() const { return m_options; }
 
-    // Every line received, without its carriage return, read as Shift-JIS.
+    // Every line received, without its carriage return, read as Shift-JIS; none unless
+    // Options::keepReceivedLines.
     QStringList receivedLines() const;
     Status status() const;
     // The dots last shown as 16 rows of '#' (lit) and '.', cmodule x 32 characters each, as the

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <cstdio>
 
@@ -308,6 +309,7 @@ void DesktopApplication::acceptInstanceConnection() {
 
 void DesktopApplication::launch() {
     m_launched = true;
+    m_objects.setup().setSearchesForBoard(true);
     m_objects.controller().applicationDidFinishLaunching();
 }
 
@@ -355,6 +357,9 @@ void DesktopApplication::ledWindowClosed() {
 // ---- ControllerWindows ----
 
 void DesktopApplication::showStartupWindow() {
+    // The main window paints first; its tables fill in once the partners have started.
+    showMainWindow();
+    drawNow(m_mainWindow.get());
     m_startupWindow->showCentered();
     m_startupWindow->startIndicator();
     // The partners' start-up blocks the main thread: the window is drawn before it begins.
@@ -370,6 +375,19 @@ void DesktopApplication::drawNow(QWidget* window) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
     window->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void DesktopApplication::waitWhileStarting(const std::function<bool()>& done) {
+    if (done())
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(10);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void DesktopApplication::closeStartupWindow() {

@@ -88,6 +88,7 @@ public:
     // ---- ControllerWindows ----
     void showStartupWindow() override;
     void closeStartupWindow() override;
+    void waitWhileStarting(const std::function<bool()>& done) override;
     void selectTab(const QString& identifier) override;
     void createFontMenu() override;
     void createBoarderMenu() override;

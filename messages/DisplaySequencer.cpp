@@ -1,13 +1,12 @@
 #include "messages/DisplaySequencer.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <stop_token>
 
 #include "board/MarquoSystem.h"
 #include "messages/MessageList.h"
 #include "messages/TitleDisplay.h"
+#include "platform/Clock.h"
 #include "platform/SystemLog.h"
 #include "settings/Setup.h"
 
@@ -15,13 +14,9 @@ namespace {
 
 constexpr auto pollStep = std::chrono::milliseconds(100);
 
-// The board and the virtual LED run on the machine's time: a wait for them is one real poll step,
-// which a stop ends early.
+// A wait for the board or the virtual LED: one poll step, which a stop ends early.
 void watchStep(std::stop_token stop) {
-    std::mutex mutex;
-    std::condition_variable_any never;
-    std::unique_lock lock(mutex);
-    never.wait_for(lock, stop, pollStep, [] { return false; });
+    Clock::sleepFor(pollStep, stop);
 }
 
 }  // namespace
@@ -76,12 +71,14 @@ bool DisplaySequencer::waitForBoard(MarquoSystem& driver) {
 }
 
 bool DisplaySequencer::waitForVirtualLED() {
+    // The scroll's end wakes this wait, and so does the display's stop: no poll, so the next
+    // message follows at once.
     while (m_list.execShowString() == 1) {
         if (isDispBreak()) {
             m_list.stopShowString();
             return false;
         }
-        watchStep(dispStop());
+        m_list.m_virtualLED.waitUntilIdle(dispStop());
     }
     return true;
 }
@@ -95,7 +92,8 @@ bool DisplaySequencer::showOnBoard(MarquoSystem& driver, const QString& text) {
 }
 
 bool DisplaySequencer::showOnVirtualLED(const QString& text) {
-    if (!m_list.showString(text, [this] { return isDispBreak(); })) {
+    if (!m_list.showString(
+            text, [this] { return isDispBreak(); }, dispStop())) {
         m_list.stopShowString();  // whatever was scrolling, the stop asked for the empty board
         return false;
     }
@@ -167,7 +165,8 @@ void DisplaySequencer::showTitle(const QString& text) {
             emit m_list.showTextStarted(text);
             driver->showString(text);
         } else {
-            m_list.showString(text, [this] { return isDispBreak(); });
+            m_list.showString(
+                text, [this] { return isDispBreak(); }, dispStop());
         }
     } catch (...) {
         SystemLog::write(QStringLiteral("MessageList::dispTitleThread: the title could not be shown"));

@@ -224,17 +224,17 @@ ReadResult MessageList::readFeed(RSSReader& reader, DocumentBatch* batch,
 }
 
 void MessageList::takeHeadlines(RSSReader& reader, int order, int limit, List& feedList, int& total) {
-    for (int j = 0; j < reader.count(); ++j) {
-        const std::optional<MessageRecord> headline = reader.headlineAtIndex(unsigned(j));
-        if (!headline)
-            continue;
-        // The reader's record turns into a message here, and back into a record only when stored.
-        Message message = Message::fromRecord(*headline);
+    // The message turns into a record only when stored.
+    const std::optional<QString> rssName = reader.name();
+    const QList<FeedItem> items = reader.items();
+    for (qsizetype j = 0; j < items.size(); ++j) {
+        const FeedItem& item = items.at(j);
+        Message message = MessageListBuilder::fromItem(item, rssName);
         message.isNew = false;
 
         const QString dateText = message.date ? *message.date : dateStringWithMessage(message.headline);
         if (m_setup) {
-            if (m_setup->isCommercialMessage(reader.titleAtIndex(unsigned(j)).value_or(QString())))
+            if (m_setup->isCommercialMessage(item.title))
                 continue;
             if (m_setup->dontShowOlder() && m_setup->isOlderThan(dateWithString(dateText)))
                 continue;

@@ -93,7 +93,8 @@ public:
         virtual bool isOutputLED() const = 0;
         // A stop of the display is asked for: every wait of the display thread gives up.
         virtual bool isDispBreak() const { return dispRSSState() == 2; }
-        // Requested together with the break, so that a wait ends at once rather than at its poll.
+        // Requested together with the break, so that a wait ends at once rather than at its poll;
+        // the wait for the virtual LED's end has no poll and ends only on this or the scroll's end.
         virtual std::stop_token dispStop() const { return {}; }
         // The display thread ends at its next poll when this is 0 (the board link is lost).
         virtual void setDispRSSState(int state) = 0;
@@ -267,9 +268,10 @@ public:
     void setLedSystem(std::shared_ptr<MarquoSystem> system);
 
     // Virtual LED: waits while a text scrolls, then starts this one and returns. The wait gives up
-    // (false, nothing started) as soon as giveUp answers true.
-    bool showString(const QString& text, const std::function<bool()>& giveUp = {}) {
-        return m_virtualLED.showString(text, giveUp);
+    // (false, nothing started) as soon as giveUp answers true or stop is requested.
+    bool showString(const QString& text, const std::function<bool()>& giveUp = {},
+                    std::stop_token stop = {}) {
+        return m_virtualLED.showString(text, giveUp, stop);
     }
     // Ends a running scroll, leaving the empty board; returns when it has ended.
     void stopShowString() { m_virtualLED.stopShowString(); }

@@ -53,6 +53,18 @@ private:
 
 }  // namespace
 
+Message MessageListBuilder::fromItem(const FeedItem& item, const std::optional<QString>& rssName) {
+    Message message;
+    message.headline = item.title;
+    message.date = item.date;
+    message.description = item.description;
+    if (rssName) {
+        message.rssName = *rssName;
+        message.link = item.link;
+    }
+    return message;
+}
+
 void MessageListBuilder::sortByDate(List& list, bool newestFirst) {
     // The keys are read once; the comparisons then touch no record.
     struct Keyed {

@@ -5,12 +5,17 @@
 #include <vector>
 
 #include "core/Message.h"
+#include "feeds/FeedItem.h"
 
 // The steps of a read that order and mark the message list, each linear or n log n in the
 // number of messages, so a read of many feeds costs what its messages cost.
 class MessageListBuilder {
 public:
     using List = QList<Message>;
+
+    // The message of a feed's item as its stored record reads: without a site name the message
+    // has neither a name nor a link (the record ends at its first missing value).
+    static Message fromItem(const FeedItem& item, const std::optional<QString>& rssName);
 
     // Date texts compare as text: month, day, hour, minute; a missing date is the empty text.
     // Stable: records of one date keep their order.

@@ -23,6 +23,7 @@ VirtualLED::~VirtualLED() {
 
 void VirtualLED::close() {
     m_closing = true;
+    m_closeStop.request_stop();
     m_scroller->setFrameReady({});
     m_scroller->stopShowString();
 }
@@ -34,12 +35,16 @@ VirtualLEDScroller::Timing VirtualLED::timing() const {
     return VirtualLEDScroller::timingFor(board);
 }
 
-bool VirtualLED::showString(const QString& text, const std::function<bool()>& giveUp) {
+bool VirtualLED::showString(const QString& text, const std::function<bool()>& giveUp, std::stop_token stop) {
     const Setup* setup = m_list.setup();
     const QColor light = setup ? setup->lightLEDColor() : QColor(Qt::red);
     const QImage picture = VirtualLEDPicture::textPicture(text, m_list.fontName(), light, m_list.expansion());
-    const bool started =
-        m_scroller->showString(picture, timing(), [&] { return m_closing.load() || (giveUp && giveUp()); });
+    // A close ends the wait as the caller's stop does.
+    std::stop_source either;
+    const std::stop_callback callerStop(stop, [&either] { either.request_stop(); });
+    const std::stop_callback closeStop(m_closeStop.get_token(), [&either] { either.request_stop(); });
+    const bool started = m_scroller->showString(
+        picture, timing(), [&] { return m_closing.load() || (giveUp && giveUp()); }, either.get_token());
     if (started)
         emit m_list.showTextStarted(text);
     return started;

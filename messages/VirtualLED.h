@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 #include "render/VirtualLEDScroller.h"
 
@@ -23,12 +24,13 @@ public:
     VirtualLED& operator=(const VirtualLED&) = delete;
 
     // Waits while a text scrolls, then starts this one and returns. The wait gives up (false,
-    // nothing started) as soon as giveUp answers true, or the owner closes.
-    bool showString(const QString& text, const std::function<bool()>& giveUp = {});
+    // nothing started) as soon as giveUp answers true, stop is requested or the owner closes.
+    bool showString(const QString& text, const std::function<bool()>& giveUp = {}, std::stop_token stop = {});
     // Ends a running scroll, leaving the empty board; returns when it has ended.
     void stopShowString() { m_scroller->stopShowString(); }
     // 0 idle, 1 scrolling, 2 stop asked for.
     int execShowString() const { return m_scroller->execShowString(); }
+    bool waitUntilIdle(std::stop_token stop) const { return m_scroller->waitUntilIdle(stop); }
     VirtualLEDScroller::Timing timing() const;
     VirtualLEDScroller& scroller() { return *m_scroller; }
     void setViewSize(QSize size) { m_scroller->setViewSize(size); }
@@ -40,5 +42,6 @@ public:
 private:
     MessageList& m_list;
     std::atomic<bool> m_closing{false};
+    std::stop_source m_closeStop;
     std::unique_ptr<VirtualLEDScroller> m_scroller;
 };

@@ -1,9 +1,11 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,7 @@ struct SleepState {
     std::mutex mutex;
     std::condition_variable_any changed;
     int sleepers = 0;
+    std::vector<std::thread::id> asleep;  // one entry per sleeper
     std::uint64_t begun = 0;
     std::atomic<bool> manual{false};
     bool jump = false;
@@ -110,6 +113,8 @@ bool Clock::sleepUntil(SteadyTime deadline, std::stop_token stop) {
     std::unique_lock lock(state.mutex);
     ++state.sleepers;
     ++state.begun;
+    const std::thread::id self = std::this_thread::get_id();
+    state.asleep.push_back(self);
     state.changed.notify_all();
     bool reached = false;
     while (!stop.stop_requested()) {
@@ -130,6 +135,7 @@ bool Clock::sleepUntil(SteadyTime deadline, std::stop_token stop) {
         }
     }
     --state.sleepers;
+    state.asleep.erase(std::find(state.asleep.begin(), state.asleep.end(), self));
     state.changed.notify_all();
     return reached;
 }
@@ -194,4 +200,12 @@ bool Clock::waitForSleepAfter(std::uint64_t since, std::chrono::milliseconds rea
     std::unique_lock lock(state.mutex);
     return state.changed.wait_for(lock, realTimeout,
                                   [&] { return state.begun > since && state.sleepers > 0; });
+}
+
+bool Clock::waitUntilAsleep(std::thread::id thread, std::chrono::milliseconds realTimeout) {
+    SleepState& state = sleepState();
+    std::unique_lock lock(state.mutex);
+    return state.changed.wait_for(lock, realTimeout, [&] {
+        return std::find(state.asleep.begin(), state.asleep.end(), thread) != state.asleep.end();
+    });
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <stop_token>
+#include <thread>
 
 // The one source of "now" for everything that reads the calendar time, and of the monotonic
 // time that watch times and polls measure. Tests fix, shift or replace either, so no test has
@@ -51,4 +52,7 @@ public:
     // have: a loop that sleeps once a round has come round again.
     static std::uint64_t sleepsBegun();
     static bool waitForSleepAfter(std::uint64_t since, std::chrono::milliseconds realTimeout);
+    // Tests: a wait (in real time) until the given thread is asleep in sleepUntil, that is, it
+    // has come to a wait rather than gone on. Not for a jumping clock, whose sleeps end at once.
+    static bool waitUntilAsleep(std::thread::id thread, std::chrono::milliseconds realTimeout);
 };

@@ -33,12 +33,12 @@ bool isCandidateName(const QString& name) {
 // The 8250 driver registers a ttyS for every possible legacy port; only those with a UART behind
 // them report a type other than PORT_UNKNOWN. The serial core's sysfs attribute tells what
 // TIOCGSERIAL would without opening the device (an open raises DTR, which resets some boards).
-bool isRealUart(const QString& name) {
-    QFile type(QStringLiteral("/sys/class/tty/%1/type").arg(name));
+bool isRealUart(const QString& name, const SerialDevice::Folders& folders) {
+    QFile type(QStringLiteral("%1/%2/type").arg(folders.sysClassTty, name));
     if (type.open(QIODevice::ReadOnly))
         return type.readAll().trimmed().toInt() != PORT_UNKNOWN;
-    UniqueFd fd(
-        ::open(("/dev/" + name.toLocal8Bit()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(QFile::encodeName(folders.dev + u'/' + name).constData(),
+                       O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     serial_struct info{};
     return fd && ::ioctl(fd.get(), TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
 }
@@ -46,6 +46,10 @@ bool isRealUart(const QString& name) {
 }  // namespace
 
 QList<QByteArray> SerialDevice::listPorts(Kind kind) {
+    return listPorts(kind, Folders{});
+}
+
+QList<QByteArray> SerialDevice::listPorts(Kind kind, const Folders& folders) {
     QList<QByteArray> ports;
     QSet<QByteArray> seen;
     auto add = [&](const QByteArray& path) {
@@ -62,7 +66,7 @@ QList<QByteArray> SerialDevice::listPorts(Kind kind) {
             add(path);
     }
 
-    const QDir byId(QStringLiteral("/dev/serial/by-id"));
+    const QDir byId(folders.byId);
     for (const QString& link : byId.entryList(QDir::Files | QDir::System, QDir::Name)) {
         const QString target = QFileInfo(byId.filePath(link)).canonicalFilePath();
         if (kind == Kind::Modem && !isModemName(QFileInfo(target).fileName()))
@@ -70,15 +74,15 @@ QList<QByteArray> SerialDevice::listPorts(Kind kind) {
         add(byId.filePath(link).toLocal8Bit());
     }
 
-    const QDir ttys(QStringLiteral("/sys/class/tty"));
+    const QDir ttys(folders.sysClassTty);
     for (const QString& name : ttys.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
         if (!isCandidateName(name) || (kind == Kind::Modem && !isModemName(name)))
             continue;
         if (!QFileInfo::exists(ttys.filePath(name) + QStringLiteral("/device")))
             continue;
-        if (name.startsWith(QLatin1String("ttyS")) && !isRealUart(name))
+        if (name.startsWith(QLatin1String("ttyS")) && !isRealUart(name, folders))
             continue;
-        add("/dev/" + name.toLocal8Bit());
+        add(QFile::encodeName(folders.dev + u'/' + name));
     }
     return ports;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,13 @@ public:
     // a device behind them (ttyS* only when the driver reports a real UART). A device already listed
     // through a by-id link is not listed again. The modem kind keeps only ttyACM* and rfcomm* devices.
     static QList<QByteArray> listPorts(Kind kind = Kind::RS232);
+    // The same over other folders (tests): /sys/class/tty, /dev/serial/by-id and /dev.
+    struct Folders {
+        QString sysClassTty = QStringLiteral("/sys/class/tty");
+        QString byId = QStringLiteral("/dev/serial/by-id");
+        QString dev = QStringLiteral("/dev");
+    };
+    static QList<QByteArray> listPorts(Kind kind, const Folders& folders);
 
     // Open for reading and writing, not as controlling terminal, non-blocking, close-on-exec.
     static int openDevice(const QByteArray& path, UniqueFd& fd);

@@ -10,49 +10,10 @@
 #include <vector>
 
 #include "platform/DocumentError.h"
+#include "platform/XmlNode.h"
+#include "platform/XmlStep.h"
 
-struct _xmlDict;
-
-class XmlDocument;
 struct XmlTree;
-
-// An element step resolved once against a document, so matching a node is a pointer comparison.
-class XmlStep {
-private:
-    friend class XmlDocument;
-    const unsigned char* m_name = nullptr;  // interned in the document's dictionary
-    int m_namespace = 0;
-    bool m_never = true;  // no element of the document can match
-};
-
-// A node of an XmlDocument (an element, an attribute or the document itself); valid while the
-// document lives, also after the document was moved. A default-constructed node is null.
-class XmlNode {
-public:
-    XmlNode() = default;
-
-    bool isNull() const { return m_tree == nullptr; }
-    bool isElement() const;
-    QString localName() const;
-    // For an element all descendant text (CDATA included); for an attribute its value.
-    QString stringValue() const;
-    // The same text as UTF-8 bytes inside the document (no copy).
-    QByteArrayView stringValueUtf8() const;
-    // The parent element (for an attribute: the element that carries it).
-    XmlNode parent() const;
-    // The attribute value, or none when the element has no such unprefixed attribute.
-    std::optional<QString> attribute(const QString& name) const;
-
-    bool operator==(const XmlNode& other) const = default;
-
-private:
-    friend class XmlDocument;
-    XmlNode(const XmlTree* tree, quint32 index, bool attribute)
-        : m_tree(tree), m_index(index), m_attribute(attribute) {}
-    const XmlTree* m_tree = nullptr;
-    quint32 m_index = 0;
-    bool m_attribute = false;
-};
 
 // A parsed XML document with the feed reader's path rules:
 // - a path is a list of child steps ("rss/channel/item/title"), the last one may name an

@@ -13,7 +13,8 @@
 namespace {
 
 constexpr int dotsPerMeter72 = 2835;  // 72 dpi: one point is one pixel
-constexpr int maxPictureWidth = 32767;
+// A message is as wide on screen as on the board: one cell for each of the board's columns.
+constexpr int maxPictureWidth = MarquoBitmap::maxWidth * VirtualLEDPicture::cellSize;
 
 QImage newImage(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);

@@ -27,7 +27,8 @@ public:
 
     // The text laid out on one line at 44 points in the named font (the fallback Japanese font
     // when the system lacks it), lit colour on the panel grey, widened by e^expansion. A null
-    // image when the text has no extent.
+    // image when the text has no extent. Cut, as the board's bitmap is, at MarquoBitmap::maxWidth
+    // cells.
     static QImage textPicture(const QString& text, const QString& fontName, const QColor& light,
                               float expansion);
     // A dot bitmap as the same kind of picture: every dot a 4 x 4 cell, lit or panel grey, so a

@@ -1,5 +1,6 @@
 #include "render/VirtualLEDScroller.h"
 
+#include "platform/Clock.h"
 #include "render/VirtualLEDPicture.h"
 
 namespace {
@@ -77,14 +78,20 @@ void VirtualLEDScroller::publish(QImage& back) {
 
 VirtualLEDScroller::TimePoint VirtualLEDScroller::now() {
     StepClock* clock = m_clock.load();
-    return clock ? clock->now() : std::chrono::steady_clock::now();
+    return clock ? clock->now() : Clock::steadyNow();
 }
 
 void VirtualLEDScroller::sleepUntil(TimePoint deadline) {
-    if (StepClock* clock = m_clock.load())
+    if (StepClock* clock = m_clock.load()) {
         clock->sleepUntil(deadline);
-    else
-        std::this_thread::sleep_until(deadline);
+        return;
+    }
+    std::stop_token stop;
+    {
+        std::lock_guard lock(m_stopMutex);
+        stop = m_scrollStop.get_token();
+    }
+    Clock::sleepUntil(deadline, stop);
 }
 
 bool VirtualLEDScroller::pauseUntil(TimePoint deadline) {
@@ -97,14 +104,21 @@ bool VirtualLEDScroller::pauseUntil(TimePoint deadline) {
 }
 
 bool VirtualLEDScroller::showString(const QImage& picture, const Timing& timing,
-                                    const std::function<bool()>& giveUp) {
+                                    const std::function<bool()>& giveUp, std::stop_token stop) {
     for (;;) {
-        int idle = 0;
-        if (m_state.compare_exchange_strong(idle, 1))
-            break;
+        if (stop.stop_requested())
+            return false;
+        {
+            std::lock_guard stopLock(m_stopMutex);
+            int idle = 0;
+            if (m_state.compare_exchange_strong(idle, 1)) {
+                m_scrollStop = std::stop_source();
+                break;
+            }
+        }
         if (giveUp && giveUp())
             return false;
-        std::this_thread::sleep_for(pollStep);
+        Clock::sleepFor(pollStep, stop);
     }
     std::lock_guard lock(m_threadMutex);
     // The previous thread has set the state to 0 as its last act: this join is short.
@@ -115,10 +129,20 @@ bool VirtualLEDScroller::showString(const QImage& picture, const Timing& timing,
 }
 
 void VirtualLEDScroller::stopShowString() {
-    int running = 1;
-    m_state.compare_exchange_strong(running, 2);
-    while (m_state.load() == 2)
-        std::this_thread::sleep_for(pollStep);
+    {
+        std::lock_guard lock(m_stopMutex);
+        int running = 1;
+        if (m_state.compare_exchange_strong(running, 2))
+            m_scrollStop.request_stop();
+    }
+    // The thread's last act sets 0 and wakes this wait.
+    std::unique_lock lock(m_idleMutex);
+    m_idle.wait(lock, [this] { return m_state.load() != 2; });
+}
+
+bool VirtualLEDScroller::waitUntilIdle(std::stop_token stop) const {
+    std::unique_lock lock(m_idleMutex);
+    return m_idle.wait(lock, stop, [this] { return m_state.load() == 0; });
 }
 
 void VirtualLEDScroller::showStringThread(QImage picture, Timing timing) {
@@ -156,5 +180,9 @@ void VirtualLEDScroller::showStringThread(QImage picture, Timing timing) {
         VirtualLEDPicture::drawDiodeBoard(board);
         publish(board);
     }
-    m_state.store(0);
+    {
+        std::lock_guard lock(m_idleMutex);
+        m_state.store(0);
+    }
+    m_idle.notify_all();
 }

@@ -4,9 +4,11 @@
 #include <QSize>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 // Scrolls one picture at a time across the on-screen LED board on a thread of its own.
@@ -22,7 +24,8 @@ public:
     using TimePoint = std::chrono::steady_clock::time_point;
     using Duration = std::chrono::steady_clock::duration;
 
-    // Where the scroller reads the time and sleeps; tests replace it to count steps.
+    // Where the scroller reads the time and sleeps; tests replace it to count steps. Without
+    // one, the scroller reads and sleeps on Clock.
     class StepClock {
     public:
         virtual ~StepClock() = default;
@@ -59,10 +62,13 @@ public:
     QSize viewSize() const;
 
     // Waits while a picture scrolls, then starts this one and returns. The wait polls every
-    // 0.1 s and gives up, answering false, as soon as giveUp answers true.
-    bool showString(const QImage& picture, const Timing& timing, const std::function<bool()>& giveUp = {});
+    // 0.1 s and gives up, answering false, as soon as giveUp answers true or stop is requested.
+    bool showString(const QImage& picture, const Timing& timing, const std::function<bool()>& giveUp = {},
+                    std::stop_token stop = {});
     // Ends a running scroll, leaving the empty board, and returns when it has ended.
     void stopShowString();
+    // Returns when no picture scrolls (true) or when stop is requested first (false).
+    bool waitUntilIdle(std::stop_token stop) const;
     int execShowString() const { return m_state.load(); }
 
     // The frame to paint: a copy of the front image, cheap (the pixels are shared until written).
@@ -80,6 +86,12 @@ private:
 
     std::atomic<int> m_state{0};
     std::atomic<StepClock*> m_clock{nullptr};
+    // Requested with the state's 1 -> 2, so a stop ends a pause at once; replaced per scroll.
+    std::mutex m_stopMutex;
+    std::stop_source m_scrollStop;
+    // Told when the thread sets the state back to 0.
+    mutable std::mutex m_idleMutex;
+    mutable std::condition_variable_any m_idle;
 
     mutable std::mutex m_frameMutex;  // guards m_front, m_viewSize and m_frameReady
     QImage m_front;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QMetaObject>
 #include <QStandardPaths>
 #include <algorithm>
 #include <limits>
@@ -81,7 +82,9 @@ Setup::Setup(DefaultsStore& store, QObject* parent)
     m_store.registerDefaults(registeredDefaults());
 }
 
-Setup::~Setup() = default;
+Setup::~Setup() {
+    stopBoardSearch();
+}
 
 Setup::Table::Custom Setup::logSwitch(Logbook::Category category) {
     return {[category](Setup& s, const QVariant& v) { s.m_logbook.setCategoryEnabled(category, v.toBool()); },
@@ -236,26 +239,133 @@ QVariant Setup::value(const QString& key) const {
 }
 
 void Setup::awakeFromNibx() {
+    readPreferences();
+    takeBoard(probeBoard(portNumber()));
+}
+
+void Setup::readPreferences() {
     _closeLogFile();
 
     m_table.readAll();
 
     if (m_logbook.anyCategoryEnabled())
         openLogFile();
+}
 
+Setup::BoardProbe Setup::probeBoard(int number, bool quiet) const {
+    BoardProbe probe;
     std::shared_ptr<MarquoSystem> driver = makeDriver();
-    if (driver->openSerialPortWithNumber(portNumber())) {
-        if (driver->comTest()) {
-            configure(*driver);
-            setDriver(std::move(driver));
-        } else {
-            writeSystemLine(QStringLiteral("LED電光掲示板がないのでモニター画面に出力"));
-            setDriver(nullptr);
-        }
+    driver->setPrintsOpenErrors(!quiet);
+    if (!driver->openSerialPortWithNumber(number)) {
+        probe.line = QStringLiteral("シリアルポートのオープンに失敗");
+    } else if (!driver->comTest()) {
+        probe.line = QStringLiteral("LED電光掲示板がないのでモニター画面に出力");
     } else {
-        setDriver(nullptr);
-        writeSystemLine(QStringLiteral("シリアルポートのオープンに失敗"));
+        configure(*driver);
+        probe.driver = std::move(driver);
     }
+    return probe;
+}
+
+void Setup::takeBoard(BoardProbe probe) {
+    const bool found = probe.driver != nullptr;
+    setDriver(std::move(probe.driver));
+    if (!probe.line.isEmpty())
+        writeSystemLine(probe.line);
+    // No path is known for a board that was never there: the number the user chose finds it.
+    if (!found && m_searchesForBoard)
+        startBoardSearch(QString());
+}
+
+void Setup::setSearchesForBoard(bool on) {
+    m_searchesForBoard = on;
+    if (!on)
+        stopBoardSearch();
+}
+
+void Setup::setBoardSearchPauses(std::chrono::milliseconds first, std::chrono::milliseconds longest) {
+    m_firstSearchPause = first;
+    m_longestSearchPause = longest;
+}
+
+bool Setup::isSearchingForBoard() const {
+    return m_searchThread.joinable();
+}
+
+void Setup::boardLost() {
+    QString path;
+    if (const std::shared_ptr<MarquoSystem> driver = ledSystem()) {
+        if (CocoaSerialPort* port = driver->serial())
+            path = port->deviceFilePathWithPortNumber(port->portNumber()).value_or(QString());
+    }
+    setDriver(nullptr);
+    if (m_searchesForBoard)
+        startBoardSearch(path);
+}
+
+void Setup::startBoardSearch(const QString& path) {
+    stopBoardSearch();
+    {
+        std::lock_guard lock(m_searchMutex);
+        m_stopSearch = false;
+    }
+    SystemLog::write(QStringLiteral("Setup: looking for the board on %1")
+                         .arg(path.isEmpty() ? QStringLiteral("port %1").arg(portNumber()) : path));
+    m_searchThread = std::thread(&Setup::boardSearch, this, path);
+}
+
+void Setup::stopBoardSearch() {
+    if (!m_searchThread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_searchMutex);
+        m_stopSearch = true;
+    }
+    m_searchWake.notify_all();
+    m_searchThread.join();
+}
+
+void Setup::boardSearch(QString path) {
+    // A device that comes back may be listed at another place: the path finds it, not the number.
+    std::chrono::milliseconds pause = m_firstSearchPause;
+    for (;;) {
+        {
+            std::unique_lock lock(m_searchMutex);
+            if (m_searchWake.wait_for(lock, pause, [this] { return m_stopSearch; }))
+                return;
+        }
+        int number = portNumber();
+        if (!path.isEmpty()) {
+            const std::unique_ptr<CocoaSerialPort> ports = CocoaSerialPort::initForRS232();
+            number = -1;
+            for (int i = 0; ports && i < ports->portCount(); ++i) {
+                if (ports->deviceFilePathWithPortNumber(i) == path)
+                    number = i;
+            }
+        }
+        if (number >= 0) {
+            // Every try would print the same opening error, up to 2,880 a day.
+            BoardProbe probe = probeBoard(number, true);
+            if (probe.driver) {
+                QMetaObject::invokeMethod(
+                    this, [this, number, driver = std::move(probe.driver)] { boardFound(number, driver); },
+                    Qt::QueuedConnection);
+                return;
+            }
+        }
+        pause = std::min(pause * 2, m_longestSearchPause);
+    }
+}
+
+void Setup::boardFound(int number, std::shared_ptr<MarquoSystem> driver) {
+    stopBoardSearch();  // it has returned
+    if (ledSystem())
+        return;  // a port chosen meanwhile found one
+    if (number != portNumber())
+        change(SetupKeys::ComPortNumber, qint64(number));
+    SystemLog::write(QStringLiteral("Setup: a board answers on port %1").arg(number));
+    setDriver(std::move(driver));
+    emit ledSystemChanged();
 }
 
 void Setup::applicationWillTerminate() {
@@ -307,7 +417,12 @@ bool Setup::setPortNumber(int number) {
     }
     if (const std::shared_ptr<MarquoSystem> driver = ledSystem())
         return changePort(*driver, number);
-    return findBoardAt(number);
+    // The user's choice replaces the search's.
+    stopBoardSearch();
+    const bool found = findBoardAt(number);
+    if (!found && m_searchesForBoard)
+        startBoardSearch(QString());
+    return found;
 }
 
 bool Setup::changePort(MarquoSystem& driver, int number) {
@@ -320,10 +435,16 @@ bool Setup::changePort(MarquoSystem& driver, int number) {
         m_displayControl->stopDispRSS();
     driver.clear();
     const bool opened = driver.openSerialPortWithNumber(number);
-    if (opened)
+    if (opened) {
         change(SetupKeys::ComPortNumber, qint64(number));
-    else
+        // Another board keeps its own speed, width and brightness until it is told ours.
+        if (driver.comTest())
+            configure(driver);
+        else
+            SystemLog::write(QStringLiteral("Setup::setPortNumber: no board answers on port %1").arg(number));
+    } else {
         SystemLog::write(QStringLiteral("Setup::setPortNumber: port %1 did not open").arg(number));
+    }
     if (displayed)
         m_displayControl->startDispRSS();
     return opened;

@@ -7,9 +7,12 @@
 #include <QUrl>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "board/BoardTiming.h"
 #include "board/RotationSource.h"
@@ -110,6 +113,31 @@ public:
     // category ("シリアルポートのオープンに失敗", or "LED電光掲示板がないのでモニター画面に出力" when the
     // port opened but nothing answered).
     void awakeFromNibx();
+    // awakeFromNibx in its halves: the preferences and the logbook (no port is touched, as a run
+    // that only reads wants), then the board. The board's half may run off the main thread:
+    // probeBoard opens, tests and configures a board on any thread; takeBoard, on the main
+    // thread, writes its line and makes it the driver.
+    struct BoardProbe {
+        std::shared_ptr<MarquoSystem> driver;  // null: no board
+        QString line;                          // why there is none, for the system category
+    };
+    void readPreferences();
+    // quiet: the port's opening errors are not printed.
+    BoardProbe probeBoard(int number, bool quiet = false) const;
+    void takeBoard(BoardProbe probe);
+
+    // Looking for the board again, for runs that display (off until turned on): after a start-up
+    // without a board and after the line was lost for good (boardLost), a thread tries the same
+    // port (the lost one by its path, else the chosen number) after a pause of 1 s, doubling up
+    // to 30 s, until a board answers. That board is configured as at start-up, becomes the driver
+    // on the main thread, and ledSystemChanged is emitted. Choosing a port ends the search; a choice that
+    // finds no board starts it again there.
+    void setSearchesForBoard(bool on);
+    // Tests shorten the pauses.
+    void setBoardSearchPauses(std::chrono::milliseconds first, std::chrono::milliseconds longest);
+    bool isSearchingForBoard() const;
+    // The board's line is lost for good: the driver is dropped (main thread).
+    void boardLost();
     // At quit, after the message list wrote its last line: closes the logbook.
     void applicationWillTerminate();
 
@@ -173,7 +201,8 @@ public:
     // --- Setters: each stores its key; those that act on the board skip it while
     // there is no driver.
     // With a driver: only a port the driver opens becomes portNumber (a running display is
-    // stopped, the board cleared, the port changed, the display started again). Without one: the
+    // stopped, the board cleared, the port changed, the new board tested and configured as at
+    // start-up, the display started again). Without one: the
     // number is stored and the board looked for there; a board that answers becomes the driver.
     // Answers whether the board's port opened.
     bool setPortNumber(int number);
@@ -270,6 +299,10 @@ private:
     bool changePort(MarquoSystem& driver, int number);
     bool findBoardAt(int number);
     void setDriver(std::shared_ptr<MarquoSystem> driver);
+    void startBoardSearch(const QString& path);
+    void stopBoardSearch();
+    void boardSearch(QString path);
+    void boardFound(int number, std::shared_ptr<MarquoSystem> driver);
 
     DefaultsStore& m_store;
     Logbook m_logbook;
@@ -280,6 +313,14 @@ private:
     // Guards only the driver's pointer: a thread takes its snapshot under it and works on that.
     mutable std::mutex m_driverMutex;
     std::shared_ptr<MarquoSystem> m_ledSystem;
+
+    bool m_searchesForBoard = false;
+    std::chrono::milliseconds m_firstSearchPause{1000};
+    std::chrono::milliseconds m_longestSearchPause{30000};
+    std::mutex m_searchMutex;  // guards m_stopSearch
+    std::condition_variable m_searchWake;
+    bool m_stopSearch = false;
+    std::thread m_searchThread;  // main thread only
 
     std::atomic<int> m_portNumber{0};
     std::atomic<int> m_scrollSpeed{0};

@@ -1,7 +1,8 @@
 // Start-up of the window: from the start of a process to the first paint of the main window, with
 // 100 stored feeds (named and typed, so nothing is fetched) and a stored list of 4,000 messages,
-// in a home of its own. The peer is an empty QMainWindow's first paint in a process of its own.
-// Each start is a fresh process: the parent runs this program again with --child.
+// in a home of its own, through the desktop application's own start-up (the board's test
+// included). The peer is an empty QMainWindow's first paint in a process of its own. Each start
+// is a fresh process: the parent runs this program again with --child.
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -15,12 +16,15 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTableView>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "WindowBench.h"
+#include "gui/DesktopApplication.h"
+#include "gui/MainWindow.h"
 #include "platform/DocumentFetcher.h"
 
 using windowbench::monotonicNs;
@@ -40,13 +44,16 @@ public:
             paintNs = monotonicNs();
             QTimer::singleShot(0, [this] {
                 frameNs = monotonicNs();
-                QCoreApplication::quit();
+                if (quitAfterFrame)
+                    QCoreApplication::quit();
             });
         }
         return false;
     }
     qint64 paintNs = 0;
     qint64 frameNs = 0;
+    // Off while the start-up runs its own event loops: a quit would end one of those instead.
+    bool quitAfterFrame = false;
 
 private:
     QWidget* m_target;
@@ -56,8 +63,8 @@ int runChild(int argc, char** argv, bool emptyWindow, qint64 mainNs) {
     DocumentFetcher::initialize();
     QApplication app(argc, argv);
     const qint64 appNs = monotonicNs();
-    qint64 objectsNs = appNs;
-    std::unique_ptr<windowbench::Desk> desk;
+    std::unique_ptr<DefaultsStore> store;
+    std::unique_ptr<DesktopApplication> desk;
     std::unique_ptr<QMainWindow> empty;
     QWidget* window = nullptr;
     if (emptyWindow) {
@@ -65,27 +72,40 @@ int runChild(int argc, char** argv, bool emptyWindow, qint64 mainNs) {
         empty->resize(900, 700);
         window = empty.get();
     } else {
-        desk = std::make_unique<windowbench::Desk>();
-        desk->startObjects();
-        objectsNs = monotonicNs();
-        desk->buildWindow();
-        window = desk->window.get();
+        store = std::make_unique<DefaultsStore>(DefaultsStore::standardPath());
+        DesktopApplication::Options options;
+        options.noAuto = true;
+        options.watchSleep = false;
+        desk = std::make_unique<DesktopApplication>(*store, options);
+        window = &desk->mainWindow();
     }
+    const qint64 builtNs = monotonicNs();
     FirstPaint watch(window);
     app.installEventFilter(&watch);
-    window->show();
-    const qint64 windowNs = monotonicNs();
-    QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(1); });
-    const int code = app.exec();
-    app.removeEventFilter(&watch);
-    std::printf("main %lld\napp %lld\nobjects %lld\nwindow %lld\npaint %lld\nframe %lld\n",
-                static_cast<long long>(mainNs), static_cast<long long>(appNs),
-                static_cast<long long>(objectsNs), static_cast<long long>(windowNs),
-                static_cast<long long>(watch.paintNs), static_cast<long long>(watch.frameNs));
+    qint64 startedNs = 0;
     if (desk) {
-        const MessageList::ListPtr stored = desk->objects.messageList().lastMSG();
-        std::printf("feeds %d\nstored %lld\nrows %d\n", desk->objects.rssList().feedCount(),
-                    static_cast<long long>(stored ? stored->size() : 0), desk->messageModel->rowCount());
+        // The start-up paints the main window itself; the event loop below ends that frame.
+        desk->launch();
+        startedNs = monotonicNs();
+    } else {
+        window->show();
+    }
+    watch.quitAfterFrame = true;
+    QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(1); });
+    const int code = watch.frameNs != 0 ? 0 : app.exec();
+    app.removeEventFilter(&watch);
+    std::printf("main %lld\napp %lld\nbuilt %lld\npaint %lld\nframe %lld\nstarted %lld\n",
+                static_cast<long long>(mainNs), static_cast<long long>(appNs),
+                static_cast<long long>(builtNs), static_cast<long long>(watch.paintNs),
+                static_cast<long long>(watch.frameNs),
+                static_cast<long long>(startedNs ? startedNs : builtNs));
+    if (desk) {
+        const MessageList::ListPtr stored = desk->objects().messageList().lastMSG();
+        std::printf("feeds %d\nstored %lld\nrows %d\nboard %d\n", desk->objects().rssList().feedCount(),
+                    static_cast<long long>(stored ? stored->size() : 0),
+                    desk->mainWindow().msgListView()->model()->rowCount(),
+                    desk->objects().setup().ledSystem() ? 1 : 0);
+        desk->terminate();
     }
     return code;
 }
@@ -169,11 +189,11 @@ int main(int argc, char** argv) {
     Stamps stamps;
     const QList<Phase> phases{{"process start to main()", "start", "main"},
                               {"QApplication", "main", "app"},
-                              {"objects' start-up (AppObjects)", "app", "objects"},
-                              {"window build (window, models, tab controllers, show)", "objects", "window"},
-                              {"show to first paint event", "window", "paint"},
+                              {"windows and objects built", "app", "built"},
+                              {"start-up (or show) to first paint event", "built", "paint"},
                               {"first paint to end of that frame", "paint", "frame"},
-                              {"total: process start to first paint", "start", "paint"}};
+                              {"total: process start to first paint", "start", "paint"},
+                              {"process start to end of start-up", "start", "started"}};
     // The first start of each warms the disk cache and is not counted.
     for (int run = 0; run <= Runs; ++run) {
         for (const int kind : {0, 1, 2}) {
@@ -181,11 +201,12 @@ int main(int argc, char** argv) {
             if (!runOnce(program, emptyWindow, kind == 2 ? silentPort : noPort, stamps))
                 return 1;
             if (run == 0) {
-                if (kind == 1)
+                if (kind != 0)
                     std::printf(
-                        "at first paint: %lld feeds in the list, %lld messages stored, %lld rows in the "
-                        "message table\n",
-                        stamps.value("feeds"), stamps.value("stored"), stamps.value("rows"));
+                        "after start-up (%s): %lld feeds in the list, %lld messages stored, %lld rows in "
+                        "the message table, %s\n",
+                        kind == 1 ? "no port" : "silent port", stamps.value("feeds"), stamps.value("stored"),
+                        stamps.value("rows"), stamps.value("board") ? "a board" : "no board");
                 continue;
             }
             for (const Phase& phase : phases)
@@ -199,14 +220,15 @@ int main(int argc, char** argv) {
     for (const Phase& phase : phases)
         std::printf("%-56s %9.1f ms %11.1f ms %11.1f ms\n", phase.label, medianMs(window[phase.label]),
                     medianMs(silent[phase.label]), medianMs(empty[phase.label]));
-    const double total = medianMs(window[phases.last().label]);
-    const double peer = medianMs(empty[phases.last().label]);
-    const double silentTotal = medianMs(silent[phases.last().label]);
+    const char* const firstPaint = "total: process start to first paint";
+    const double total = medianMs(window[firstPaint]);
+    const double peer = medianMs(empty[firstPaint]);
+    const double silentTotal = medianMs(silent[firstPaint]);
     std::printf(
-        "main window / empty QMainWindow: %.2fx; goal under 500 ms: %s without a port, %s with a port "
-        "where no board answers (the start-up probe waits for its answer)\n",
-        peer > 0 ? total / peer : 0.0, total < 500.0 ? "met" : "missed",
-        silentTotal < 500.0 ? "met" : "missed");
+        "main window / empty QMainWindow: %.2fx; first paint %.1f ms without a port, %.1f ms with a port "
+        "where no board answers (its test runs beside the painting); goal under 300 ms: %s, %s\n",
+        peer > 0 ? total / peer : 0.0, total, silentTotal, total < 300.0 ? "met" : "missed",
+        silentTotal < 300.0 ? "met" : "missed");
     close(silentBoard);
     return 0;
 }

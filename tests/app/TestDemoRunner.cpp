@@ -91,17 +91,12 @@ TEST(DemoRunnerTest, ShowsTheSampleHeadlinesOnTheSimulatedBoardAndLeavesTheUsers
         ASSERT_TRUE(demo.hasBoard());
         ASSERT_NE(demo.runner(), nullptr);
 
-        // The run ends itself once a scroll's data reached the board after the read (the LED
-        // progress of the read sends data of its own).
+        // The run ends itself once a message scrolls on the board (the LED progress of the read
+        // shows still pictures, which move no column).
         BoardSimulator& board = *demo.board();
         QTimer poll;
-        qsizetype dataBeforeDisplay = -1;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            const qsizetype data =
-                board.receivedLines().filter(QRegularExpression("^sc_data [0-9a-f]")).size();
-            if (dataBeforeDisplay < 0 && demo.runner()->controller().isDisplayThreadRunning())
-                dataBeforeDisplay = data;
-            else if (dataBeforeDisplay >= 0 && data > dataBeforeDisplay)
+            if (board.status().columnSteps > 0)
                 demo.runner()->controller().actQuit();
         });
         poll.start(10);
@@ -110,6 +105,9 @@ TEST(DemoRunnerTest, ShowsTheSampleHeadlinesOnTheSimulatedBoardAndLeavesTheUsers
         EXPECT_GE(demo.server().hits(), 3);  // names first, then the read
         EXPECT_TRUE(demo.runner()->controller().isOutputLED());
         EXPECT_GE(demo.runner()->messageList().messageCount(), 3);
+        // The demo's board counts what it hears and keeps none of it.
+        EXPECT_GT(board.status().lines, 0);
+        EXPECT_TRUE(board.receivedLines().isEmpty());
     }
     EXPECT_FALSE(QDir(folder).exists()) << "the demo's folder goes with it";
     EXPECT_EQ(filesBelow(user.path()), before);

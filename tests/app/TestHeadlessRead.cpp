@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QVariantList>
 
+#include "board/PtyPeer.h"
 #include "feeds/RSSList.h"
 #include "platform/DefaultsRecord.h"
 #include "platform/DefaultsStore.h"
@@ -72,12 +73,12 @@ protected:
         file.write(DefaultsStore::serialize(values));
     }
 
-    ProgramRun run(const QStringList& arguments) {
+    ProgramRun run(const QStringList& arguments, const QString& ports = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.configHome());
         // No board, whatever serial ports this machine has.
-        env.insert("ORVANTA_SERIAL_PORTS", home.path() + "/no-board");
+        env.insert("ORVANTA_SERIAL_PORTS", ports.isEmpty() ? home.path() + "/no-board" : ports);
         return runProgram(QStringLiteral(ORVANTA_BINARY_DIR "/app/orvanta-rss"), arguments, env);
     }
 
@@ -154,11 +155,21 @@ TEST_F(HeadlessReadTest, ReadOnceFollowsTheStoredOptionsAndWritesTheLogbook) {
     QStringList events;
     for (const QString& line : ShiftJis::decode(log.readAll()).split('\n', Qt::SkipEmptyParts))
         events.append(line.mid(18));
-    EXPECT_EQ(events, QStringList({"システム:シリアルポートのオープンに失敗", "システム:OrvantaRSS開始",
-                                   "RSS読込:" + server.url("/a.xml") + " 結果:OK",
+    // A read opens no port, so no line says that none opened.
+    EXPECT_EQ(events, QStringList({"システム:OrvantaRSS開始", "RSS読込:" + server.url("/a.xml") + " 結果:OK",
                                    "RSS読込:" + server.url("/broken.xml") + " 結果:RSS読込エラー",
                                    "RSS読込:" + server.url("/b.xml") + " 結果:OK", "RSS読込終了:3",
                                    "システム:OrvantaRSS終了"}));
+}
+
+TEST_F(HeadlessReadTest, ReadOnceLeavesTheSerialPortAlone) {
+    // A port that exists and would answer: the read must not open it, send to it or wait on it.
+    PtyPeer peer([](const QByteArray& line) { return PtyPeer::answer(line, "V ver 1\r\n"); });
+    writeDefaults();
+    const Run result = run({"--headless", "--read-once"}, peer.slavePath());
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(lines(result.out.toUtf8()).size(), 3) << result.out.toStdString();
+    EXPECT_EQ(peer.received(), QByteArray());
 }
 
 TEST_F(HeadlessReadTest, OptionsWithoutAReadAnswerAndQuit) {

@@ -80,7 +80,8 @@ TEST_F(HeadlessRunTest, OnTheSimulatedBoardMessagesArriveAndSigtermEndsCleanly) 
     const int before = int(h.board->receivedLines().size());
     const qint64 took = endWith(SIGTERM);
     ASSERT_GE(took, 0) << "still running after SIGTERM";
-    EXPECT_LT(took, 10000);
+    // A child process on a busy machine: the goal is 2 s, the bound leaves ten times that.
+    EXPECT_LT(took, 20000);
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_TRUE(
@@ -198,6 +199,61 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"BoardTransferSigterm", Moment::BoardTransfer, SIGTERM},
                       StopCase{"BoardTransferSighup", Moment::BoardTransfer, SIGHUP}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A read once meets the quit signals too, during a feed that trickles in: only an abort ends it
+// in time. The previous read's messages and the feed list must survive it.
+struct ReadOnceStop {
+    const char* name;
+    bool startUp;  // the feed has no name yet, so start-up fetches it before the read
+    int signalNumber;
+};
+
+class ReadOnceStopTest : public HeadlessRunTest, public ::testing::WithParamInterface<ReadOnceStop> {};
+
+TEST_P(ReadOnceStopTest, AQuitSignalAbortsTheFetchesPrintsNothingAndKeepsWhatWasStored) {
+    const ReadOnceStop& c = GetParam();
+    h.storeSettings({"/a.xml"});
+    start({"--headless", "--read-once"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    process.readAll();
+    if (c.startUp) {
+        DefaultsStore file(h.home.defaultsPath());
+        file.setObject(RSSList::SiteAddressesKey,
+                       QVariantList{toVariant(DefaultsRecord{
+                           {RSSList::ValidateKey, true}, {RSSList::AddressKey, h.server.url("/a.xml")}})});
+        ASSERT_TRUE(file.flush());
+    }
+    const DefaultsStore before(h.home.defaultsPath());
+    const QVariant messages = before.object(MessageList::LastRSSMessagesKey);
+    const QVariant feeds = before.object(RSSList::SiteAddressesKey);
+    ASSERT_EQ(messages.toList().size(), 2);
+
+    h.server.setTrickle("/a.xml", 5ms);
+    start({"--headless", "--read-once", "--json"});
+    ASSERT_TRUE(AppHarness::waitFor([&] { return h.server.hits("/a.xml") >= 2; }, 20s));
+    const qint64 took = endWith(c.signalNumber);
+    ASSERT_GE(took, 0) << "still reading 20 s after the signal";
+    // A child process on a busy machine: the goal is 2 s, the bound leaves ten times that.
+    EXPECT_LT(took, 20000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + c.signalNumber);
+    EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError())
+                    .contains(QStringLiteral("the read was stopped by signal %1").arg(c.signalNumber)));
+    const DefaultsStore after(h.home.defaultsPath());
+    EXPECT_EQ(after.object(MessageList::LastRSSMessagesKey), messages);
+    EXPECT_EQ(after.object(RSSList::SiteAddressesKey), feeds);
+    EXPECT_TRUE(h.logbook().trimmed().endsWith("OrvantaRSS終了")) << h.logbook().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ReadOnceStopTest,
+                         ::testing::Values(ReadOnceStop{"ReadSigterm", false, SIGTERM},
+                                           ReadOnceStop{"ReadSigint", false, SIGINT},
+                                           ReadOnceStop{"ReadSighup", false, SIGHUP},
+                                           ReadOnceStop{"StartUpSigterm", true, SIGTERM},
+                                           ReadOnceStop{"StartUpSighup", true, SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "AppHarness.h"
+#include "MarquoRSSFixture.h"
+#include "board/MarquoSystem.h"
 #include "feeds/RSSReader.h"
 #include "platform/DocumentFetcher.h"
 #include "settings/RSSTimer.h"
@@ -16,41 +18,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Fetch limits far beyond any stop bound, so that only an abort ends a trickling fetch in time.
-struct LongFetchLimits {
-    LongFetchLimits() {
-        DocumentFetcher::Limits limits = DocumentFetcher::limits();
-        limits.lowSpeedTime = std::chrono::seconds(600);
-        limits.totalTimeout = std::chrono::milliseconds(600'000);
-        DocumentFetcher::setLimits(limits);
-    }
-    ~LongFetchLimits() { DocumentFetcher::resetLimits(); }
-};
-
-class MarquoRSSTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        h.serve("/a.xml", "Site A", {"Harbour opens", "Ferry late", "Market day"});
-        h.serve("/b.xml", "Site B", {"Only from B"});
-    }
-
-    // Starts the display over the stored feeds and waits for the first text.
-    void startShowing() {
-        h.control().startReadRSS();
-        ASSERT_EQ(h.msgList().messageCount(), 3);
-        h.control().startDispRSS();
-        ASSERT_TRUE(h.waitShown(h.msgList().dispTextWithIndex(0)));
-    }
-
-    // A command's read runs on its own thread: its results are applied from the event loop.
-    bool readApplied() {
-        return h.waitFor([&] { return !h.control().isReading(); });
-    }
-
-    AppHarness h;
-    RecordingWindows windows;
-};
 
 // ---- start-up ----
 
@@ -127,6 +94,20 @@ TEST_F(MarquoRSSTest, HeadlessStartUpWithoutABoardShowsOnTheVirtualLED) {
     ASSERT_TRUE(h.waitFor([&] { return h.msgList().messageCount() > 0; }));
     EXPECT_TRUE(h.waitShown(h.msgList().dispTextWithIndex(0)));
     h.control().stopDispRSS();
+}
+
+TEST_F(MarquoRSSTest, HeadlessStartUpHandsTheStoredFontAndBorderToTheBoard) {
+    h.startBoard();
+    h.storeSettings({"/a.xml"}, {{SetupKeys::UseBitmapFont, false},
+                                 {MessageList::LEDViewFontNameKey, QStringLiteral("DejaVu Serif")},
+                                 {MessageList::FontBoarderValueKey, qint64(240)}});
+    h.build();
+    h.control().applicationDidFinishLaunching();
+    const std::shared_ptr<MarquoSystem> driver = h.objects->setup().ledSystem();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_FALSE(driver->useFontx());
+    EXPECT_EQ(driver->fontName(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(driver->boarder(), 240);
 }
 
 struct AutoCase {
@@ -326,7 +307,9 @@ TEST_F(MarquoRSSTest, StopDuringTheReReadCutsItShortAndKeepsTheMessagesOfThePrev
 
     const auto begin = std::chrono::steady_clock::now();
     h.control().stopDispRSS();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 20s);  // a tenth of the wait it cut short
+    // libcurl ends the aborted transfer in real time: the bound is a tenth of the wait it cut
+    // short and ten times the stop's goal of 2 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 20s);
     EXPECT_FALSE(h.control().isReading());
     EXPECT_EQ(h.msgList().messageCount(), 1);
     EXPECT_EQ(h.store->object(MessageList::LastRSSMessagesKey), stored);
@@ -510,85 +493,6 @@ TEST_F(MarquoRSSTest, ATimerFiringDuringTheUsersReadReadsItsOwnListAfterItAndThe
 
 // ---- sleep and wake ----
 
-TEST_F(MarquoRSSTest, SleepWhileDisplayingStopsAndWakeResumesAtTheSameMessageWithoutARead) {
-    h.storeSettings({"/a.xml"});
-    h.build();
-    h.control().applicationDidFinishLaunching();
-    startShowing();
-    const QString second = h.msgList().dispTextWithIndex(1);
-    ASSERT_TRUE(h.waitShown(second));
-
-    h.control().willSleepHandle();
-    EXPECT_FALSE(h.control().isDisplayThreadRunning());
-    EXPECT_TRUE(h.control().wasDisplayingBeforeSleep());
-    h.clearShown();
-    h.control().didWakeHandle();
-    ASSERT_TRUE(h.waitFor([&] { return !h.shown().isEmpty(); }));
-    EXPECT_EQ(h.shown().first(), second);
-    EXPECT_EQ(h.server.hits("/a.xml"), 1);
-    h.control().stopDispRSS();
-}
-
-TEST_F(MarquoRSSTest, SleepWhileIdleBlanksTheBoardAndWakeStartsNothing) {
-    h.startBoard();
-    h.storeSettings({"/a.xml"});
-    h.build();
-    h.control().applicationDidFinishLaunching();
-    ASSERT_NE(h.objects->setup().ledSystem(), nullptr);
-    const int before = int(h.board->receivedLines().size());
-
-    h.control().willSleepHandle();
-    EXPECT_FALSE(h.control().wasDisplayingBeforeSleep());
-    EXPECT_TRUE(
-        h.board->waitFor([&] { return h.board->receivedLines().mid(before).contains("sc_clear"); }, 10s));
-    h.control().didWakeHandle();
-    EXPECT_FALSE(h.control().isDisplayThreadRunning());
-}
-
-TEST_F(MarquoRSSTest, SleepBetweenTwoMessagesOnTheBoardBlanksItAndWakeStartsNothingNew) {
-    h.startBoard();
-    h.storeSettings({"/a.xml"});
-    h.build();
-    h.control().applicationDidFinishLaunching();
-    h.control().startReadRSS();
-    // The moment between two messages lasts: the display thread's re-read waits for its feed.
-    const LongFetchLimits patient;
-    h.server.setTrickle("/a.xml");
-    h.control().startDispRSS();
-    ASSERT_TRUE(h.waitFor([&] { return h.control().isReading() && !h.control().isDisplaying(); }, 60s));
-    const int passes = h.control().passCount();
-    const int before = int(h.board->receivedLines().size());
-
-    h.control().willSleepHandle();
-    EXPECT_FALSE(h.control().wasDisplayingBeforeSleep());
-    EXPECT_TRUE(h.control().isDisplayThreadRunning());  // it goes on with its read
-    EXPECT_TRUE(
-        h.board->waitFor([&] { return h.board->receivedLines().mid(before).contains("sc_clear"); }, 10s));
-    h.control().didWakeHandle();
-    EXPECT_EQ(h.control().passCount(), passes);  // no second thread, no pass begun again
-    h.control().stopDispRSS();
-    EXPECT_FALSE(h.control().isDisplayThreadRunning());
-}
-
-TEST_F(MarquoRSSTest, ABoardFoundAfterStartUpTakesTheMessagesWhileTheDisplayRuns) {
-    h.storeSettings({"/a.xml"});
-    h.build();
-    h.control().applicationDidFinishLaunching();
-    ASSERT_FALSE(h.control().isOutputLED());
-    startShowing();
-
-    h.startBoard();  // plugged in now, on the port the preferences will be told
-    ASSERT_TRUE(h.objects->setup().setPortNumber(0));
-    EXPECT_TRUE(h.control().isOutputLED());
-    EXPECT_TRUE(h.control().isDisplayThreadRunning());
-    EXPECT_TRUE(h.board->waitFor(
-        [&] { return !h.board->receivedLines().filter(QRegularExpression("^sc_data [0-9a-f]")).isEmpty(); },
-        10s));
-    h.control().stopDispRSS();
-}
-
-// ---- quit and the lost board ----
-
 TEST_F(MarquoRSSTest, QuitStopsTheDisplayBlanksTheBoardAndWritesTheClosingLine) {
     h.startBoard();
     h.storeSettings({"/a.xml"});
@@ -607,22 +511,6 @@ TEST_F(MarquoRSSTest, QuitStopsTheDisplayBlanksTheBoardAndWritesTheClosingLine) 
         h.board->waitFor([&] { return h.board->receivedLines().mid(before).contains("sc_clear"); }, 10s));
     h.control().applicationWillTerminate();
     EXPECT_TRUE(h.logbook().contains("OrvantaRSS終了"));
-}
-
-TEST_F(MarquoRSSTest, ABoardLostForGoodStopsTheDisplayAndEndsNonZeroWithoutAWindow) {
-    h.storeSettings({"/a.xml"});
-    h.build();
-    h.control().applicationDidFinishLaunching();
-    startShowing();
-    int code = -1;
-    QObject::connect(&h.control(), &MarquoRSS::quitRequested, [&](int exitCode) { code = exitCode; });
-    BoardHost& host = h.control();
-    std::thread receiver([&] {
-        host.reopenFailed("lost", "the line is gone", "OK");
-        host.setDispRSSStateStopped();
-    });
-    receiver.join();
-    EXPECT_TRUE(h.waitFor([&] { return code == 1 && !h.control().isDisplayThreadRunning(); }));
 }
 
 }  // namespace

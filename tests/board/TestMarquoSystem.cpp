@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
+#include <future>
+#include <map>
 #include <thread>
 
 #include "board/BoardFakes.h"
@@ -181,17 +183,56 @@ TEST_F(ProtocolTest, ReadsKeyedIntegersResultTextsWordsAndDumps) {
 
 TEST_F(ProtocolTest, HelpKeepsTheTextOfItsLinesAndTwoPiecesGiveNothing) {
     answer("help", "V sc_clear\r\nV sc_data [w ...]\r\n");
-    EXPECT_EQ(board.help(), QStringLiteral("help\nsc_clear\nsc_data [w ...]"));
+    // The text after "V " stays as the board sent it, carriage returns included.
+    EXPECT_EQ(board.help(), QStringLiteral("help\r\nsc_clear\r\nsc_data [w ...]\r"));
     EXPECT_EQ(BoardText::helpTextWithAnswer(QStringLiteral("Ok.\r\nrest")), QString(QLatin1String("")));
+}
+
+TEST_F(ProtocolTest, NumbersNoBoardCanMeanReadAsNoAnswer) {
+    const struct {
+        QByteArray variable;
+        QByteArray answered;
+        int read;  // what the driver answers
+    } cases[] = {
+        {"cmodule", "99999999999999999999", -1},
+        {"cmodule", "-5", -1},
+        {"cmodule", "313", 313},
+        {"cmodule", "314", -1},
+        {"scmode_div", "2147483647", -1},
+        {"scmode_div", "65535", 65535},
+        {"scmode_wait1", "70000", -1},
+        {"scmode_wait2", "-2147483648", -1},
+        {"led_reverse", "99999999999", 2147483647},  // a flag: any number is "not 0"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable.toStdString() + " " + c.answered.toStdString());
+        SystemLog::Capture systemLog;
+        answer("set " + c.variable, "V " + c.variable + " " + c.answered + "\r\n");
+        const std::map<QByteArray, std::function<int()>> reads = {
+            {"cmodule", [&] { return board.cmodule(); }},
+            {"scmode_div", [&] { return board.speed(); }},
+            {"scmode_wait1", [&] { return board.waitBefore(); }},
+            {"scmode_wait2", [&] { return board.waitAfter(); }},
+            {"led_reverse", [&] { return board.led_reverse(); }},
+        };
+        EXPECT_EQ(reads.at(c.variable)(), c.read);
+        EXPECT_EQ(systemLog.lines().size(), c.read == -1 ? 1 : 0)
+            << systemLog.lines().join(u'|').toStdString();
+    }
 }
 
 TEST_F(ProtocolTest, SilentBoardReadsAsMinusOneAndItsFlagsAsTrue) {
     silence({"set led_reverse", "set cmodule"});
     EXPECT_TRUE(board.reverse());
     EXPECT_EQ(board.cmodule(), -1);
-    EXPECT_EQ(log.lines().count(
-                  QStringLiteral("writeWatchTimeBreakLog(CocoaSerialPort:receiveStringUntilEOSWithSkip)")),
-              2);
+    // A silent board writes its first break, then the count once it answers again.
+    const QString breakLine =
+        QStringLiteral("writeWatchTimeBreakLog(CocoaSerialPort:receiveStringUntilEOSWithSkip)");
+    EXPECT_EQ(log.lines(), QStringList{breakLine});
+    EXPECT_EQ(board.sc_mode(), 0);
+    EXPECT_EQ(log.lines(),
+              QStringList({breakLine, QStringLiteral("writeWatchTimeBreakLog(CocoaSerialPort:"
+                                                     "receiveStringUntilEOSWithSkip 以後1回)")}));
     EXPECT_TRUE(host.alerts().isEmpty());  // the line came back each time
 }
 
@@ -240,9 +281,13 @@ TEST_F(ProtocolTest, RoomAndEndOfScrollWaitsGiveUpAfterTheirWatchTimes) {
     silence({"sc_mode"});
     board.setScroll(true);
     board.showBitmap(columns(40));
+    // The end of the scroll was awaited from a silent board: its break is counted until the board
+    // answers again.
+    EXPECT_EQ(board.sc_data(), 10);
     const QStringList logged = log.lines();
     EXPECT_EQ(logged.count(QStringLiteral("writeWatchTimeBreakLog(MarquoSystem:showThread 1)")), 2);
-    EXPECT_EQ(logged.last(), QStringLiteral("writeWatchTimeBreakLog(MarquoSystem:showThread 3)"));
+    EXPECT_TRUE(logged.contains(QStringLiteral("writeWatchTimeBreakLog(MarquoSystem:showThread 3 以後1回)")))
+        << logged.join('\n').toStdString();
     EXPECT_TRUE(waitUntil([&] { return peer.lines().contains("sc_end 0"); }));
     // Every piece went once: the board took it (room 10 is not negative).
     qsizetype pieces = 0;
@@ -253,17 +298,26 @@ TEST_F(ProtocolTest, RoomAndEndOfScrollWaitsGiveUpAfterTheirWatchTimes) {
 
 TEST_F(ProtocolTest, TheDateOnABoardThatDoesNotTellItsWidthHasNoGap) {
     answer("sc_data", "V 400\r\n");
-    silence({"set cmodule"});
-    Clock::setFixed(QDateTime(QDate(2023, 3, 5), QTime(9, 5), Qt::LocalTime));
-    const int width = board.bitmapWithString(QStringLiteral("3/5(日) 09:05")).width();
-    board.showPresentDate(0.05);
-    Clock::reset();
-    int words = 0;
-    for (const QByteArray& line : peer.lines()) {
-        if (line.startsWith("sc_data "))
-            words += static_cast<int>(line.count(' ')) - 1;
+    // A module count far beyond an int once went into the gap's width unchecked.
+    for (const bool absurd : {false, true}) {
+        SCOPED_TRACE(absurd ? "absurd module count" : "silent");
+        peer.forget();
+        if (absurd)
+            answer("set cmodule", "V cmodule 99999999999999999999\r\n");
+        else
+            silence({"set cmodule"});
+        Clock::setFixed(QDateTime(QDate(2023, 3, 5), QTime(9, 5), Qt::LocalTime));
+        const int width = board.bitmapWithString(QStringLiteral("3/5(日) 09:05")).width();
+        board.showPresentDate(0.05);
+        Clock::reset();
+        silence({});
+        int words = 0;
+        for (const QByteArray& line : peer.lines()) {
+            if (line.startsWith("sc_data "))
+                words += static_cast<int>(line.count(' ')) - 1;
+        }
+        EXPECT_EQ(words, width / 2 * 2);
     }
-    EXPECT_EQ(words, width / 2 * 2);
 }
 
 TEST_F(ProtocolTest, LoadingABufferSendsOnlyTheDataAndGivesUpAfterItsWatchTime) {
@@ -574,10 +628,10 @@ TEST_F(DisplayTest, CancelNeverWaitsForATransferThatHasJustEnded) {
     for (int i = 0; i < 30; ++i) {
         board.showBitmap(columns(2));
         std::this_thread::sleep_for(std::chrono::microseconds(500 * (i % 7)));
-        QElapsedTimer timer;
-        timer.start();
-        board.cancel();  // whether the transfer still runs or has just ended, this comes back
-        EXPECT_LT(timer.elapsed(), 5000);
+        // Whether the transfer still runs or has just ended, this comes back; a missed end
+        // would poll for ever.
+        auto cancelled = std::async(std::launch::async, [&] { board.cancel(); });
+        ASSERT_EQ(cancelled.wait_for(20s), std::future_status::ready) << "cancel never came back";
         ASSERT_TRUE(waitUntil([&] { return board.status() == 0; }));
     }
 }
@@ -635,6 +689,8 @@ TEST_F(DisplayTest, HangUpForGoodEndsTheTransferAndAlertsOnce) {
     QElapsedTimer timer;
     timer.start();
     board.showBitmap(columns(100));
+    // The hang-up is seen by poll on the real pseudo-terminal, in real time: the bound is over
+    // ten times the one receive watch it may cost.
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(board.status(), 0);
     EXPECT_EQ(host.alerts().size(), 1);

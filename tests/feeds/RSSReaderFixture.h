@@ -1,30 +1,24 @@
 #pragma once
 
-// The reader tests' documents, served over loopback or read from the fixture folder, and the
-// accessors they compare.
-
 #include <gtest/gtest.h>
-#include <libxml/xmlerror.h>
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QList>
+#include <QString>
 #include <QUrl>
-#include <atomic>
-#include <thread>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "feeds/FeedTextCleaner.h"
 #include "feeds/RSSReader.h"
 #include "platform/Clock.h"
 #include "platform/DocumentFetcher.h"
-#include "platform/ShiftJis.h"
-#include "platform/SystemLog.h"
-#include "platform/XmlDocument.h"
-#include "support/FakeLogbookWriter.h"
 #include "support/HttpTestServer.h"
 #include "support/TempHome.h"
-#include "support/TestFiles.h"
 
+// Feed documents from tests/data/feeds or made up on the spot, a loopback server to serve them,
+// and the reader's columns as plain strings.
 using Strings = std::vector<std::string>;
 
 inline QByteArray fixture(const char* name) {

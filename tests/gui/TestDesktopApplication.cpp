@@ -24,6 +24,7 @@
 #include "WidgetsEnvironment.h"
 #include "app/AppHarness.h"
 #include "app/DesktopLauncher.h"
+#include "board/PtyPeer.h"
 #include "feeds/RSSReader.h"
 #include "gui/DesktopApplication.h"
 #include "gui/Dialogs.h"
@@ -34,6 +35,7 @@
 #include "gui/RSSView.h"
 #include "gui/StartupWindow.h"
 #include "platform/Localization.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -75,6 +77,64 @@ protected:
     Dialogs::TestHook dialogs;
     std::unique_ptr<DesktopApplication> app;
 };
+
+// Counts the paint events that reach a window or a widget inside it.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* target) : m_target(target) { qApp->installEventFilter(this); }
+    ~PaintCount() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_target)
+            ++paints;
+        return false;
+    }
+    std::atomic<int> paints{0};
+
+private:
+    QWidget* m_target;
+};
+
+TEST_F(DesktopApplicationTest, TheBoardIsTestedWhileTheMainWindowPaintsAndTheStartUpOrderStays) {
+    // A port that exists and never answers: its test waits 0.5 s for the answer to "x" and 0.1 s
+    // for one to "ver". The main thread's events run meanwhile, and the main window has painted.
+    std::atomic<int> ticks{0};
+    std::atomic<int> ticksAtX{-1};
+    std::atomic<int> ticksAtVer{-1};
+    std::atomic<int> paintsAtX{-1};
+    std::unique_ptr<PaintCount> painted;
+    PtyPeer peer([&](const QByteArray& line) {
+        if (line == "x" && ticksAtX.load() < 0) {
+            ticksAtX.store(ticks.load());
+            paintsAtX.store(painted ? painted->paints.load() : 0);
+        }
+        if (line == "ver" && ticksAtVer.load() < 0)
+            ticksAtVer.store(ticks.load());
+        return QByteArray();
+    });
+    settings(false, true);
+    build();
+    qputenv("ORVANTA_SERIAL_PORTS", peer.slavePathBytes());
+    painted = std::make_unique<PaintCount>(&window());
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(5);
+    app->launch();
+
+    ASSERT_TRUE(peer.waitForLines(2));
+    EXPECT_EQ(peer.lines().mid(0, 2), QList<QByteArray>({"x", "ver"}));  // the wire as before
+    EXPECT_GT(paintsAtX.load(), 0) << "the main window paints before the board is tested";
+    EXPECT_GT(ticksAtVer.load(), ticksAtX.load()) << "the main thread ran while the test waited";
+    EXPECT_EQ(app->objects().setup().ledSystem(), nullptr);
+    EXPECT_FALSE(control().isOutputLED());
+    // The logbook's order as before: the board's line, then the start line.
+    const QString log = h.logbook();
+    const qsizetype noBoard = log.indexOf(QStringLiteral("LED電光掲示板がないのでモニター画面に出力"));
+    ASSERT_GE(noBoard, 0) << log.toStdString();
+    EXPECT_LT(noBoard, log.indexOf(QStringLiteral("OrvantaRSS開始")));
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_FALSE(app->startupWindow().isVisible());
+}
 
 TEST_F(DesktopApplicationTest, StartUpWithTheBoardShowsTheMainWindowAndDisplaysOnTheBoard) {
     h.startBoard();
@@ -190,15 +250,17 @@ TEST_F(DesktopApplicationTest, TheStartUpWindowGoesOnDrawingWhileAFeedIsFetchedF
         file.flush();
     }
     std::atomic<bool> fetching{false};
+    std::atomic<int> ticksWhileFetching{0};
     const QByteArray feed = AppHarness::rss20("Site A", {"First"});
+    // The answer is held until the main thread has drawn a tick: a start-up that waited for the
+    // fetch would hold it the whole 20 s.
     h.server.setHandler("/a.xml", [&](const HttpTestServer::Request&) {
         fetching = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        waitUntil([&] { return ticksWhileFetching.load() > 0; }, std::chrono::seconds(20));
         fetching = false;
         return HttpTestServer::Reply{200, "application/rss+xml", feed, {}};
     });
     build();
-    int ticksWhileFetching = 0;
     QString shownWhileFetching;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -210,7 +272,7 @@ TEST_F(DesktopApplicationTest, TheStartUpWindowGoesOnDrawingWhileAFeedIsFetchedF
     tick.start(10);
     app->launch();
     EXPECT_EQ(h.server.hits("/a.xml"), 1);
-    EXPECT_GT(ticksWhileFetching, 0) << "the main thread waited for the fetch";
+    EXPECT_GT(ticksWhileFetching.load(), 0) << "the main thread waited for the fetch";
     EXPECT_EQ(shownWhileFetching, h.server.url("/a.xml"));
     EXPECT_EQ(app->objects().rssList().feedAtIndex(0)->name().value_or(QString()), QStringLiteral("Site A"));
 }

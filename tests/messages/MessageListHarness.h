@@ -88,7 +88,10 @@ public:
         rssList = &app->rssList();
         msgList = &app->messageList();
         msgList->setReadCompletePause(std::chrono::milliseconds(0));
-        app->awakeFromNibx();
+        // With the board: the display tests show on it.
+        setup->awakeFromNibx();
+        rssList->awakeFromNibx();
+        msgList->awakeFromNibx();
     }
 
     // Quits and starts again from what the defaults file holds.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "board/BoardFakes.h"
@@ -22,6 +23,7 @@
 #include "render/VirtualLEDPicture.h"
 #include "render/VirtualLEDScroller.h"
 #include "settings/Setup.h"
+#include "support/FakeClock.h"
 #include "support/FastBoardOptions.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -50,9 +52,34 @@ public:
     int dispRSSState() const override { return state; }
     bool isOutputLED() const override { return outputLED; }
     void setDispRSSState(int value) override { state = value; }
+    std::stop_token dispStop() const override { return m_stop.get_token(); }
+    // As the controller stops the display: the state, then every wait's stop.
+    void stop() {
+        state = 2;
+        m_stop.request_stop();
+    }
     std::atomic<int> state{1};
     std::atomic<bool> outputLED{false};
+
+private:
+    std::stop_source m_stop;
 };
+
+// Stops the display and joins its thread (which sets done as it returns). On a standing clock only
+// the stop can end the thread's waits; should it not, the machine's clock is given back, so that
+// the test fails instead of hanging. Answers whether the stop ended the thread.
+bool stopAndJoin(FakeControl& control, std::thread& display, const std::atomic<bool>& done,
+                 std::optional<FakeClock>& standing) {
+    control.stop();
+    const bool ended = waitUntil([&] { return done.load(); }, kLong);
+    standing.reset();
+    display.join();
+    return ended;
+}
+
+// The long text's width in columns: a wait that lasted until its end would let the board step
+// through all of them, at the simulator's pace of 10 ms a column (48 s).
+constexpr int kLongTextColumns = 300 * 16;
 
 // Virtual LED steps that take no time: a whole scroll ends at once.
 class InstantClock : public VirtualLEDScroller::StepClock {
@@ -293,7 +320,12 @@ TEST_P(DisplayOutputTest, AStopDuringTheTextOfAnotherWaitEndsAtOnce) {
     noOptions();
     read();
     MessageList& list = *h.msgList;
-    list.ledScroller().setStepClock(nullptr);  // real time: the running text takes long
+    // The virtual LED's text stands still on a standing clock, so only the stop can end a wait
+    // for it. The board keeps the simulator's own pace.
+    std::optional<FakeClock> standing;
+    if (GetParam() == Output::VirtualLED)
+        standing.emplace();
+    list.ledScroller().setStepClock(nullptr);
     const QString longText(300, QChar(u'長'));
     const std::shared_ptr<MarquoSystem> driver = list.ledSystem();
     if (GetParam() == Output::Board) {
@@ -308,16 +340,13 @@ TEST_P(DisplayOutputTest, AStopDuringTheTextOfAnotherWaitEndsAtOnce) {
         list.dispRSSDataWithIndex(0);
         done = true;
     });
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Clock::waitUntilAsleep(display.get_id(), kLong));
     EXPECT_FALSE(done.load()) << "the message did not wait for the running text";
-    const auto stopAt = std::chrono::steady_clock::now();
-    control.state = 2;
-    display.join();
-    const auto took = std::chrono::steady_clock::now() - stopAt;
-    // One poll of 0.1 s and one step, with a margin of ten.
-    EXPECT_LT(took, 10 * (100ms + 24ms));
+    EXPECT_THAT(texts(), Not(Contains(QStringLiteral("m1"))));
+    EXPECT_TRUE(stopAndJoin(control, display, done, standing)) << "the stop did not end the wait";
     EXPECT_THAT(texts(), Not(Contains(QStringLiteral("m1"))));  // the message itself never started
     if (GetParam() == Output::Board) {
+        EXPECT_LT(sim->status().columnSteps, kLongTextColumns) << "the wait lasted to the text's end";
         EXPECT_EQ(driver->status(), 0);
         EXPECT_TRUE(sim->waitFor(
             [&] { return sim->shownRows().join(QString()).count(QLatin1Char('#')) == 0; }, kLong));
@@ -334,20 +363,29 @@ TEST_P(DisplayOutputTest, AStopInTheMiddleOfALongMessageBlanksWithinAPollAndASte
     noOptions();
     read();
     MessageList& list = *h.msgList;
+    std::optional<FakeClock> standing;  // as above: only a stop ends the virtual LED's text
+    if (GetParam() == Output::VirtualLED)
+        standing.emplace();
     list.ledScroller().setStepClock(nullptr);
 
-    std::thread display([&] { list.dispRSSDataWithIndex(0); });
-    if (GetParam() == Output::Board)
+    std::atomic<bool> done{false};
+    std::thread display([&] {
+        list.dispRSSDataWithIndex(0);
+        done = true;
+    });
+    if (GetParam() == Output::Board) {
         ASSERT_TRUE(waitUntil([&] { return sim->status().columnSteps > 20; }));
-    else
+        // The display thread polls for the message's end.
+        ASSERT_TRUE(Clock::waitUntilAsleep(display.get_id(), kLong));
+    } else {
+        // The scroll stands in its first pause: the message is on its way and stays so.
         ASSERT_TRUE(waitUntil([&] { return list.execShowString() == 1; }));
-    std::this_thread::sleep_for(200ms);
-    const auto stopAt = std::chrono::steady_clock::now();
-    control.state = 2;
-    display.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 10 * (100ms + 24ms));
+        ASSERT_TRUE(Clock::waitForSleepers(1, kLong));
+    }
+    EXPECT_TRUE(stopAndJoin(control, display, done, standing)) << "the stop did not end the wait";
 
     if (GetParam() == Output::Board) {
+        EXPECT_LT(sim->status().columnSteps, kLongTextColumns) << "the wait lasted to the message's end";
         EXPECT_TRUE(sim->waitFor(
             [&] { return sim->shownRows().join(QString()).count(QLatin1Char('#')) == 0; }, kLong));
     } else {

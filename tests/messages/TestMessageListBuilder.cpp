@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <random>
 
+#include "feeds/RSSReader.h"
 #include "messages/MessageListBuilder.h"
 #include "platform/SystemLog.h"
+#include "platform/XmlDocument.h"
 
 namespace {
 
@@ -163,4 +165,31 @@ TEST(MessageListBuilderTest, RemovalLinesNameTheIndexAtTheMomentOfRemoval) {
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(headlineOf(list.at(0)), QStringLiteral("a"));
     EXPECT_EQ(headlineOf(list.at(1)), QStringLiteral("b"));
+}
+
+// The message made from an item is the one its stored record would give, with the site name
+// and without it, for items that lack a date, a description or a link.
+TEST(MessageListBuilderTest, AnItemMakesTheMessageItsRecordWouldMake) {
+    const std::optional<XmlDocument> document = XmlDocument::parse(
+        "<rss version=\"2.0\"><channel><title>Site</title>"
+        "<item><title>full</title><link>http://s.example/1</link><description>d</description>"
+        "<pubDate>Sun, 01 Jun 2025 03:04:00 GMT</pubDate></item>"
+        "<item><title>bare</title></item>"
+        "<item><title>linked</title><link>http://s.example/3</link></item>"
+        "</channel></rss>");
+    ASSERT_TRUE(document);
+    RSSReader reader(QStringLiteral("http://127.0.0.1:1/never-fetched"), true, QStringLiteral("Site"),
+                     FormatRSS20);
+    ASSERT_EQ(reader.readHeadlinesFromDocument(*document), ReadOK);
+    ASSERT_EQ(reader.count(), 3);
+    for (const std::optional<QString>& name : {std::optional<QString>(QStringLiteral("Site")),
+                                               std::optional<QString>(QString()), std::optional<QString>()}) {
+        reader.setName(name);
+        const QList<FeedItem> items = reader.items();
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const Message message = MessageListBuilder::fromItem(items.at(i), reader.name());
+            EXPECT_EQ(message, Message::fromRecord(*reader.headlineAtIndex(unsigned(i))))
+                << i << " " << name.value_or(QStringLiteral("<none>")).toStdString();
+        }
+    }
 }

@@ -4,7 +4,10 @@
 #include <termios.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "platform/SerialDevice.h"
 
@@ -40,6 +43,8 @@ TEST(SerialDevice, AWriteThatTheDeviceStopsTakingEndsAfterItsPatience) {
     EXPECT_EQ(
         SerialDevice::writeAll(fd.get(), lots.constData(), static_cast<std::size_t>(lots.size()), 100ms),
         ETIMEDOUT);
+    // The time-out is poll's on a real pseudo-terminal, kept by the kernel: the bound is fifty
+    // times it.
     EXPECT_LT(timer.elapsed(), 5000);
 }
 
@@ -70,4 +75,45 @@ TEST(SerialDevice, ALockedDeviceIsBusyForASecondOpener) {
         EXPECT_EQ(SerialDevice::lockExclusive(second.get()), EBUSY);
     else
         EXPECT_EQ(error, EBUSY);
+}
+
+TEST(SerialDevice, TheListLeavesOutLegacyPortsWithoutAUartBehindThem) {
+    // A PC's 8250 driver registers ttyS0..ttyS3 whether or not a UART is there; only a type other
+    // than 0 means one. Other kinds count whenever a device backs them.
+    QTemporaryDir root;
+    SerialDevice::Folders folders;
+    folders.sysClassTty = root.filePath("sys/class/tty");
+    folders.byId = root.filePath("dev/serial/by-id");
+    folders.dev = root.filePath("dev");
+    const struct {
+        const char* name;
+        bool device;
+        const char* type;  // null: no type file
+    } ttys[] = {
+        {"ttyS0", true, "0"},    {"ttyS1", true, "4\n"},     {"ttyS2", true, nullptr},
+        {"ttyS3", false, "4"},   {"ttyUSB0", true, nullptr}, {"ttyACM0", true, nullptr},
+        {"tty1", true, nullptr},
+    };
+    for (const auto& tty : ttys) {
+        const QString folder = folders.sysClassTty + '/' + tty.name;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (tty.device) {
+            ASSERT_TRUE(QDir().mkpath(folder + "/device"));
+        }
+        if (tty.type) {
+            QFile type(folder + "/type");
+            ASSERT_TRUE(type.open(QIODevice::WriteOnly));
+            type.write(tty.type);
+        }
+    }
+    qunsetenv("ORVANTA_SERIAL_PORTS");
+    const QByteArray dev = QFile::encodeName(folders.dev);
+    EXPECT_EQ(SerialDevice::listPorts(SerialDevice::Kind::RS232, folders),
+              QList<QByteArray>({dev + "/ttyACM0", dev + "/ttyS1", dev + "/ttyUSB0"}));
+    EXPECT_EQ(SerialDevice::listPorts(SerialDevice::Kind::Modem, folders),
+              QList<QByteArray>{dev + "/ttyACM0"});
+    // A port named by the user is listed whatever the system says of it.
+    qputenv("ORVANTA_SERIAL_PORTS", dev + "/ttyS0");
+    EXPECT_EQ(SerialDevice::listPorts(SerialDevice::Kind::RS232, folders).first(), dev + "/ttyS0");
+    qunsetenv("ORVANTA_SERIAL_PORTS");
 }

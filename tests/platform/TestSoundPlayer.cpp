@@ -123,7 +123,8 @@ TEST(SoundPlayTest, PlayingNeverWaitsAndWithoutADeviceIsSilent) {
     QElapsedTimer elapsed;
     elapsed.start();
     // Started or silent (this machine may have no sound device): either way it returns at once
-    // rather than after the 20 s of sound, and twice in a row is no different.
+    // rather than after the 20 s of sound, and twice in a row is no different. The time is
+    // libcanberra's and the sound server's, so only a bound far from both ends can tell.
     SoundPlayer::play("test/long", 0.5);
     SoundPlayer::play("test/long", 1.0);
     EXPECT_LT(elapsed.elapsed(), 5000);

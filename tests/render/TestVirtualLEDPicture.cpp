@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <memory>
 
 #include "render/MarquoBitmap.h"
 #include "render/VirtualLEDPicture.h"
@@ -85,6 +86,21 @@ TEST(VirtualLEDPictureTest, TextPictureIsAFortyFourPointLineInTheLitColour) {
     EXPECT_EQ(VirtualLEDPicture::textPicture(QStringLiteral("速報 AB"), QStringLiteral("HiraMinPro-W3"),
                                              Qt::red, 0.0f),
               picture);
+}
+
+TEST(VirtualLEDPictureTest, ALongTextIsCutWhereTheBoardCutsIt) {
+    // The board keeps MarquoBitmap::maxWidth columns of a message; the screen as many cells.
+    const QImage picture =
+        VirtualLEDPicture::textPicture(QString(1500, QChar(0x3042)), QString(), Qt::red, 0.0f);
+    ASSERT_EQ(picture.width(), MarquoBitmap::maxWidth * VirtualLEDPicture::cellSize);
+    const auto wide = std::make_unique<MarquoBitmap>(MarquoBitmap::maxWidth);
+    EXPECT_EQ(VirtualLEDPicture::dotPicture(*wide, Qt::red).width(), picture.width());
+    int lit = 0;  // the text runs on to the cut
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = picture.width() - 200; x < picture.width(); ++x)
+            lit += qRed(pixel(picture, x, y)) > 200 && qGreen(pixel(picture, x, y)) < 60;
+    }
+    EXPECT_GT(lit, 100);
 }
 
 TEST(VirtualLEDPictureTest, StepCountIsTheMultiplesOfFourBelowTheSum) {

@@ -3,12 +3,14 @@
 #include <QImage>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "render/VirtualLEDPicture.h"
 #include "render/VirtualLEDScroller.h"
+#include "support/FakeClock.h"
 
 namespace {
 
@@ -108,22 +110,32 @@ TEST(VirtualLEDScrollerTest, StepsThatCannotKeepUpDoNotPileUp) {
 }
 
 TEST(VirtualLEDScrollerTest, OnlyOneScrollAtATimeAndAStopLeavesTheEmptyBoard) {
+    // Without a step clock the scroller runs on Clock; standing, the scroll is still running
+    // whenever the test looks at it, and only a stop can end it.
+    FakeClock standing;
     Scroller scroller(QSize(64, 80));
     std::atomic<int> frames{0};
     scroller.setFrameReady([&] { ++frames; });
-    // Real time, slow steps: the scroll is still running while the test looks at it.
     const Scroller::Timing slow{500ms, 0ms, 0ms};
     ASSERT_TRUE(scroller.showString(solidPicture(400), slow));
     EXPECT_EQ(scroller.execShowString(), 1);
 
-    int polls = 0;
-    EXPECT_FALSE(scroller.showString(solidPicture(8), slow, [&] { return ++polls == 2; }));
-    EXPECT_EQ(polls, 2);
+    // A second caller polls every 0.1 s until it gives up.
+    std::atomic<int> polls{0};
+    std::atomic<bool> started{true};
+    std::thread caller(
+        [&] { started = scroller.showString(solidPicture(8), slow, [&] { return ++polls == 2; }); });
+    ASSERT_TRUE(Clock::waitUntilAsleep(caller.get_id(), 20s));
+    EXPECT_EQ(polls.load(), 1);
+    standing.advance(100ms);
+    caller.join();
+    EXPECT_FALSE(started.load());
+    EXPECT_EQ(polls.load(), 2);
 
-    const auto before = std::chrono::steady_clock::now();
-    scroller.stopShowString();
+    // A stop wakes the scroll from its step at once, whatever the clock says.
+    auto stopped = std::async(std::launch::async, [&] { scroller.stopShowString(); });
+    ASSERT_EQ(stopped.wait_for(20s), std::future_status::ready) << "the stop waited for the clock";
     EXPECT_EQ(scroller.execShowString(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
     const QImage board = scroller.frame();
     // The empty board's grid is opaque black; a frame's grid is only half dark.
     EXPECT_EQ(board.pixel(0, 10) | 0xff000000u, qRgb(0, 0, 0));

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <atomic>
 
 #include "platform/Clock.h"
 #include "platform/DefaultsStore.h"
@@ -186,9 +187,19 @@ TEST_F(RSSTimerTest, TheMinuteTimerRunsTheTickAndRearmsItself) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(logbook.lines(), QStringList{"writeTimerStopLog()"});
     EXPECT_TRUE(schedule.isTimerActive());
+    // Every tick reads the calendar: once a few more have come, each in the minute handled,
+    // none may have acted again.
+    std::atomic<int> readings{0};
+    const QDateTime instant = local(14, 7, 30, 59, 970);
+    Clock::setCalendarSource([&readings, instant] {
+        ++readings;
+        return instant;
+    });
     waited.restart();
-    while (waited.elapsed() < 300)
+    while (readings.load() < 6 && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    Clock::setCalendarSource({});
+    ASSERT_GE(readings.load(), 6) << "the timer stopped ticking";
     EXPECT_EQ(logbook.lines(), QStringList{"writeTimerStopLog()"});
 }
 

@@ -335,6 +335,22 @@ TEST_F(SetupBoardTest, AChoiceWithoutADriverIsStoredEvenWhenNoBoardAnswersThere)
     EXPECT_EQ(setup->portNumber(), 0);
 }
 
+TEST_F(SetupBoardTest, TheSearchForAMissingBoardSaysOnceWhatItLooksFor) {
+    ports({missing()});
+    auto setup = std::make_unique<Prefs>(store);
+    setup->setBoardTiming(timing());
+    setup->setSearchesForBoard(true);
+    setup->setBoardSearchPauses(2ms, 2ms);
+    testing::internal::CaptureStdout();
+    setup->awakeFromNibx();
+    EXPECT_TRUE(setup->isSearchingForBoard());
+    std::this_thread::sleep_for(200ms);  // many tries, each of them quiet
+    setup->setSearchesForBoard(false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(QString::fromStdString(out).count(QStringLiteral("Error opening serial port")), 1) << out;
+    EXPECT_EQ(setup->ledSystem(), nullptr);
+}
+
 TEST_F(SetupBoardTest, ChangingThePortStopsTheDisplayClearsTheBoardSwapsAndRestarts) {
     for (const bool displaying : {true, false}) {
         SCOPED_TRACE(displaying ? "while displaying" : "while idle");
@@ -363,10 +379,7 @@ TEST_F(SetupBoardTest, ChangingThePortStopsTheDisplayClearsTheBoardSwapsAndResta
             ASSERT_TRUE(boardA->waitFor([&] { return boardA->receivedLines().contains("sc_mode"); }, kLong));
         }
         // Nothing else can reach the new board before the display starts again.
-        display.onStart = [&] {
-            boardB->waitFor([&] { return !boardB->receivedLines().isEmpty(); }, kLong);
-            bAtStart = boardB->receivedLines();
-        };
+        display.onStart = [&] { bAtStart = linesEndingWith(*boardB, "set led_reverse 0"); };
         display.events.clear();
 
         EXPECT_TRUE(setup->setPortNumber(1));
@@ -380,13 +393,18 @@ TEST_F(SetupBoardTest, ChangingThePortStopsTheDisplayClearsTheBoardSwapsAndResta
             EXPECT_EQ(display.events, (std::vector<std::string>{"stop", "start"}));
             EXPECT_EQ(bAtStop, 0);
             EXPECT_EQ(a.mid(aAtStop), QStringList({"sc_clear", "lm_clear"}));
-            // The display starts again once the new port is open, and goes on there.
-            EXPECT_EQ(bAtStart, QStringList{"x"});
+            // The display starts again once the new board is tested and configured as at start-up,
+            // and goes on there.
+            EXPECT_EQ(bAtStart, QStringList({"x", "ver", "set scmode_div 3", "set cmodule 4", "lm_bright 10",
+                                             "set led_reverse 0"}));
             EXPECT_TRUE(boardB->waitFor([&] { return boardB->receivedLines().contains("sc_mode"); }, kLong));
             display.stopDispRSS();
         } else {
             EXPECT_TRUE(display.events.empty());
             EXPECT_EQ(a.mid(a.size() - 2), QStringList({"sc_clear", "lm_clear"}));
+            EXPECT_EQ(linesEndingWith(*boardB, "set led_reverse 0"),
+                      QStringList({"x", "ver", "set scmode_div 3", "set cmodule 4", "lm_bright 10",
+                                   "set led_reverse 0"}));
         }
         driver->sc_mode();
         EXPECT_EQ(boardA->receivedLines(), a);

@@ -267,7 +267,8 @@ TEST_F(BoardSimulatorTest, ScrollStepsTakeScmodeDivTimesTheUnitAndThePauses) {
     host.command("sc_end");
     ASSERT_TRUE(board->waitFor([&] { return board->status().scrollMode == 1; }, kLong));
     const auto took = Clock::now() - begin;
-    // 5 + 8 + 32 + 5 steps of 4 ms; the board never runs ahead of its clock.
+    // 5 + 8 + 32 + 5 steps of 4 ms; the board never runs ahead of its clock. It keeps a real
+    // board's pace on the machine's clock, so the upper bound leaves a margin of ten.
     EXPECT_GE(took, 50 * 4ms);
     EXPECT_LT(took, 10 * 50 * 4ms);
 }
@@ -299,6 +300,8 @@ TEST_F(BoardSimulatorTest, StaticModeShowsTheBufferFromTheLeftEdge) {
 TEST_F(BoardSimulatorTest, PacesBothDirectionsAt19200Baud) {
     ASSERT_NO_FATAL_FAILURE(start([](BoardSimulator::Options& options) { options.paced = true; }));
     const double byteSeconds = 10.0 / 19200;
+    // A real line's pace on the machine's clock, as the host reads it: the upper bounds leave a
+    // margin of ten.
 
     // In: a long line cannot be echoed faster than it comes in.
     const QByteArray line = "lm_puts " + QByteArray(300, 'a');
@@ -341,6 +344,16 @@ TEST_F(BoardSimulatorTest, AnswersNoiseAfterNCommands) {
     EXPECT_FALSE(noise.contains('\n'));
     EXPECT_TRUE(noise.contains('\xff'));
     EXPECT_EQ(board->status().lines, 2);
+}
+
+TEST_F(BoardSimulatorTest, ALongRunningBoardCountsItsLinesAndKeepsNone) {
+    ASSERT_NO_FATAL_FAILURE(
+        start([](BoardSimulator::Options& options) { options.keepReceivedLines = false; }));
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(host.result("sc_mode"), "0");
+    EXPECT_EQ(board->status().lines, 200);
+    EXPECT_TRUE(board->receivedLines().isEmpty());
+    EXPECT_TRUE(board->waitForLines(200, kLong));
 }
 
 TEST_F(BoardSimulatorTest, HangsUpAfterNCommandsAndStaysDown) {

@@ -101,6 +101,7 @@ int main(int argc, char* argv[]) {
     options.linkPath = parser.value(QStringLiteral("link"));
     options.paced = !parser.isSet(QStringLiteral("unpaced"));
     options.recordPath = parser.value(QStringLiteral("record"));
+    options.keepReceivedLines = false;
     const std::optional<int> modules = number(parser, QStringLiteral("modules"), 1, 32);
     const std::optional<int> buffer = number(parser, QStringLiteral("buffer"), 2, 1 << 20);
     const std::optional<int> speed = number(parser, QStringLiteral("speed"), 1, 255);

@@ -52,6 +52,20 @@ public:
     std::vector<int> writeEnds;
 };
 
+// Signals of one sender reach a connection in the order they were sent: once a marker sent after
+// other signals has arrived, those have been handled too.
+class Marker : public QObject {
+    Q_OBJECT
+
+public slots:
+    void arrived() { ++count; }
+
+public:
+    int count = 0;
+};
+
+const QString markerInterface = QStringLiteral("org.orvanta.Test");
+
 // Runs until done() or 10 s of real time, whichever is first.
 template <typename Done>
 bool spinUntil(Done done) {
@@ -131,14 +145,19 @@ TEST_F(SleepWatcherTest, OnlyLogindIsHeard) {
     QDBusConnection other = connect(QStringLiteral("logind"));
     ASSERT_TRUE(other.isConnected());
     QStringList events;
+    QDBusConnection watcherBus = connect(QStringLiteral("watcher"));
     SleepWatcher watcher(
-        connect(QStringLiteral("watcher")), [&] { events << "sleep"; }, [&] { events << "wake"; });
+        watcherBus, [&] { events << "sleep"; }, [&] { events << "wake"; });
     ASSERT_TRUE(watcher.isWatching());
+    Marker marker;
+    ASSERT_TRUE(watcherBus.connect(QString(), path, markerInterface, QStringLiteral("Marker"), &marker,
+                                   SLOT(arrived())));
+    // A round trip after it: the bus has the marker's match rule before the marker is sent.
+    ASSERT_TRUE(watcherBus.interface()->isServiceRegistered(QStringLiteral("org.orvanta.None")).isValid());
     // Logind is not on this bus: no lock, and a signal from anyone else is not taken for it.
     sendPrepareForSleep(other, true);
-    QElapsedTimer settle;
-    settle.start();
-    spinUntil([&] { return settle.elapsed() > 300; });
+    ASSERT_TRUE(other.send(QDBusMessage::createSignal(path, markerInterface, QStringLiteral("Marker"))));
+    ASSERT_TRUE(spinUntil([&] { return marker.count == 1; }));
     EXPECT_TRUE(events.isEmpty());
     EXPECT_FALSE(watcher.holdsDelayLock());
 }
