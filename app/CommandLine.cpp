@@ -10,6 +10,7 @@
 #include "app/DemoRunner.h"
 #include "app/HeadlessRunner.h"
 #include "app/QuitSignals.h"
+#include "app/WebPageHooks.h"
 #include "platform/DefaultsStore.h"
 #include "platform/DocumentFetcher.h"
 
@@ -27,6 +28,14 @@ const QCommandLineOption noAutoOption(QStringLiteral("no-auto"),
 const QCommandLineOption demoOption(QStringLiteral("demo"),
                                     QStringLiteral("Show the bundled sample feeds on a simulated board, "
                                                    "with settings of its own that leave yours alone."));
+const QCommandLineOption webOption(
+    QStringLiteral("web"),
+    QStringLiteral("Also serve the sign's web page and API on [ADDR:]PORT (loopback "
+                   "unless an address is given; port 0 takes a free one)."),
+    QStringLiteral("[ADDR:]PORT"));
+const QCommandLineOption webTokenOption(
+    QStringLiteral("web-token"), QStringLiteral("Print the token the web page asks for when it listens "
+                                                "beyond the loopback, and quit."));
 const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                     QStringLiteral("Show this help and quit."));
 const QCommandLineOption versionOption(QStringList{QStringLiteral("v"), QStringLiteral("version")},
@@ -39,6 +48,8 @@ void addOptions(QCommandLineParser& parser) {
     parser.addOption(jsonOption);
     parser.addOption(noAutoOption);
     parser.addOption(demoOption);
+    parser.addOption(webOption);
+    parser.addOption(webTokenOption);
     parser.addOption(helpOption);
     parser.addOption(versionOption);
 }
@@ -61,10 +72,23 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     }
     line.m_json = parser.isSet(jsonOption);
     line.m_noAuto = parser.isSet(noAutoOption);
+    // The service unit sets it from its environment file, for the runs that display.
+    line.m_webAddress =
+        parser.isSet(webOption) ? parser.value(webOption) : qEnvironmentVariable("ORVANTA_WEB").trimmed();
+    if (parser.isSet(webOption) && line.m_webAddress.trimmed().isEmpty()) {
+        line.m_action = Action::Error;
+        line.m_error = QStringLiteral("--web needs a port or an address:port.");
+        return line;
+    }
     if (parser.isSet(helpOption)) {
         line.m_action = Action::Help;
     } else if (parser.isSet(versionOption)) {
         line.m_action = Action::Version;
+    } else if (parser.isSet(webTokenOption)) {
+        line.m_action = Action::WebToken;
+    } else if (parser.isSet(webOption) && parser.isSet(readOnceOption)) {
+        line.m_action = Action::Error;
+        line.m_error = QStringLiteral("--web does not go with --read-once.");
     } else if (parser.isSet(readOnceOption) && !parser.isSet(headlessOption)) {
         line.m_action = Action::Error;
         line.m_error = QStringLiteral("--read-once works only with --headless.");
@@ -114,8 +138,19 @@ int CommandLine::run(QTextStream& out, QTextStream& err) const {
             err << "orvanta-rss: " << m_error << "\n"
                 << "Try 'orvanta-rss --help'.\n";
             return 2;
+        case Action::WebToken: {
+            const WebPageHooks& hooks = WebPageHooks::installed();
+            QString token = QStringLiteral("this build has no web page");
+            if (!hooks.token || !hooks.token(&token)) {
+                err << "orvanta-rss: " << token << "\n";
+                return 1;
+            }
+            out << token << "\n";
+            return 0;
+        }
         case Action::Demo: {
             DemoRunner demo;
+            demo.setWebAddress(m_webAddress);
             if (!demo.prepare()) {
                 err << "orvanta-rss: the demo cannot start: " << demo.errorString() << "\n";
                 return 1;
@@ -134,6 +169,7 @@ int CommandLine::run(QTextStream& out, QTextStream& err) const {
         case Action::HeadlessRun: {
             HeadlessRunner runner(DefaultsStore::standard());
             runner.setNoAuto(m_noAuto);
+            runner.setWebAddress(m_webAddress);
             runner.setTextOutput(stdout);
             return runner.run();
         }

@@ -12,6 +12,8 @@ class QTextStream;
 //     orvanta-rss --demo                            sample feeds on a simulated board, own settings
 //     orvanta-rss --headless --read-once [--json]   read every enabled feed once and print the list;
 //                                                   a quit signal ends it with 128 + its number
+//     orvanta-rss ... --web [ADDR:]PORT              also serve the sign's web page there
+//     orvanta-rss --web-token                       print the web page's access token
 //     orvanta-rss --help | --version
 class CommandLine {
 public:
@@ -22,6 +24,7 @@ public:
         HeadlessRead,  // --headless --read-once
         HeadlessRun,   // --headless alone: the display loop without a window
         Demo,          // --demo
+        WebToken,      // --web-token
         Error,         // error() says why
     };
 
@@ -31,6 +34,9 @@ public:
     Action action() const { return m_action; }
     bool json() const { return m_json; }
     bool noAuto() const { return m_noAuto; }
+    // Where to serve the web page (--web, else the environment's ORVANTA_WEB); empty when not
+    // asked for.
+    QString webAddress() const { return m_webAddress; }
     // The action draws nothing on a screen: the offscreen platform serves it.
     bool isOffscreen() const;
     QString error() const { return m_error; }
@@ -46,5 +52,6 @@ private:
     Action m_action = Action::Window;
     bool m_json = false;
     bool m_noAuto = false;
+    QString m_webAddress;
     QString m_error;
 };

@@ -136,6 +136,7 @@ int DemoRunner::run() {
     if (!m_runner)
         return 1;
     startBoardView();
+    m_runner->setWebAddress(m_webAddress);
     return m_runner->run();
 }
 

@@ -49,6 +49,8 @@ public:
     bool prepare();
     // HeadlessRunner::run() on the demo's objects (prepare() first).
     int run();
+    // run() serves the web page there too (empty: not).
+    void setWebAddress(const QString& address) { m_webAddress = address; }
 
     QString errorString() const { return m_error; }
     QString folder() const { return m_dir ? m_dir->path() : QString(); }
@@ -72,6 +74,7 @@ private:
 
     Options m_options;
     QString m_error;
+    QString m_webAddress;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::vector<std::pair<QByteArray, std::optional<QByteArray>>> m_savedEnvironment;
     SampleFeedServer m_server;

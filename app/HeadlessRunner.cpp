@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "app/QuitSignals.h"
+#include "app/WebPageHooks.h"
 #include "platform/DefaultsStore.h"
 
 HeadlessRunner::HeadlessRunner(DefaultsStore& store) : m_objects(store) {
@@ -57,6 +58,17 @@ void HeadlessRunner::launch() {
 
 int HeadlessRunner::run() {
     MarquoRSS& control = m_objects.controller();
+    std::unique_ptr<QObject> webPage;
+    if (!m_webAddress.isEmpty()) {
+        const WebPageHooks& hooks = WebPageHooks::installed();
+        QString message = QStringLiteral("this build has no web page");
+        if (hooks.start)
+            webPage = hooks.start(m_objects, m_webAddress, &message);
+        std::fprintf(stderr, "orvanta-rss: %s\n", message.toLocal8Bit().constData());
+        std::fflush(stderr);
+        if (!webPage)
+            return 1;
+    }
     QuitSignals quitSignals([&control] { control.requestQuitStop(); });
     QObject::connect(&quitSignals, &QuitSignals::received, &control, [&control] { control.actQuit(); });
     QObject::connect(&control, &MarquoRSS::quitRequested, QCoreApplication::instance(),
@@ -66,6 +78,8 @@ int HeadlessRunner::run() {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [this] { launch(); }, Qt::QueuedConnection);
     const int code = QCoreApplication::exec();
+    // No request may act while the run ends.
+    webPage.reset();
     control.applicationWillTerminate();
     return code;
 }

@@ -33,12 +33,15 @@ public:
     void setTextOutput(FILE* stream) { m_textOutput = stream; }
     // Skips the read and the display at start-up; the timers still run.
     void setNoAuto(bool noAuto) { m_noAuto = noAuto; }
+    // run() serves the web page there too (empty: not).
+    void setWebAddress(const QString& address) { m_webAddress = address; }
     // The controller's start-up without windows, then the read and the display at once; the
     // preferences look for a board that is missing or lost. Returns after that; the event loop
     // runs them.
     void launch();
-    // launch(), then the event loop until SIGINT or SIGTERM (exit code 0); then the quit sequence.
-    // A board that is lost is looked for again meanwhile. A QCoreApplication must exist.
+    // The web page when asked for, launch(), then the event loop until SIGINT or SIGTERM (exit
+    // code 0); then the quit sequence. A board that is lost is looked for again meanwhile. A web
+    // page that cannot listen ends the run at once (1). A QCoreApplication must exist.
     int run();
 
     AppObjects& objects() { return m_objects; }
@@ -56,6 +59,7 @@ private:
     AppObjects m_objects;
     bool m_started = false;
     bool m_noAuto = false;
+    QString m_webAddress;
     FILE* m_textOutput = nullptr;
     std::mutex m_outputMutex;
 };

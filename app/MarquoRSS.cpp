@@ -286,6 +286,9 @@ void MarquoRSS::dispRSSThread() {
         bool stopped = false;
         while (static_cast<unsigned>(m_lastDispLine.load()) < count) {
             msgList.dispRSSDataWithIndex(m_lastDispLine.load());
+            // Pushed messages come after the message on the board now, then the rotation goes on.
+            if (m_dispRSSState.load() == 1)
+                msgList.dispPushedMessages();
             // 2 is a stop asked for; 0 the board lost for good.
             if (m_dispRSSState.load() != 1) {
                 stopped = true;
@@ -316,7 +319,19 @@ void MarquoRSS::dispRSSThread() {
 }
 
 bool MarquoRSS::waitEmptyPass(std::chrono::milliseconds pause) {
-    return Clock::sleepFor(pause, dispStop()) && m_dispRSSState.load() == 1;
+    // An empty list still shows what is pushed: the pause is slept a poll step at a time.
+    const std::stop_token stop = dispStop();
+    const Clock::SteadyTime deadline = Clock::steadyNow() + pause;
+    for (;;) {
+        if (msgList.pushedMessages().hasDue())
+            msgList.dispPushedMessages();
+        const auto left = deadline - Clock::steadyNow();
+        if (left <= Clock::SteadyTime::duration::zero())
+            return m_dispRSSState.load() == 1;
+        if (!Clock::sleepFor(std::min<std::chrono::nanoseconds>(left, pollStep), stop) ||
+            m_dispRSSState.load() != 1)
+            return false;
+    }
 }
 
 void MarquoRSS::tabSetAndStartDispRSS() {

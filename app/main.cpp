@@ -9,9 +9,17 @@
 #include "app/DesktopLauncher.h"
 #include "platform/DocumentFetcher.h"
 
+#ifdef ORVANTA_WITH_WEB
+// Defined by the web page's floor, which this entry links.
+void installWebPage();
+#endif
+
 int main(int argc, char** argv) {
     // Before any thread starts: libcurl's global set-up is not thread-safe.
     DocumentFetcher::initialize();
+#ifdef ORVANTA_WITH_WEB
+    installWebPage();
+#endif
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

@@ -13,6 +13,7 @@
 #include "core/LogbookWriter.h"
 #include "platform/Clock.h"
 #include "platform/SystemLog.h"
+#include "render/LEDFrameTap.h"
 
 namespace {
 
@@ -514,10 +515,36 @@ void MarquoSystem::show() {
     m_transfer = std::thread(&MarquoSystem::showThread, this);
 }
 
+void MarquoSystem::setFrameTap(std::shared_ptr<LEDFrameTap> tap) {
+    std::lock_guard lock(m_tapMutex);
+    m_frameTap = std::move(tap);
+}
+
+std::shared_ptr<LEDFrameTap> MarquoSystem::frameTap() const {
+    std::lock_guard lock(m_tapMutex);
+    return m_frameTap;
+}
+
+void MarquoSystem::tapPicture(const MarquoBitmap* bitmap, bool scrolling) const {
+    const std::shared_ptr<LEDFrameTap> tap = frameTap();
+    if (!tap)
+        return;
+    std::vector<std::uint16_t> columns(bitmap ? std::size_t(bitmap->width()) : 0);
+    const int rows = bitmap ? std::min(bitmap->height(), MarquoBitmap::maxHeight) : 0;
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        for (int row = 0; row < rows; ++row) {
+            if (bitmap->bit(int(column), row))
+                columns[column] |= static_cast<std::uint16_t>(0x8000u >> row);
+        }
+    }
+    tap->pictureStarted(std::move(columns), scrolling);
+}
+
 void MarquoSystem::showThread() {
     const std::shared_ptr<const MarquoBitmap> bitmap = bitmapData();
     const QByteArray data = bitmap ? dataWithBitmap(*bitmap) : QByteArray();
     sc_clear();
+    tapPicture(bitmap.get(), m_scroll.load());
     if (m_scroll.load())
         scrollTransfer(data);
     else
@@ -527,6 +554,7 @@ void MarquoSystem::showThread() {
 
 void MarquoSystem::scrollTransfer(const QByteArray& data) {
     sc_scroll();
+    const std::shared_ptr<LEDFrameTap> tap = frameTap();
     const qsizetype total = data.size();
     qsizetype remaining = total;
     qsizetype chunk = std::min<qsizetype>(remaining, 32);
@@ -540,11 +568,16 @@ void MarquoSystem::scrollTransfer(const QByteArray& data) {
         }
         if (remaining == 0)
             break;
-        if (sc_data(data.mid(total - remaining, chunk)) >= 0)
+        if (const int room = sc_data(data.mid(total - remaining, chunk)); room >= 0) {
             remaining -= chunk;
+            if (tap)
+                tap->scrollProgress(int(total - remaining), room);
+        }
         const auto start = Clock::steadyNow();
         while (showStatus.load() != 3 && linkUp()) {
             const int room = sc_data();
+            if (tap && room >= 0)
+                tap->scrollProgress(int(total - remaining), room);
             if (room > 31 || remaining <= room)
                 break;
             if (over(start, m_timing.roomWatch)) {
@@ -563,8 +596,11 @@ void MarquoSystem::scrollTransfer(const QByteArray& data) {
     for (;;) {
         if (showStatus.load() == 3 || !linkUp())
             return;
-        if (sc_mode() == 1 || sc_mode() == 0)
+        if (sc_mode() == 1 || sc_mode() == 0) {
+            if (tap)
+                tap->cleared();
             return;
+        }
         if (over(start, m_timing.endOfScrollWatch)) {
             watchBreak("MarquoSystem:showThread 3");
             sc_end(0);
@@ -610,6 +646,7 @@ QByteArray MarquoSystem::dataWithBitmap(const MarquoBitmap& bitmap) const {
 }
 
 void MarquoSystem::sendBufferBitmap(const MarquoBitmap& bitmap) {
+    tapPicture(&bitmap, false);
     const QByteArray data = dataWithBitmap(bitmap);
     const QByteArray shown = data.left(data.size() / 4 * 4);
     const auto start = Clock::steadyNow();
@@ -649,6 +686,8 @@ void MarquoSystem::clear() {
     cancel();
     sc_clear();
     lm_clear();
+    if (const std::shared_ptr<LEDFrameTap> tap = frameTap())
+        tap->cleared();
 }
 
 QString MarquoSystem::stringWithDayOfWeek(int weekday) {

@@ -18,6 +18,7 @@
 #include "render/MarquoFont.h"
 
 class BoardHost;
+class LEDFrameTap;
 class LogbookWriter;
 class RotationSource;
 
@@ -39,6 +40,8 @@ public:
     void setMessageList(LogbookWriter* msgList);
     void setSetup(const RotationSource* setup) { this->setup = setup; }
     void setHost(BoardHost* host);
+    // Told every picture that goes out and how its scroll drains (a live view); null for none.
+    void setFrameTap(std::shared_ptr<LEDFrameTap> tap);
     // Applies to the port opened next.
     void setTiming(const BoardTiming& timing);
     // Whether the port opened next prints its opening errors (on by default).
@@ -390,6 +393,8 @@ private:
     void watchBreak(const char* place);
     void writeLog(const QString& text);
     void pause() const;
+    std::shared_ptr<LEDFrameTap> frameTap() const;
+    void tapPicture(const MarquoBitmap* bitmap, bool scrolling) const;
 
     MarquoFont m_font;
     std::atomic<LogbookWriter*> msgList{nullptr};
@@ -407,6 +412,8 @@ private:
     std::atomic<int> showStatus{0};
 
     BoardHost* m_host = nullptr;
+    mutable std::mutex m_tapMutex;  // guards m_frameTap
+    std::shared_ptr<LEDFrameTap> m_frameTap;
     BoardTiming m_timing;
     bool m_printsOpenErrors = true;
     std::recursive_mutex m_commandLock;

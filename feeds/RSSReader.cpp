@@ -325,6 +325,17 @@ ReadResult RSSReader::readHeadlines() {
 }
 
 ReadResult RSSReader::readHeadlines(const DocumentSource& source) {
+    const ReadResult result = readWithSource(source);
+    m_lastResult.store(result);
+    return result;
+}
+
+std::optional<ReadResult> RSSReader::lastResult() const {
+    const int result = m_lastResult.load();
+    return result < 0 ? std::nullopt : std::optional<ReadResult>(ReadResult(result));
+}
+
+ReadResult RSSReader::readWithSource(const DocumentSource& source) {
     FetchRequest request;
     {
         std::lock_guard lock(m_mutex);

@@ -43,6 +43,8 @@ public:
     std::optional<QString> date() const;
     int count() const;
     QString statusString() const;
+    // What the last read of this run answered; none before the first.
+    std::optional<ReadResult> lastResult() const;
 
     void setAddress(const QString& address);
     void setName(const std::optional<QString>& name);
@@ -91,6 +93,8 @@ public:
     static bool isExistSummary(const XmlDocument& document, const XmlNode& item);
 
 private:
+    ReadResult readWithSource(const DocumentSource& source);
+    std::atomic<int> m_lastResult{-1};
     struct State;  // defined in RSSReader.cpp
 
     void reportNameFetchError(const QString& address, const DocumentError& error) const;

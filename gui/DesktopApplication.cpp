@@ -25,6 +25,7 @@
 #include "app/DesktopLauncher.h"
 #include "app/QuitSignals.h"
 #include "app/SiteAccess.h"
+#include "app/WebPageHooks.h"
 #include "feeds/RSSListModel.h"
 #include "gui/AddressPanel.h"
 #include "gui/Dialogs.h"
@@ -308,6 +309,14 @@ void DesktopApplication::acceptInstanceConnection() {
 // ---- life cycle ----
 
 void DesktopApplication::launch() {
+    if (!m_options.webAddress.isEmpty()) {
+        // A page that cannot listen is told and left out: the windows are still of use.
+        const WebPageHooks& hooks = WebPageHooks::installed();
+        QString message = QStringLiteral("this build has no web page");
+        if (hooks.start)
+            m_webPage = hooks.start(m_objects, m_options.webAddress, &message);
+        QTextStream(stderr) << "orvanta-rss: " << message << "\n";
+    }
     m_launched = true;
     m_objects.setup().setSearchesForBoard(true);
     m_objects.controller().applicationDidFinishLaunching();
@@ -327,6 +336,7 @@ void DesktopApplication::terminate() {
     if (m_terminated)
         return;
     m_terminated = true;
+    m_webPage.reset();
     storeGeometry();
     MessageList& list = m_objects.messageList();
     if (m_launched)
@@ -554,13 +564,16 @@ int runDesktopApplication(int& argc, char** argv, const CommandLine& commandLine
             << "; settings in " << demo.folder() << "\n";
         err.flush();
         chooseLanguage(*demo.store());
-        DesktopApplication desktop(*demo.store());
+        DesktopApplication::Options windowOptions;
+        windowOptions.webAddress = commandLine.webAddress();
+        DesktopApplication desktop(*demo.store(), windowOptions);
         demo.startBoardView();
         return desktop.run();
     }
 
     DesktopApplication::Options options;
     options.noAuto = commandLine.noAuto();
+    options.webAddress = commandLine.webAddress();
     chooseLanguage(DefaultsStore::standard());
     DesktopApplication desktop(DefaultsStore::standard(), options);
     if (!desktop.claimInstance()) {

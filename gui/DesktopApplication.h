@@ -52,6 +52,8 @@ public:
         // Tests: the keyboard at launch and the system's sleep notifications.
         std::function<bool()> altHeld;
         bool watchSleep = true;
+        // Also serve the sign's web page there (empty: not).
+        QString webAddress;
     };
 
     explicit DesktopApplication(DefaultsStore& store);
@@ -154,6 +156,7 @@ private:
     TimerTabController* m_timerTab = nullptr;
     PreferencesController* m_preferences = nullptr;
     std::unique_ptr<QLockFile> m_instanceLock;
+    std::unique_ptr<QObject> m_webPage;
     QLocalServer* m_instanceServer = nullptr;
     std::atomic<bool> m_framePending{false};
     bool m_terminated = false;

@@ -190,3 +190,18 @@ void DisplaySequencer::eraseDispNumber() {
     }
     emit m_list.presentMsgTextChanged(QString());
 }
+
+bool DisplaySequencer::dispPushedMessages() {
+    while (!isDispBreak()) {
+        const std::optional<PushedMessages::Entry> entry = m_pushed.takeNext();
+        if (!entry)
+            return true;
+        m_list.activityLog().writeDispMessageLog(entry->text);
+        const std::shared_ptr<MarquoSystem> driver = outputDriver();
+        const bool shown = driver ? showOnBoard(*driver, entry->text) : showOnVirtualLED(entry->text);
+        m_pushed.finishShowing(entry->id, shown);
+        if (!shown)
+            return false;
+    }
+    return false;
+}

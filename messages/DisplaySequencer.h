@@ -6,6 +6,8 @@
 #include <mutex>
 #include <stop_token>
 
+#include "messages/PushedMessages.h"
+
 class MarquoSystem;
 class MessageList;
 
@@ -33,6 +35,12 @@ public:
     void eraseDispNumber();
     void setCalendarSeconds(double seconds) { m_calendarSeconds = seconds; }
 
+    // Messages pushed from outside, shown between two of the rotation's.
+    PushedMessages& pushed() { return m_pushed; }
+    // Shows every due pushed message as many times as it asks, in the order they came; false
+    // when a stop was asked for.
+    bool dispPushedMessages();
+
 private:
     bool isDispBreak() const;
     std::stop_token dispStop() const;
@@ -50,4 +58,5 @@ private:
     mutable std::mutex m_textMutex;  // guards the two texts
     QString m_presentMsgText;
     QString m_descriptionText;
+    PushedMessages m_pushed;
 };

@@ -391,3 +391,13 @@ void MessageList::setDispRSSStateStopped() {
     if (m_control)
         m_control->setDispRSSState(0);
 }
+
+std::optional<PushedMessages::Entry> MessageList::pushMessage(const QString& text, int times,
+                                                              const std::optional<QDateTime>& until,
+                                                              QString* error) {
+    std::optional<PushedMessages::Entry> entry = m_sequencer.pushed().push(text, times, until, error);
+    if (entry)
+        activityLog().writeStringLog(
+            QStringLiteral("メッセージ受付 %1回: %2").arg(entry->times).arg(entry->text));
+    return entry;
+}

@@ -254,6 +254,12 @@ public:
     // end, or at once when a stop is asked for (the board blanked, the virtual LED emptied).
     // Every wait inside gives up on the controller's isDispBreak.
     void dispRSSDataWithIndex(int index) { m_sequencer.dispRSSDataWithIndex(index); }
+    // Pushed messages: queued with a logbook line, shown by dispPushedMessages between two
+    // messages of the rotation.
+    std::optional<PushedMessages::Entry> pushMessage(const QString& text, int times,
+                                                     const std::optional<QDateTime>& until, QString* error);
+    PushedMessages& pushedMessages() { return m_sequencer.pushed(); }
+    bool dispPushedMessages() { return m_sequencer.dispPushedMessages(); }
     // On: loads the information file (made from the shipped default when missing; an unreadable
     // or undecodable file counts as empty); off: one empty line. Either way the rotation starts
     // again at line 1.

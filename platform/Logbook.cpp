@@ -122,7 +122,8 @@ void Logbook::writeLine(const std::function<QString()>& compose) {
     std::lock_guard lock(m_mutex);
     if (!m_fd)
         return;
-    const QByteArray bytes = ShiftJis::encodeSubstituting(compose());
+    const QString line = compose();
+    const QByteArray bytes = ShiftJis::encodeSubstituting(line);
     const int fd = m_fd.get();
     const char* data = bytes.constData();
     size_t left = static_cast<size_t>(bytes.size());
@@ -151,4 +152,6 @@ void Logbook::writeLine(const std::function<QString()>& compose) {
         m_writeFailureLogged = true;
         SystemLog::write(QStringLiteral("Logbook::writeLine: line lost: %1").arg(errorText(errno)));
     }
+    if (synced)
+        emit lineWritten(line);
 }

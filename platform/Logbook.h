@@ -44,6 +44,8 @@ public:
 signals:
     // The show-logbook button follows this.
     void openChanged(bool open);
+    // A line is on disk (emitted on the writer's thread, in the file's order).
+    void lineWritten(const QString& line);
 
 private:
     bool closeLocked();

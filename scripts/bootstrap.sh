@@ -14,6 +14,8 @@ packages=(
     libcanberra-dev sound-theme-freedesktop dbus-daemon libglib2.0-dev libplist-dev
     clang-format clang lld libclang-rt-14-dev
     nghttp2-server openssl python3-lxml
+    qt6-httpserver-dev qt6-websockets-dev libmicrohttpd-dev wrk
+    chromium chromium-driver python3-selenium
 )
 
 missing=()

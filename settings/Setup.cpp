@@ -191,9 +191,24 @@ void Setup::setDriver(std::shared_ptr<MarquoSystem> driver) {
     // port. A thread that still holds a snapshot keeps it until it lets go.
 }
 
+void Setup::setFrameTap(std::shared_ptr<LEDFrameTap> tap) {
+    std::shared_ptr<MarquoSystem> driver;
+    {
+        std::lock_guard lock(m_driverMutex);
+        m_frameTap = tap;
+        driver = m_ledSystem;
+    }
+    if (driver)
+        driver->setFrameTap(std::move(tap));
+}
+
 std::shared_ptr<MarquoSystem> Setup::makeDriver() const {
     auto driver = std::make_shared<MarquoSystem>(m_msgList, this);
     driver->setHost(m_boardHost);
+    {
+        std::lock_guard lock(m_driverMutex);
+        driver->setFrameTap(m_frameTap);
+    }
     driver->setTiming(m_boardTiming);
     return driver;
 }

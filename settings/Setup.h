@@ -23,6 +23,7 @@
 
 class BoardHost;
 class DisplayControl;
+class LEDFrameTap;
 class LogbookWriter;
 class MarquoSystem;
 
@@ -103,6 +104,9 @@ public:
     void setMsgList(LogbookWriter* msgList);
     // Told when the board's line is lost for good; given to every driver made here. May be null.
     void setBoardHost(BoardHost* host);
+    // Every driver, the present one and those made later, reports what it shows here (a live
+    // view); null for none.
+    void setFrameTap(std::shared_ptr<LEDFrameTap> tap);
     // Stops and restarts the display around a change of port. May be null (no display to stop).
     void setDisplayControl(DisplayControl* control);
     // The watch times of every driver made from now on (tests shorten them).
@@ -308,6 +312,7 @@ private:
     Logbook m_logbook;
     LogbookWriter* m_msgList = nullptr;
     BoardHost* m_boardHost = nullptr;
+    std::shared_ptr<LEDFrameTap> m_frameTap;  // guarded by m_driverMutex
     DisplayControl* m_displayControl = nullptr;
     BoardTiming m_boardTiming;
     // Guards only the driver's pointer: a thread takes its snapshot under it and works on that.

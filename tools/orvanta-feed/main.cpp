@@ -28,27 +28,6 @@ const char usage[] =
     "Diagnostics go to stderr. The exit status is 0 when every feed was read, else the\n"
     "highest result; 64 for a usage error.\n";
 
-const char* resultText(int result) {
-    switch (result) {
-        case ReadOK:
-            return "read";
-        case ReadFetchError:
-            return "the document could not be fetched or parsed";
-        case ReadHeadlineError:
-            return "no headlines found";
-        case ReadDateError:
-            return "the date query failed";
-        case ReadDescriptionError:
-            return "the description query failed";
-        case ReadLinkError:
-            return "the link query failed";
-        case ReadDisabled:
-            return "the feed is disabled";
-        default:
-            return "unknown result";
-    }
-}
-
 void print(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
@@ -77,7 +56,7 @@ QString textReport(const DefaultsRecord& feed) {
     out += QStringLiteral("  name:   %1\n").arg(name.isValid() ? name.toString() : QStringLiteral("(none)"));
     out += QStringLiteral("  format: %1\n").arg(feed.value(QStringLiteral("format")).toInt());
     const int result = feed.value(QStringLiteral("result")).toInt();
-    out += QStringLiteral("  result: %1 (%2)\n").arg(result).arg(QLatin1String(resultText(result)));
+    out += QStringLiteral("  result: %1 (%2)\n").arg(result).arg(QLatin1String(readResultText(result)));
     out += QStringLiteral("  status: %1\n").arg(feed.value(QStringLiteral("status")).toString());
     const QVariantList items = feed.value(QStringLiteral("items")).toList();
     out += QStringLiteral("  items:  %1\n").arg(items.size());
@@ -132,8 +111,9 @@ int main(int argc, char** argv) {
             return DocumentFetcher::fetch(request, error);
         });
         if (result != ReadOK)
-            print(stderr,
-                  QStringLiteral("orvanta-feed: %1: %2\n").arg(address, QLatin1String(resultText(result))));
+            print(
+                stderr,
+                QStringLiteral("orvanta-feed: %1: %2\n").arg(address, QLatin1String(readResultText(result))));
         worst = std::max(worst, result);
         const DefaultsRecord feed = feedRecord(reader, result);
         print(stdout, json ? QString::fromUtf8(DefaultsStore::serializeLine(feed) + '\n') : textReport(feed));

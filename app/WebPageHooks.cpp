@@ -1,0 +1,6 @@
+#include "app/WebPageHooks.h"
+
+WebPageHooks& WebPageHooks::installed() {
+    static WebPageHooks hooks;
+    return hooks;
+}
