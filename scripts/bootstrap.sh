@@ -12,7 +12,7 @@ packages=(
     xfonts-shinonome fonts-ipafont-mincho fontconfig
     librsvg2-bin desktop-file-utils
     libcanberra-dev sound-theme-freedesktop dbus-daemon libglib2.0-dev libplist-dev
-    clang-format
+    clang-format clang lld libclang-rt-14-dev
     nghttp2-server openssl python3-lxml
     qt6-httpserver-dev qt6-websockets-dev libmicrohttpd-dev wrk
     chromium chromium-driver python3-selenium
