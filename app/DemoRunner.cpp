@@ -1,5 +1,7 @@
 #include "app/DemoRunner.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QTimer>
 #include <QVariantList>
@@ -167,6 +169,10 @@ void DemoRunner::startBoardView() {
     if (m_board && m_options.boardView && !m_drawThread.joinable()) {
         // Once start-up is over, so that its diagnostics come above the board and not inside it.
         QTimer::singleShot(0, [this] {
+            // A later line would land inside the picture and push it down a line; the system log
+            // still has them all.
+            if (::isatty(fileno(m_options.boardView)))
+                SystemLog::setEchoToStderr(false);
             m_drawing.store(true);
             m_drawThread = std::thread(&DemoRunner::drawBoardLoop, this);
         });
