@@ -9,6 +9,7 @@
 
 #include "board/BoardHost.h"
 #include "board/BoardText.h"
+#include "board/BoardTransfer.h"
 #include "board/RotationSource.h"
 #include "core/LogbookWriter.h"
 #include "platform/Clock.h"
@@ -19,11 +20,11 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-bool over(Clock::SteadyTime start, BoardTiming::Seconds limit) {
+}  // namespace
+
+bool MarquoSystem::over(Clock::SteadyTime start, BoardTiming::Seconds limit) {
     return Clock::steadyNow() - start > limit;
 }
-
-}  // namespace
 
 MarquoSystem::MarquoSystem(LogbookWriter* msgList, const RotationSource* setup)
     : msgList(msgList), setup(setup), m_intel(std::endian::native == std::endian::little) {
@@ -546,85 +547,10 @@ void MarquoSystem::showThread() {
     sc_clear();
     tapPicture(bitmap.get(), m_scroll.load());
     if (m_scroll.load())
-        scrollTransfer(data);
+        BoardTransfer(*this).scroll(data);
     else
-        staticTransfer(data);
+        BoardTransfer(*this).still(data);
     showStatus.store(0);
-}
-
-void MarquoSystem::scrollTransfer(const QByteArray& data) {
-    sc_scroll();
-    const std::shared_ptr<LEDFrameTap> tap = frameTap();
-    const qsizetype total = data.size();
-    qsizetype remaining = total;
-    qsizetype chunk = std::min<qsizetype>(remaining, 32);
-    for (;;) {
-        // A port that could not come back ends the transfer instead of retrying for ever.
-        if (!linkUp())
-            return;
-        if (showStatus.load() == 3) {
-            sc_end(0);
-            return;
-        }
-        if (remaining == 0)
-            break;
-        if (const int room = sc_data(data.mid(total - remaining, chunk)); room >= 0) {
-            remaining -= chunk;
-            if (tap)
-                tap->scrollProgress(int(total - remaining), room);
-        }
-        const auto start = Clock::steadyNow();
-        while (showStatus.load() != 3 && linkUp()) {
-            const int room = sc_data();
-            if (tap && room >= 0)
-                tap->scrollProgress(int(total - remaining), room);
-            if (room > 31 || remaining <= room)
-                break;
-            if (over(start, m_timing.roomWatch)) {
-                watchBreak("MarquoSystem:showThread 1");
-                sc_clear();
-                break;
-            }
-            pause();
-        }
-        chunk = std::min<qsizetype>(remaining, 32);
-        while (showStatus.load() == 2 && linkUp())
-            pause();
-    }
-    sc_end(1);
-    const auto start = Clock::steadyNow();
-    for (;;) {
-        if (showStatus.load() == 3 || !linkUp())
-            return;
-        if (sc_mode() == 1 || sc_mode() == 0) {
-            if (tap)
-                tap->cleared();
-            return;
-        }
-        if (over(start, m_timing.endOfScrollWatch)) {
-            watchBreak("MarquoSystem:showThread 3");
-            sc_end(0);
-            return;
-        }
-        pause();
-    }
-}
-
-void MarquoSystem::staticTransfer(const QByteArray& data) {
-    sc_stop();
-    const QByteArray shown = data.left(data.size() / 4 * 4);
-    const auto start = Clock::steadyNow();
-    while (sc_data(shown) < 0) {
-        writeLog(QStringLiteral("MarquoSystem:showThread:sc_data error3"));
-        if (over(start, m_timing.staticLoadWatch)) {
-            watchBreak("MarquoSystem:showThread 4");
-            break;
-        }
-        if (!linkUp())
-            break;
-        pause();
-    }
-    sc_show();
 }
 
 QByteArray MarquoSystem::dataWithBitmap(const MarquoBitmap& bitmap) const {

@@ -15,6 +15,7 @@
 #include "board/BoardTiming.h"
 #include "board/CocoaSerialPort.h"
 #include "board/WatchBreakLog.h"
+#include "platform/Clock.h"
 #include "render/MarquoFont.h"
 
 class BoardHost;
@@ -380,6 +381,10 @@ public:
     void aboutBox() const;
 
 private:
+    // The transfer's loops watch the state and pace themselves with the driver's own steps.
+    friend class BoardTransfer;
+
+    static bool over(Clock::SteadyTime start, BoardTiming::Seconds limit);
     bool linkUp();
     bool sendLine(const QString& line, bool answered);
     void takeUnansweredMarks();
@@ -388,8 +393,6 @@ private:
     void boardVariable(const char* name, int value);
     // -1 for no answer, and for a module count or a step count above the maxima (logged).
     int boardVariable(const char* name);
-    void scrollTransfer(const QByteArray& data);
-    void staticTransfer(const QByteArray& data);
     void watchBreak(const char* place);
     void writeLog(const QString& text);
     void pause() const;

@@ -78,12 +78,20 @@ bool markAt(const QString& text, qsizetype i) {
 Setup::Setup(DefaultsStore& store, QObject* parent)
     : QObject(parent),
       m_store(store),
+      m_boardSearch([this] { return portNumber(); },
+                    // Every try would print the same opening error, up to 2,880 a day.
+                    [this](int number) { return probeBoard(number, true).driver; },
+                    [this](int number, std::shared_ptr<MarquoSystem> driver) {
+                        QMetaObject::invokeMethod(
+                            this, [this, number, driver = std::move(driver)] { boardFound(number, driver); },
+                            Qt::QueuedConnection);
+                    }),
       m_table(*this, m_textMutex, store, preferences(), QStringLiteral("Setup")) {
     m_store.registerDefaults(registeredDefaults());
 }
 
 Setup::~Setup() {
-    stopBoardSearch();
+    m_boardSearch.stop();
 }
 
 Setup::Table::Custom Setup::logSwitch(Logbook::Category category) {
@@ -296,16 +304,15 @@ void Setup::takeBoard(BoardProbe probe) {
 void Setup::setSearchesForBoard(bool on) {
     m_searchesForBoard = on;
     if (!on)
-        stopBoardSearch();
+        m_boardSearch.stop();
 }
 
 void Setup::setBoardSearchPauses(std::chrono::milliseconds first, std::chrono::milliseconds longest) {
-    m_firstSearchPause = first;
-    m_longestSearchPause = longest;
+    m_boardSearch.setPauses(first, longest);
 }
 
 bool Setup::isSearchingForBoard() const {
-    return m_searchThread.joinable();
+    return m_boardSearch.isRunning();
 }
 
 void Setup::boardLost() {
@@ -320,61 +327,13 @@ void Setup::boardLost() {
 }
 
 void Setup::startBoardSearch(const QString& path) {
-    stopBoardSearch();
-    {
-        std::lock_guard lock(m_searchMutex);
-        m_stopSearch = false;
-    }
     SystemLog::write(QStringLiteral("Setup: looking for the board on %1")
                          .arg(path.isEmpty() ? QStringLiteral("port %1").arg(portNumber()) : path));
-    m_searchThread = std::thread(&Setup::boardSearch, this, path);
-}
-
-void Setup::stopBoardSearch() {
-    if (!m_searchThread.joinable())
-        return;
-    {
-        std::lock_guard lock(m_searchMutex);
-        m_stopSearch = true;
-    }
-    m_searchWake.notify_all();
-    m_searchThread.join();
-}
-
-void Setup::boardSearch(QString path) {
-    // A device that comes back may be listed at another place: the path finds it, not the number.
-    std::chrono::milliseconds pause = m_firstSearchPause;
-    for (;;) {
-        {
-            std::unique_lock lock(m_searchMutex);
-            if (m_searchWake.wait_for(lock, pause, [this] { return m_stopSearch; }))
-                return;
-        }
-        int number = portNumber();
-        if (!path.isEmpty()) {
-            const std::unique_ptr<CocoaSerialPort> ports = CocoaSerialPort::initForRS232();
-            number = -1;
-            for (int i = 0; ports && i < ports->portCount(); ++i) {
-                if (ports->deviceFilePathWithPortNumber(i) == path)
-                    number = i;
-            }
-        }
-        if (number >= 0) {
-            // Every try would print the same opening error, up to 2,880 a day.
-            BoardProbe probe = probeBoard(number, true);
-            if (probe.driver) {
-                QMetaObject::invokeMethod(
-                    this, [this, number, driver = std::move(probe.driver)] { boardFound(number, driver); },
-                    Qt::QueuedConnection);
-                return;
-            }
-        }
-        pause = std::min(pause * 2, m_longestSearchPause);
-    }
+    m_boardSearch.start(path);
 }
 
 void Setup::boardFound(int number, std::shared_ptr<MarquoSystem> driver) {
-    stopBoardSearch();  // it has returned
+    m_boardSearch.stop();  // it has returned
     if (ledSystem())
         return;  // a port chosen meanwhile found one
     if (number != portNumber())
@@ -439,7 +398,7 @@ bool Setup::setPortNumber(int number) {
     if (const std::shared_ptr<MarquoSystem> driver = ledSystem())
         return changePort(*driver, number);
     // The user's choice replaces the search's.
-    stopBoardSearch();
+    m_boardSearch.stop();
     const bool found = findBoardAt(number);
     if (!found && m_searchesForBoard)
         startBoardSearch(QString());

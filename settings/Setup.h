@@ -8,17 +8,16 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "board/BoardTiming.h"
 #include "board/RotationSource.h"
 #include "platform/DefaultsRecord.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Logbook.h"
+#include "settings/BoardSearch.h"
 #include "settings/SettingsTable.h"
 
 class BoardHost;
@@ -310,8 +309,6 @@ private:
     bool findBoardAt(int number);
     void setDriver(std::shared_ptr<MarquoSystem> driver);
     void startBoardSearch(const QString& path);
-    void stopBoardSearch();
-    void boardSearch(QString path);
     void boardFound(int number, std::shared_ptr<MarquoSystem> driver);
 
     DefaultsStore& m_store;
@@ -326,12 +323,8 @@ private:
     std::shared_ptr<MarquoSystem> m_ledSystem;
 
     bool m_searchesForBoard = false;
-    std::chrono::milliseconds m_firstSearchPause{1000};
-    std::chrono::milliseconds m_longestSearchPause{30000};
-    std::mutex m_searchMutex;  // guards m_stopSearch
-    std::condition_variable m_searchWake;
-    bool m_stopSearch = false;
-    std::thread m_searchThread;  // main thread only
+    // Stopped in the destructor before any field it reads goes.
+    BoardSearch m_boardSearch;
 
     std::atomic<int> m_portNumber{0};
     std::atomic<int> m_scrollSpeed{0};
