@@ -37,9 +37,7 @@ public:
     void start(const QString& path);
     // Wakes the search from its pause and waits for its end; returns at once when none runs.
     void stop();
-    bool isRunning() const {
-        return m_thread.joinable();
-    }
+    bool isRunning() const { return m_thread.joinable(); }
 
 private:
     void run(QString path);
