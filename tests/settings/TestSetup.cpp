@@ -370,7 +370,8 @@ TEST_F(SetupTest, ColourComesBackExactly) {
         QColor(0, 255, 0, 0),
         QColor(),
     };
-    ASSERT_EQ(colours[6].spec(), QColor::ExtendedRgb);  // else the out-of-range case tests nothing
+    // Only an extended-range colour keeps a component above 1; else the out-of-range case tests nothing.
+    ASSERT_GT(colours[6].redF(), 1.0f);
     for (const QColor& colour : colours) {
         SCOPED_TRACE(colour.name(QColor::HexArgb).toStdString() + " " +
                      streamed(colour).toHex().toStdString());
