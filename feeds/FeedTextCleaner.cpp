@@ -187,6 +187,13 @@ public:
         m_out.resize(0);
     }
 
+    // What a sweep of the anchors leaves holds no "<a": this sweep need not look for one
+    // outside the joins of its removals.
+    MarkupSweep& withoutFirstOpen() {
+        m_nextOpen[0] = -1;
+        return *this;
+    }
+
     std::optional<View> run() {
         for (;;) {
             if (!m_watch.pass()) {
@@ -444,24 +451,31 @@ std::optional<QString> pulloutText(const QString& text, const FeedTextCleaner::W
     return removeTail(*head, clock, log);
 }
 
-// Copies length bytes, each control character (at or below 0x1f) as a space; answers length.
-qsizetype copyWithoutControls(const char* from, qsizetype length, char* to) {
-    qsizetype i = 0;
+// Copies text[from, n) up to its first '<' to `to`, each control character (at or below 0x1f)
+// as a space; answers where the '<' is, or n. It may write up to 15 bytes beyond what it copies
+// while `to` stays at or behind text + from in a buffer as long as the text.
+qsizetype copyUpToTag(const char* text, qsizetype from, qsizetype n, char* to) {
+    qsizetype i = from;
 #ifdef __SSE2__
     const __m128i highestControl = _mm_set1_epi8(0x1f);
     const __m128i space = _mm_set1_epi8(' ');
-    for (; i + 16 <= length; i += 16) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i open = _mm_set1_epi8('<');
+    for (; i + 16 <= n; i += 16, to += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
         const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(here, highestControl), here);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
                          _mm_or_si128(_mm_andnot_si128(control, here), _mm_and_si128(control, space)));
+        const int tags = _mm_movemask_epi8(_mm_cmpeq_epi8(here, open));
+        if (tags != 0) {
+            return i + __builtin_ctz(static_cast<unsigned>(tags));
+        }
     }
 #endif
-    for (; i < length; ++i) {
-        const char c = from[i];
-        to[i] = static_cast<unsigned char>(c) <= 0x1f ? ' ' : c;
+    for (; i < n && text[i] != '<'; ++i) {
+        const char c = text[i];
+        *to++ = static_cast<unsigned char>(c) <= 0x1f ? ' ' : c;
     }
-    return length;
+    return i;
 }
 
 // The tag passes over text that holds no anchor or span any more, written to out with control
@@ -477,19 +491,16 @@ std::optional<qsizetype> removeTagsAndControls(QByteArrayView text, Watch& watch
         if (!watch.pass()) {
             return std::nullopt;
         }
-        const auto* open =
-            static_cast<const char*>(std::memchr(p + read, '<', static_cast<size_t>(n - read)));
-        const qsizetype end = open ? open - p : n;
-        written += copyWithoutControls(p + read, end - read, out + written);
-        if (!open) {
+        const qsizetype open = copyUpToTag(p, read, n, out + written);
+        written += open - read;
+        if (open == n) {
             return written;
         }
-        const auto* close =
-            static_cast<const char*>(std::memchr(open + 1, '>', static_cast<size_t>(p + n - open - 1)));
-        if (!close) {
+        const qsizetype close = findByte(text, '>', open + 1);
+        if (close < 0) {
             return written;  // an unclosed tag cuts the text
         }
-        read = close - p + 1;
+        read = close + 1;
         if (read < n && p[read] == '\n') {
             ++read;
         }
@@ -560,6 +571,7 @@ std::optional<QString> cleanUtf8(QByteArrayView text, Watch& watch, Buffers& buf
         if (swept) {
             swept = MarkupSweep<QByteArray>(*swept, kAnchorsAndSpans, watch,
                                             bufferBesides(*swept, buffers.first, buffers.second))
+                        .withoutFirstOpen()
                         .run();
         }
     }
