@@ -252,6 +252,29 @@ TEST_F(FeedTextCleanerTest, MatchesPassByPassOnRandomMarkup) {
     }
 }
 
+// The bytes of a document are cleaned as bytes: a removal may join the pieces of a character
+// that markup split, and the clean-up of one text never leaks into the next (a very long one
+// included).
+TEST_F(FeedTextCleanerTest, CleansBytesAsBytes) {
+    const FeedTextCleaner cleaner;
+    const QByteArray longText = QByteArray("<p>") + QByteArray(3 << 20, 'x') + "</p>&nbsp;";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString expected;
+    } cases[] = {
+        {"a tag between the bytes of an ideographic space", "\xE3<b>\x80\x80x", QStringLiteral("x")},
+        {"a tag between the bytes of a kana", "a\xE3<i>\x81\x82", QStringLiteral("a") + QChar(0x3042)},
+        {"a byte that is no character", "<b>\xFF</b>y", QString::fromUtf8("\xFFy")},
+        {"longer than the buffers kept", longText, QString(3 << 20, u'x')},
+        {"short after long", "<b>z</b>", QStringLiteral("z")},
+        {"entities at both ends", "&nbsp;\t&nbsp;w&nbsp;&nbsp;", QStringLiteral("w")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cleaner.pulloutTextString(QByteArrayView(c.bytes)), c.expected) << c.name;
+    }
+}
+
 // Long descriptions whose removals keep joining new marks are cleaned inside the watch, checked
 // without timing them: on a clock that stands still the watch is read once per 64 passes, and
 // the readings grow linearly with the text. (The cost of a pass is bench_cleanup's to show.)
