@@ -1,4 +1,5 @@
 #include "MarquoRSSFixture.h"
+#include "support/QtTestMain.h"
 
 // Sleep and wake, and a board that is found, lost and found again while the display runs.
 
@@ -154,9 +155,5 @@ TEST_F(MarquoRSSTest, ABoardLostForGoodIsLookedForAgainAndTheDisplayGoesBackToIt
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runQtTests<QGuiApplication>(argc, argv);
 }

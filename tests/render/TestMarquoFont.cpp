@@ -12,6 +12,7 @@
 
 #include "platform/SystemLog.h"
 #include "render/MarquoFont.h"
+#include "support/QtTestMain.h"
 
 namespace {
 
@@ -407,10 +408,5 @@ TEST(MarquoFont, RendersOnWorkerThreads) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runQtTests<QGuiApplication>(argc, argv);
 }

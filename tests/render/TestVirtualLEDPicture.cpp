@@ -6,6 +6,7 @@
 
 #include "render/MarquoBitmap.h"
 #include "render/VirtualLEDPicture.h"
+#include "support/QtTestMain.h"
 
 namespace {
 
@@ -148,9 +149,5 @@ TEST(VirtualLEDPictureTest, DotColumnsReadEachCellsCentreOnTheBottomSixteenRows)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runQtTests<QGuiApplication>(argc, argv);
 }
