@@ -507,6 +507,102 @@ std::optional<qsizetype> removeTagsAndControls(QByteArrayView text, Watch& watch
     }
 }
 
+// The first '<' or '>' from `from` on, or -1.
+qsizetype findAngle(QByteArrayView text, qsizetype from) {
+    const char* s = text.data();
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i open = _mm_set1_epi8('<');
+    const __m128i close = _mm_set1_epi8('>');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(here, open), _mm_cmpeq_epi8(here, close)));
+        if (hits != 0) {
+            return i + __builtin_ctz(static_cast<unsigned>(hits));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (s[i] == '<' || s[i] == '>') {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// All the markup passes in one left-to-right sweep, for the markup of nearly every feed: no
+// '<' inside a tag and no "<a" inside a span. Then no removal can join a new mark (that needs a
+// '<' followed by another before any '>'), removals never overlap one another, and removing
+// each element where it starts gives what removing every anchor, then every span, then every
+// tag gives, but for one thing: an element that ends where one of a rule before its own begins
+// takes the line feed that follows the other's removal, so a line feed after such a run is
+// left to the passes too. A text that is not so answers `tangled` for the passes one rule at a
+// time.
+std::optional<qsizetype> removeMarkupAtOnce(QByteArrayView text, Watch& watch, char* out, bool& tangled) {
+    const char* p = text.data();
+    const qsizetype n = text.size();
+    qsizetype read = 0;
+    qsizetype written = 0;
+    // The rule of the last removal (0 anchor, 1 span, 2 tag), where it ended without a line
+    // feed, and whether a run of adjacent removals holds one of a later rule before an earlier.
+    int lastRule = 0;
+    qsizetype lastEnd = -1;
+    bool runOutOfOrder = false;
+    for (;;) {
+        if (!watch.pass()) {
+            return std::nullopt;
+        }
+        const qsizetype open = copyUpToTag(p, read, n, out + written);
+        written += open - read;
+        if (open == n) {
+            return written;
+        }
+        qsizetype end = -1;
+        int rule = 2;
+        if (markAt(text, open, kAnchor.open)) {
+            rule = 0;
+            const qsizetype close = findMark(text, kAnchor.close, open);
+            end = close < 0 ? -1 : close + static_cast<qsizetype>(kAnchor.close.size());
+        } else if (markAt(text, open, kSpan.open)) {
+            rule = 1;
+            const qsizetype close = findMark(text, kSpan.close, open);
+            if (close >= 0 && findMark(text.first(close), kAnchor.open, open) >= 0) {
+                tangled = true;
+                return std::nullopt;
+            }
+            end = close < 0 ? -1 : close + static_cast<qsizetype>(kSpan.close.size());
+        } else {
+            const qsizetype close = findAngle(text, open + 1);
+            if (close >= 0 && p[close] == '<') {
+                tangled = true;
+                return std::nullopt;
+            }
+            end = close < 0 ? -1 : close + 1;
+        }
+        if (end < 0) {
+            return written;  // an unclosed element cuts the text
+        }
+        if (open != lastEnd) {
+            runOutOfOrder = false;
+        } else if (rule < lastRule) {
+            runOutOfOrder = true;
+        }
+        read = end;
+        lastRule = rule;
+        lastEnd = end;
+        if (read < n && p[read] == '\n') {
+            if (runOutOfOrder) {
+                tangled = true;
+                return std::nullopt;
+            }
+            ++read;
+            lastEnd = -1;
+        }
+    }
+}
+
 // Every "&nbsp;" becomes a space and the text ends before its first "&lt;", in place. Neither
 // mark can overlap the other or itself, so one left-to-right walk gives what the passes give.
 std::optional<qsizetype> replaceEntities(char* text, qsizetype length, Watch& watch) {
@@ -565,24 +661,27 @@ std::optional<QString> cleanUtf8(QByteArrayView text, Watch& watch, Buffers& buf
     if (text.data() == nullptr) {
         text = QByteArrayView(&nothing, 0);  // the byte searches below want an address
     }
-    std::optional<QByteArrayView> swept = text;
-    if (std::memchr(text.data(), '<', static_cast<size_t>(text.size()))) {
-        swept = MarkupSweep<QByteArray>(text, kAnchors, watch, buffers.first).run();
+    bool tangled = false;
+    buffers.first.resize(text.size());
+    char* o = buffers.first.data();
+    std::optional<qsizetype> length = removeMarkupAtOnce(text, watch, o, tangled);
+    if (tangled) {
+        std::optional<QByteArrayView> swept =
+            MarkupSweep<QByteArray>(text, kAnchors, watch, buffers.first).run();
         if (swept) {
             swept = MarkupSweep<QByteArray>(*swept, kAnchorsAndSpans, watch,
                                             bufferBesides(*swept, buffers.first, buffers.second))
                         .withoutFirstOpen()
                         .run();
         }
+        length = std::nullopt;
+        if (swept) {
+            QByteArray& out = bufferBesides(*swept, buffers.first, buffers.second);
+            out.resize(swept->size());
+            o = out.data();
+            length = removeTagsAndControls(*swept, watch, o);
+        }
     }
-    if (!swept) {
-        writePulloutBreak(log);
-        return std::nullopt;
-    }
-    QByteArray& out = bufferBesides(*swept, buffers.first, buffers.second);
-    out.resize(swept->size());
-    char* o = out.data();
-    std::optional<qsizetype> length = removeTagsAndControls(*swept, watch, o);
     if (length) {
         length = replaceEntities(o, *length, watch);
     }

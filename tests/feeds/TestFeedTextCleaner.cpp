@@ -252,6 +252,49 @@ TEST_F(FeedTextCleanerTest, MatchesPassByPassOnRandomMarkup) {
     }
 }
 
+// Random descriptions of whole elements, as feeds write them: anchors, spans and tags nested in
+// and crossing one another, closed or not, among entities, blanks and bare marks.
+TEST_F(FeedTextCleanerTest, MatchesPassByPassOnRandomElements) {
+    const QStringList marks = {
+        QStringLiteral("<a href=\"x\">"),
+        QStringLiteral("</a>"),
+        QStringLiteral("<span class=c>"),
+        QStringLiteral("</span>"),
+        QStringLiteral("<b>"),
+        QStringLiteral("</b>"),
+        QStringLiteral("<br/>\n"),
+        QStringLiteral("<abbr>"),
+        QStringLiteral("/a>"),
+        QStringLiteral("/span>"),
+        QStringLiteral(">"),
+        QStringLiteral("&nbsp;"),
+        QStringLiteral("&lt;"),
+        QStringLiteral("\n"),
+        QStringLiteral(" "),
+        kIdeographicSpace,
+        QStringLiteral("\t"),
+        QStringLiteral("word"),
+        QStringLiteral("a"),
+        QStringLiteral("span"),
+        QStringLiteral("\u30cb\u30e5\u30fc\u30b9"),
+        QStringLiteral("<"),
+    };
+    const FeedTextCleaner cleaner;
+    std::mt19937 random(20270102);
+    // The bare '<' is rare, so most texts are of whole elements.
+    std::uniform_int_distribution<qsizetype> pick(0, marks.size() - 2);
+    std::uniform_int_distribution<int> percent(0, 99);
+    for (int round = 0; round < 20000; ++round) {
+        QString s;
+        for (int i = 0, tokens = 1 + round % 60; i < tokens; ++i) {
+            s += marks[percent(random) == 0 ? marks.size() - 1 : pick(random)];
+        }
+        const std::optional<QString> cleaned = cleanBothForms(cleaner, s);
+        ASSERT_TRUE(cleaned.has_value());
+        ASSERT_EQ(*cleaned, cleanPassByPass(s)) << "round " << round << ": " << printable(s).toStdString();
+    }
+}
+
 // The bytes of a document are cleaned as bytes: a removal may join the pieces of a character
 // that markup split, and the clean-up of one text never leaks into the next (a very long one
 // included).
