@@ -478,35 +478,6 @@ qsizetype copyUpToTag(const char* text, qsizetype from, qsizetype n, char* to) {
     return i;
 }
 
-// The tag passes over text that holds no anchor or span any more, written to out with control
-// characters already made spaces (no mark holds one, so that may come first); answers the
-// length written. A removal starts at the first '<', so nothing before it holds a '<' and the
-// passes go left to right.
-std::optional<qsizetype> removeTagsAndControls(QByteArrayView text, Watch& watch, char* out) {
-    const char* p = text.data();
-    const qsizetype n = text.size();
-    qsizetype read = 0;
-    qsizetype written = 0;
-    for (;;) {
-        if (!watch.pass()) {
-            return std::nullopt;
-        }
-        const qsizetype open = copyUpToTag(p, read, n, out + written);
-        written += open - read;
-        if (open == n) {
-            return written;
-        }
-        const qsizetype close = findByte(text, '>', open + 1);
-        if (close < 0) {
-            return written;  // an unclosed tag cuts the text
-        }
-        read = close + 1;
-        if (read < n && p[read] == '\n') {
-            ++read;
-        }
-    }
-}
-
 // The first '<' or '>' from `from` on, or -1.
 qsizetype findAngle(QByteArrayView text, qsizetype from) {
     const char* s = text.data();
@@ -539,8 +510,12 @@ qsizetype findAngle(QByteArrayView text, qsizetype from) {
 // tag gives, but for one thing: an element that ends where one of a rule before its own begins
 // takes the line feed that follows the other's removal, so a line feed after such a run is
 // left to the passes too. A text that is not so answers `tangled` for the passes one rule at a
-// time.
-std::optional<qsizetype> removeMarkupAtOnce(QByteArrayView text, Watch& watch, char* out, bool& tangled) {
+// time. Control characters are written as spaces on the way (no mark holds one).
+//
+// Without `tangled` the text holds no anchor or span any more and only the tag passes run; a
+// tag removal starts at the first '<', so nothing before it holds one and they too go left to
+// right.
+std::optional<qsizetype> removeMarkup(QByteArrayView text, Watch& watch, char* out, bool* tangled) {
     const char* p = text.data();
     const qsizetype n = text.size();
     qsizetype read = 0;
@@ -561,22 +536,22 @@ std::optional<qsizetype> removeMarkupAtOnce(QByteArrayView text, Watch& watch, c
         }
         qsizetype end = -1;
         int rule = 2;
-        if (markAt(text, open, kAnchor.open)) {
+        if (tangled && markAt(text, open, kAnchor.open)) {
             rule = 0;
             const qsizetype close = findMark(text, kAnchor.close, open);
             end = close < 0 ? -1 : close + static_cast<qsizetype>(kAnchor.close.size());
-        } else if (markAt(text, open, kSpan.open)) {
+        } else if (tangled && markAt(text, open, kSpan.open)) {
             rule = 1;
             const qsizetype close = findMark(text, kSpan.close, open);
             if (close >= 0 && findMark(text.first(close), kAnchor.open, open) >= 0) {
-                tangled = true;
+                *tangled = true;
                 return std::nullopt;
             }
             end = close < 0 ? -1 : close + static_cast<qsizetype>(kSpan.close.size());
         } else {
-            const qsizetype close = findAngle(text, open + 1);
+            const qsizetype close = tangled ? findAngle(text, open + 1) : findByte(text, '>', open + 1);
             if (close >= 0 && p[close] == '<') {
-                tangled = true;
+                *tangled = true;
                 return std::nullopt;
             }
             end = close < 0 ? -1 : close + 1;
@@ -594,7 +569,7 @@ std::optional<qsizetype> removeMarkupAtOnce(QByteArrayView text, Watch& watch, c
         lastEnd = end;
         if (read < n && p[read] == '\n') {
             if (runOutOfOrder) {
-                tangled = true;
+                *tangled = true;
                 return std::nullopt;
             }
             ++read;
@@ -655,36 +630,42 @@ void writePulloutBreak(LogbookWriter* log) {
     }
 }
 
+// The text without its markup, control characters as spaces, in one of the buffers; null after
+// a watch break.
+char* withoutMarkup(QByteArrayView text, Watch& watch, Buffers& buffers, qsizetype& length) {
+    bool tangled = false;
+    buffers.first.resize(text.size());
+    const std::optional<qsizetype> once = removeMarkup(text, watch, buffers.first.data(), &tangled);
+    if (!tangled) {
+        length = once.value_or(0);
+        return once ? buffers.first.data() : nullptr;
+    }
+    std::optional<QByteArrayView> swept = MarkupSweep<QByteArray>(text, kAnchors, watch, buffers.first).run();
+    if (swept) {
+        swept = MarkupSweep<QByteArray>(*swept, kAnchorsAndSpans, watch,
+                                        bufferBesides(*swept, buffers.first, buffers.second))
+                    .withoutFirstOpen()
+                    .run();
+    }
+    if (!swept) {
+        return nullptr;
+    }
+    QByteArray& out = bufferBesides(*swept, buffers.first, buffers.second);
+    out.resize(swept->size());
+    const std::optional<qsizetype> tagsRemoved = removeMarkup(*swept, watch, out.data(), nullptr);
+    length = tagsRemoved.value_or(0);
+    return tagsRemoved ? out.data() : nullptr;
+}
+
 std::optional<QString> cleanUtf8(QByteArrayView text, Watch& watch, Buffers& buffers,
                                  const FeedTextCleaner::WatchClock& clock, LogbookWriter* log) {
     static const char nothing = 0;
     if (text.data() == nullptr) {
         text = QByteArrayView(&nothing, 0);  // the byte searches below want an address
     }
-    bool tangled = false;
-    buffers.first.resize(text.size());
-    char* o = buffers.first.data();
-    std::optional<qsizetype> length = removeMarkupAtOnce(text, watch, o, tangled);
-    if (tangled) {
-        std::optional<QByteArrayView> swept =
-            MarkupSweep<QByteArray>(text, kAnchors, watch, buffers.first).run();
-        if (swept) {
-            swept = MarkupSweep<QByteArray>(*swept, kAnchorsAndSpans, watch,
-                                            bufferBesides(*swept, buffers.first, buffers.second))
-                        .withoutFirstOpen()
-                        .run();
-        }
-        length = std::nullopt;
-        if (swept) {
-            QByteArray& out = bufferBesides(*swept, buffers.first, buffers.second);
-            out.resize(swept->size());
-            o = out.data();
-            length = removeTagsAndControls(*swept, watch, o);
-        }
-    }
-    if (length) {
-        length = replaceEntities(o, *length, watch);
-    }
+    qsizetype markupFree = 0;
+    char* o = withoutMarkup(text, watch, buffers, markupFree);
+    const std::optional<qsizetype> length = o ? replaceEntities(o, markupFree, watch) : std::nullopt;
     if (!length) {
         writePulloutBreak(log);
         return std::nullopt;
