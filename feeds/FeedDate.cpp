@@ -54,8 +54,13 @@ private:
     qsizetype m_pos = 0;
 };
 
-bool equalsIgnoringCase(QByteArrayView a, const char* b) {
-    return a.compare(QByteArrayView(b), Qt::CaseInsensitive) == 0;
+// The names are ASCII letters (the cursor reads no others), compared with lower-case ones.
+bool equalsIgnoringCase(QByteArrayView a, const char* lower) {
+    qsizetype i = 0;
+    for (; i < a.size() && lower[i] != '\0'; ++i)
+        if ((a[i] | 0x20) != lower[i])
+            return false;
+    return i == a.size() && lower[i] == '\0';
 }
 
 // QString::trimmed on the bytes: ASCII white space is cut here; a text that begins or ends in a
@@ -162,8 +167,8 @@ std::optional<int> namedZone(QByteArrayView name) {
     static const struct {
         const char* name;
         int hours;
-    } zones[] = {{"UT", 0},   {"UTC", 0},  {"GMT", 0},  {"Z", 0},    {"EST", -5}, {"EDT", -4}, {"CST", -6},
-                 {"CDT", -5}, {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}, {"JST", 9}};
+    } zones[] = {{"ut", 0},   {"utc", 0},  {"gmt", 0},  {"z", 0},    {"est", -5}, {"edt", -4}, {"cst", -6},
+                 {"cdt", -5}, {"mst", -7}, {"mdt", -6}, {"pst", -8}, {"pdt", -7}, {"jst", 9}};
     for (const auto& zone : zones)
         if (equalsIgnoringCase(name, zone.name))
             return zone.hours * 3600;

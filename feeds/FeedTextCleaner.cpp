@@ -536,11 +536,11 @@ std::optional<qsizetype> removeMarkup(QByteArrayView text, Watch& watch, char* o
         }
         qsizetype end = -1;
         int rule = 2;
-        if (tangled && markAt(text, open, kAnchor.open)) {
+        if (tangled && open + 1 < n && p[open + 1] == 'a') {
             rule = 0;
             const qsizetype close = findMark(text, kAnchor.close, open);
             end = close < 0 ? -1 : close + static_cast<qsizetype>(kAnchor.close.size());
-        } else if (tangled && markAt(text, open, kSpan.open)) {
+        } else if (tangled && n - open >= 5 && std::memcmp(p + open + 1, "span", 4) == 0) {
             rule = 1;
             const qsizetype close = findMark(text, kSpan.close, open);
             if (close >= 0 && findMark(text.first(close), kAnchor.open, open) >= 0) {
