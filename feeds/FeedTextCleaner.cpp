@@ -451,57 +451,88 @@ std::optional<QString> pulloutText(const QString& text, const FeedTextCleaner::W
     return removeTail(*head, clock, log);
 }
 
-// Copies text[from, n) up to its first '<' to `to`, each control character (at or below 0x1f)
-// as a space; answers where the '<' is, or n. It may write up to 15 bytes beyond what it copies
-// while `to` stays at or behind text + from in a buffer as long as the text.
-qsizetype copyUpToTag(const char* text, qsizetype from, qsizetype n, char* to) {
-    qsizetype i = from;
+// Copies length bytes of a text that ends at `end`, each control character (at or below 0x1f)
+// as a space. It may write up to 15 bytes beyond them: `to` stays at or behind `from` in a
+// buffer as long as the text.
+void copyWithoutControls(const char* from, qsizetype length, const char* end, char* to) {
+    qsizetype i = 0;
 #ifdef __SSE2__
     const __m128i highestControl = _mm_set1_epi8(0x1f);
     const __m128i space = _mm_set1_epi8(' ');
-    const __m128i open = _mm_set1_epi8('<');
-    for (; i + 16 <= n; i += 16, to += 16) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    for (; i < length && from + i + 16 <= end; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
         const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(here, highestControl), here);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
                          _mm_or_si128(_mm_andnot_si128(control, here), _mm_and_si128(control, space)));
-        const int tags = _mm_movemask_epi8(_mm_cmpeq_epi8(here, open));
-        if (tags != 0) {
-            return i + __builtin_ctz(static_cast<unsigned>(tags));
-        }
     }
+#else
+    (void)end;
 #endif
-    for (; i < n && text[i] != '<'; ++i) {
-        const char c = text[i];
-        *to++ = static_cast<unsigned char>(c) <= 0x1f ? ' ' : c;
+    for (; i < length; ++i) {
+        const char c = from[i];
+        to[i] = static_cast<unsigned char>(c) <= 0x1f ? ' ' : c;
     }
-    return i;
 }
 
-// The first '<' or '>' from `from` on, or -1.
-qsizetype findAngle(QByteArrayView text, qsizetype from) {
-    const char* s = text.data();
-    const qsizetype n = text.size();
-    qsizetype i = from;
+// Finds the next '<' (or '<' or '>', or '>') from bit masks of 64 bytes at a time, so the walk
+// from tag to tag costs a few bit operations instead of a search per mark.
+class AngleScanner {
+public:
+    explicit AngleScanner(QByteArrayView text) : m_text(text.data()), m_size(text.size()) {}
+
+    qsizetype nextOpen(qsizetype from) { return next(from, true, false); }
+    qsizetype nextClose(qsizetype from) { return next(from, false, true); }
+    qsizetype nextAngle(qsizetype from) { return next(from, true, true); }
+
+private:
+    // The first position from `from` on whose byte is wanted, or the text's size.
+    qsizetype next(qsizetype from, bool open, bool close) {
+        while (from < m_size) {
+            const qsizetype base = from & ~qsizetype{63};
+            if (base != m_base) {
+                load(base);
+            }
+            const quint64 wanted =
+                ((open ? m_open : 0) | (close ? m_close : 0)) & (~quint64{0} << (from - base));
+            if (wanted != 0) {
+                return base + __builtin_ctzll(wanted);
+            }
+            from = base + 64;
+        }
+        return m_size;
+    }
+
+    void load(qsizetype base) {
+        m_base = base;
+        m_open = 0;
+        m_close = 0;
 #ifdef __SSE2__
-    const __m128i open = _mm_set1_epi8('<');
-    const __m128i close = _mm_set1_epi8('>');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const int hits =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(here, open), _mm_cmpeq_epi8(here, close)));
-        if (hits != 0) {
-            return i + __builtin_ctz(static_cast<unsigned>(hits));
+        if (base + 64 <= m_size) {
+            const __m128i open = _mm_set1_epi8('<');
+            const __m128i close = _mm_set1_epi8('>');
+            for (int k = 0; k < 4; ++k) {
+                const __m128i here =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_text + base + 16 * k));
+                m_open |= quint64(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, open))))
+                          << (16 * k);
+                m_close |= quint64(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, close))))
+                           << (16 * k);
+            }
+            return;
         }
-    }
 #endif
-    for (; i < n; ++i) {
-        if (s[i] == '<' || s[i] == '>') {
-            return i;
+        for (qsizetype i = base; i < base + 64 && i < m_size; ++i) {
+            m_open |= quint64(m_text[i] == '<') << (i - base);
+            m_close |= quint64(m_text[i] == '>') << (i - base);
         }
     }
-    return -1;
-}
+
+    const char* m_text;
+    qsizetype m_size;
+    qsizetype m_base = -1;
+    quint64 m_open = 0;
+    quint64 m_close = 0;
+};
 
 // All the markup passes in one left-to-right sweep, for the markup of nearly every feed: no
 // '<' inside a tag and no "<a" inside a span. Then no removal can join a new mark (that needs a
@@ -525,11 +556,13 @@ std::optional<qsizetype> removeMarkup(QByteArrayView text, Watch& watch, char* o
     int lastRule = 0;
     qsizetype lastEnd = -1;
     bool runOutOfOrder = false;
+    AngleScanner angles(text);
     for (;;) {
         if (!watch.pass()) {
             return std::nullopt;
         }
-        const qsizetype open = copyUpToTag(p, read, n, out + written);
+        const qsizetype open = angles.nextOpen(read);
+        copyWithoutControls(p + read, open - read, p + n, out + written);
         written += open - read;
         if (open == n) {
             return written;
@@ -549,12 +582,12 @@ std::optional<qsizetype> removeMarkup(QByteArrayView text, Watch& watch, char* o
             }
             end = close < 0 ? -1 : close + static_cast<qsizetype>(kSpan.close.size());
         } else {
-            const qsizetype close = tangled ? findAngle(text, open + 1) : findByte(text, '>', open + 1);
-            if (close >= 0 && p[close] == '<') {
+            const qsizetype close = tangled ? angles.nextAngle(open + 1) : angles.nextClose(open + 1);
+            if (close < n && p[close] == '<') {
                 *tangled = true;
                 return std::nullopt;
             }
-            end = close < 0 ? -1 : close + 1;
+            end = close < n ? close + 1 : -1;
         }
         if (end < 0) {
             return written;  // an unclosed element cuts the text
