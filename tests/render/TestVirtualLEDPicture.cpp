@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "render/MarquoBitmap.h"
+#include "render/TextCut.h"
 #include "render/VirtualLEDPicture.h"
 #include "support/QtTestMain.h"
 
@@ -102,6 +103,19 @@ TEST(VirtualLEDPictureTest, ALongTextIsCutWhereTheBoardCutsIt) {
             lit += qRed(pixel(picture, x, y)) > 200 && qGreen(pixel(picture, x, y)) < 60;
     }
     EXPECT_GT(lit, 100);
+}
+
+TEST(VirtualLEDPictureTest, AHugeTextDrawsAsAShorterOnePastTheCutAndIsMeasuredOnlyThatFar) {
+    QString huge;
+    while (huge.size() < 100000)
+        huge += QStringLiteral("速報あいう");
+    // 1000 characters are past the cut and short enough to be drawn whole.
+    const QImage expected = VirtualLEDPicture::textPicture(huge.left(1000), QString(), Qt::red, 0.0f);
+    ASSERT_EQ(expected.width(), MarquoBitmap::maxWidth * VirtualLEDPicture::cellSize);
+    const std::uint64_t before = TextCut::unitsMeasured();
+    const QImage picture = VirtualLEDPicture::textPicture(huge, QString(), Qt::red, 0.0f);
+    EXPECT_LT(TextCut::unitsMeasured() - before, std::uint64_t(huge.size() / 20));
+    EXPECT_EQ(picture, expected);
 }
 
 TEST(VirtualLEDPictureTest, StepCountIsTheMultiplesOfFourBelowTheSum) {
