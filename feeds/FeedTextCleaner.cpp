@@ -424,9 +424,16 @@ std::optional<QString> pulloutText(const QString& text, const FeedTextCleaner::W
     }
     std::optional<QString> s;
     if (swept) {
-        s = replaceNbsp(
-            swept->data() == text.constData() && swept->size() == text.size() ? text : swept->toString(),
-            watch);
+        // The result is a prefix of the input or of a buffer: the buffer itself is taken and
+        // the other freed, so no more than two texts are held at once.
+        QString* buffer = swept->data() == first.constData()    ? &first
+                          : swept->data() == second.constData() ? &second
+                                                                : nullptr;
+        QString swept16 = buffer ? std::move(*buffer) : text;
+        swept16.truncate(swept->size());
+        first = QString();
+        second = QString();
+        s = replaceNbsp(swept16, watch);
     }
     if (!s) {
         if (log) {

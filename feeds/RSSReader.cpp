@@ -151,6 +151,9 @@ bool mayHoldControls(QByteArrayView utf8) {
 QString oneLine(QByteArrayView utf8) {
     if (mayHoldControls(utf8))
         return oneLine(QString::fromUtf8(utf8));
+    const auto graphic = [](char c) { return c > 0x20 && c < 0x7f; };
+    if (!utf8.isEmpty() && graphic(utf8.front()) && graphic(utf8.back()))
+        return QString::fromUtf8(utf8);  // nothing to trim
     return QString::fromUtf8(utf8).trimmed();
 }
 
