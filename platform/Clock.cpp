@@ -140,6 +140,28 @@ bool Clock::sleepUntil(SteadyTime deadline, std::stop_token stop) {
     return reached;
 }
 
+bool Clock::sleepUntil(SteadyTime deadline, std::stop_token stop, std::stop_token wake) {
+    std::stop_source either;
+    const std::stop_callback onStop(stop, [&either] { either.request_stop(); });
+    const std::stop_callback onWake(wake, [&either] { either.request_stop(); });
+    return sleepUntil(deadline, either.get_token());
+}
+
+void Clock::sleepUntilWoken(std::stop_token stop, std::stop_token wake) {
+    std::stop_source either;
+    const std::stop_callback onStop(stop, [&either] { either.request_stop(); });
+    const std::stop_callback onWake(wake, [&either] { either.request_stop(); });
+    const std::stop_token ended = either.get_token();
+    SleepState& state = sleepState();
+    std::unique_lock lock(state.mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    state.asleep.push_back(self);
+    state.changed.notify_all();
+    state.changed.wait(lock, ended, [] { return false; });
+    state.asleep.erase(std::find(state.asleep.begin(), state.asleep.end(), self));
+    state.changed.notify_all();
+}
+
 bool Clock::sleepFor(std::chrono::nanoseconds time, std::stop_token stop) {
     return sleepUntil(steadyNow() + std::chrono::duration_cast<SteadyTime::duration>(time), std::move(stop));
 }

@@ -36,6 +36,12 @@ public:
     // clock above, or until stop is requested. True when the deadline came, false on a stop.
     static bool sleepUntil(SteadyTime deadline, std::stop_token stop = {});
     static bool sleepFor(std::chrono::nanoseconds time, std::stop_token stop = {});
+    // The same with a second cause to wake: wake is a ticket of a WakeSignal (or any stop token).
+    static bool sleepUntil(SteadyTime deadline, std::stop_token stop, std::stop_token wake);
+    // A wait for an event with no deadline: only stop or wake end it, and no clock, standing or
+    // jumping, moves it. It is not counted in sleepers() or sleepsBegun(), which are about the
+    // clock, but waitUntilAsleep() sees it.
+    static void sleepUntilWoken(std::stop_token stop, std::stop_token wake = {});
 
     // Tests: a monotonic clock that stands still until advanceSteady() moves it on; each sleeper
     // wakes once it passes the sleeper's deadline. With jump, a sleeper moves the clock on to its

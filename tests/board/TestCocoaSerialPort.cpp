@@ -261,8 +261,9 @@ TEST_F(SerialPortTest, ReceiveBreakEndsAWaitingReceiveCharAndIsClearedByIt) {
         // The clock stands: only the break can end the wait. Should it not, the watch time is
         // let run out after a long while, and the log shows the break that ended it instead.
         const FakeClock clock;
+        const std::thread::id reader = std::this_thread::get_id();
         std::thread breaker([&] {
-            std::this_thread::sleep_for(150ms);
+            EXPECT_TRUE(Clock::waitUntilAsleep(reader, 20s));
             port->receiveBreak();
             if (!waitUntil([&] { return returned.load(); }, 20s))
                 clock.advance(10s);
