@@ -130,8 +130,8 @@ private:
     WakeSignal m_wake;                // a change, a flush or the end
     std::condition_variable m_saved;  // a save round finished
     std::chrono::milliseconds m_saveDelay{500};
-    bool m_unsaved = false;                               // changes since the writer last took its copy
-    Clock::SteadyTime m_firstChange;                      // ... the first of them
+    bool m_unsaved = false;           // changes since the writer last took its copy
+    Clock::SteadyTime m_firstChange;  // ... the first of them
     std::uint64_t m_flushRequests = 0;
     std::uint64_t m_flushesServed = 0;
     bool m_lastRoundOk = true;
