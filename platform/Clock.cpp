@@ -49,15 +49,18 @@ struct SleepState {
     std::condition_variable_any changed;
     int sleepers = 0;
     std::vector<std::thread::id> asleep;  // one entry per sleeper
+    int untilWoken = 0;                   // of them without a deadline
     std::uint64_t begun = 0;
     std::atomic<bool> manual{false};
     bool jump = false;
     std::atomic<Clock::SteadyTime::rep> manualNow{0};
 };
 
+// Never destroyed: threads of other statics (the store's writer) may still sleep here while the
+// program's statics go at its end.
 SleepState& sleepState() {
-    static SleepState state;
-    return state;
+    static SleepState* const state = new SleepState;
+    return *state;
 }
 
 }  // namespace
@@ -156,8 +159,10 @@ void Clock::sleepUntilWoken(std::stop_token stop, std::stop_token wake) {
     std::unique_lock lock(state.mutex);
     const std::thread::id self = std::this_thread::get_id();
     state.asleep.push_back(self);
+    ++state.untilWoken;
     state.changed.notify_all();
     state.changed.wait(lock, ended, [] { return false; });
+    --state.untilWoken;
     state.asleep.erase(std::find(state.asleep.begin(), state.asleep.end(), self));
     state.changed.notify_all();
 }
@@ -203,6 +208,12 @@ int Clock::sleepers() {
     SleepState& state = sleepState();
     std::lock_guard lock(state.mutex);
     return state.sleepers;
+}
+
+int Clock::sleepersUntilWoken() {
+    SleepState& state = sleepState();
+    std::lock_guard lock(state.mutex);
+    return state.untilWoken;
 }
 
 bool Clock::waitForSleepers(int count, std::chrono::milliseconds realTimeout) {

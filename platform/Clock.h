@@ -42,6 +42,8 @@ public:
     // jumping, moves it. It is not counted in sleepers() or sleepsBegun(), which are about the
     // clock, but waitUntilAsleep() sees it.
     static void sleepUntilWoken(std::stop_token stop, std::stop_token wake = {});
+    // Tests: the threads in sleepUntilWoken now.
+    static int sleepersUntilWoken();
 
     // Tests: a monotonic clock that stands still until advanceSteady() moves it on; each sleeper
     // wakes once it passes the sleeper's deadline. With jump, a sleeper moves the clock on to its
