@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,8 +49,9 @@ struct SleepState {
     std::mutex mutex;
     std::condition_variable_any changed;
     int sleepers = 0;
-    std::vector<std::thread::id> asleep;  // one entry per sleeper
-    int untilWoken = 0;                   // of them without a deadline
+    // One entry per sleeper, with the count of sleeps begun once its own had.
+    std::vector<std::pair<std::thread::id, std::uint64_t>> asleep;
+    int untilWoken = 0;  // of them without a deadline
     std::uint64_t begun = 0;
     std::atomic<bool> manual{false};
     bool jump = false;
@@ -117,7 +119,8 @@ bool Clock::sleepUntil(SteadyTime deadline, std::stop_token stop) {
     ++state.sleepers;
     ++state.begun;
     const std::thread::id self = std::this_thread::get_id();
-    state.asleep.push_back(self);
+    const std::pair<std::thread::id, std::uint64_t> entry{self, state.begun};
+    state.asleep.push_back(entry);
     state.changed.notify_all();
     bool reached = false;
     while (!stop.stop_requested()) {
@@ -138,7 +141,7 @@ bool Clock::sleepUntil(SteadyTime deadline, std::stop_token stop) {
         }
     }
     --state.sleepers;
-    state.asleep.erase(std::find(state.asleep.begin(), state.asleep.end(), self));
+    state.asleep.erase(std::find(state.asleep.begin(), state.asleep.end(), entry));
     state.changed.notify_all();
     return reached;
 }
@@ -157,13 +160,13 @@ void Clock::sleepUntilWoken(std::stop_token stop, std::stop_token wake) {
     const std::stop_token ended = either.get_token();
     SleepState& state = sleepState();
     std::unique_lock lock(state.mutex);
-    const std::thread::id self = std::this_thread::get_id();
-    state.asleep.push_back(self);
+    const std::pair<std::thread::id, std::uint64_t> entry{std::this_thread::get_id(), state.begun};
+    state.asleep.push_back(entry);
     ++state.untilWoken;
     state.changed.notify_all();
     state.changed.wait(lock, ended, [] { return false; });
     --state.untilWoken;
-    state.asleep.erase(std::find(state.asleep.begin(), state.asleep.end(), self));
+    state.asleep.erase(std::find(state.asleep.begin(), state.asleep.end(), entry));
     state.changed.notify_all();
 }
 
@@ -236,9 +239,16 @@ bool Clock::waitForSleepAfter(std::uint64_t since, std::chrono::milliseconds rea
 }
 
 bool Clock::waitUntilAsleep(std::thread::id thread, std::chrono::milliseconds realTimeout) {
+    return waitUntilAsleepAfter(thread, 0, realTimeout);
+}
+
+bool Clock::waitUntilAsleepAfter(std::thread::id thread, std::uint64_t since,
+                                 std::chrono::milliseconds realTimeout) {
     SleepState& state = sleepState();
     std::unique_lock lock(state.mutex);
     return state.changed.wait_for(lock, realTimeout, [&] {
-        return std::find(state.asleep.begin(), state.asleep.end(), thread) != state.asleep.end();
+        return std::any_of(state.asleep.begin(), state.asleep.end(), [&](const auto& entry) {
+            return entry.first == thread && (since == 0 || entry.second > since);
+        });
     });
 }

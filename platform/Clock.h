@@ -63,4 +63,8 @@ public:
     // Tests: a wait (in real time) until the given thread is asleep in sleepUntil, that is, it
     // has come to a wait rather than gone on. Not for a jumping clock, whose sleeps end at once.
     static bool waitUntilAsleep(std::thread::id thread, std::chrono::milliseconds realTimeout);
+    // The same for a sleep begun after sleepsBegun() answered since: the thread has woken and
+    // come round to a new wait, whatever other threads sleep meanwhile.
+    static bool waitUntilAsleepAfter(std::thread::id thread, std::uint64_t since,
+                                     std::chrono::milliseconds realTimeout);
 };
