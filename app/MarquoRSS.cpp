@@ -185,6 +185,7 @@ void MarquoRSS::finishRead(unsigned generation, bool done) {
     if (m_readThread.joinable())
         m_readThread.join();
     readApplied(done);
+    m_displayAfterRead = false;
     const std::function<void()> then = std::exchange(m_afterRead, nullptr);
     if (done && then)
         then();
@@ -205,16 +206,17 @@ void MarquoRSS::stopReadRSS() {
     m_readThread.join();
     ++m_readGeneration;
     m_afterRead = nullptr;
+    m_displayAfterRead = false;
     readRSSState.store(0);
     renewControls();
 }
 
 void MarquoRSS::readThenDisplay() {
-    if (m_readThread.joinable()) {
+    if (m_readThread.joinable())
         afterRead([this] { tabSetAndStartDispRSS(); });
-        return;
-    }
-    readInBackground([this] { tabSetAndStartDispRSS(); });
+    else
+        readInBackground([this] { tabSetAndStartDispRSS(); });
+    m_displayAfterRead = true;
 }
 
 void MarquoRSS::requestQuitStop() {
@@ -225,6 +227,7 @@ void MarquoRSS::startDispRSS() {
     // The display's own re-read must never run beside a command's read: it waits for its end.
     if (m_readThread.joinable() && QThread::currentThread() == thread()) {
         afterRead([this] { startDispRSS(); });
+        m_displayAfterRead = true;
         renewControls();
         return;
     }
@@ -468,7 +471,9 @@ bool MarquoRSS::applicationShouldHandleReopen() {
 }
 
 void MarquoRSS::willSleepHandle() {
-    // A read of its own would otherwise go on into the sleep and show its results after it.
+    // A read of its own would otherwise go on into the sleep and show its results after it. A
+    // display that was to follow it starts on waking, with the messages the read left in place.
+    m_displayDueAtSleep = m_readThread.joinable() && m_displayAfterRead;
     stopReadRSS();
     // Between two messages on the board the display thread goes on: it is not scrolling, so
     // there is nothing to resume, and the monotonic watch times stand still while it sleeps.
@@ -483,6 +488,8 @@ void MarquoRSS::willSleepHandle() {
 void MarquoRSS::didWakeHandle() {
     if (displayedBefore.load())
         startDispRSS();
+    else if (std::exchange(m_displayDueAtSleep, false))
+        tabSetAndStartDispRSS();
 }
 
 // ---- main window commands ----
@@ -509,6 +516,7 @@ void MarquoRSS::actGetRSS(Sender sender) {
         if (wasRunning)
             startDispRSS();
     });
+    m_displayAfterRead = wasRunning;
 }
 
 void MarquoRSS::actStartDisp(Sender sender) {
@@ -522,6 +530,7 @@ void MarquoRSS::actStopDisp(Sender /*sender*/) {
     // A display waiting for the read to end no longer starts; the read goes on.
     if (m_readThread.joinable() && m_afterRead) {
         m_afterRead = nullptr;
+        m_displayAfterRead = false;
         renewControls();
     }
     stopDispRSS();
@@ -592,6 +601,16 @@ void MarquoRSS::reopenFailed(const QString& message, const QString& text, const 
             setup.boardLost();
         },
         Qt::QueuedConnection);
+}
+
+void MarquoRSS::boardDropped(bool displayed) {
+    const bool onBoard = outputLED.exchange(false);
+    if (!displayed)
+        return;
+    if (onBoard)
+        m_displayedAtLoss.store(true);
+    else
+        startDispRSS();
 }
 
 void MarquoRSS::ledSystemChanged() {

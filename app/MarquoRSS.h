@@ -145,6 +145,9 @@ public:
     // A board found after start-up, or back after its line was lost, takes the messages unless
     // the virtual LED window is open; a display that the loss stopped starts again.
     void ledSystemChanged();
+    // A port change whose port did not open dropped the driver: as after a lost line, a display
+    // that ran on the board waits for a board that answers; one on the virtual LED goes on.
+    void boardDropped(bool displayed) override;
 
 signals:
     // The application is to end with this exit code (after actQuit).
@@ -186,6 +189,8 @@ private:
     std::atomic<bool> displayedBefore{false};
     std::atomic<bool> m_threadAlive{false};
     std::atomic<bool> m_displayedAtLoss{false};  // the board's line was lost while the display ran
+    bool m_displayAfterRead = false;   // main thread: a display start waits for the read thread's read
+    bool m_displayDueAtSleep = false;  // main thread: sleep cut such a read short
     std::atomic<int> m_passCount{0};
 
     ControllerWindows* m_windows = nullptr;

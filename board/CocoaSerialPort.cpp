@@ -9,6 +9,7 @@
 #include "board/BoardHost.h"
 #include "core/LogbookWriter.h"
 #include "platform/Clock.h"
+#include "platform/Localization.h"
 #include "platform/ShiftJis.h"
 #include "platform/SystemLog.h"
 
@@ -205,10 +206,10 @@ bool CocoaSerialPort::reopen() {
         return true;
     // Shut for good: every later receive answers at once, and the host hears of it only once.
     m_lost.store(true);
-    const QString message = QStringLiteral("通信ポート再開エラー");
-    const QString text = QStringLiteral("通信ポートの再開に失敗しました。OrvantaRSSを終了します。");
+    const QString message = Localization::localizedString("BoardLostError");
+    const QString text = Localization::localizedString("BoardLostInfo");
     if (m_host) {
-        m_host->reopenFailed(message, text, QStringLiteral("了解"));
+        m_host->reopenFailed(message, text, Localization::localizedString("Understand"));
         // The display notices at its next poll instead of driving a dead line until the alert is
         // dismissed.
         m_host->setDispRSSStateStopped();

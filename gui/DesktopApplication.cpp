@@ -508,7 +508,7 @@ void DesktopApplication::hideMainWindow() {
 }
 
 void DesktopApplication::alert(const QString& message, const QString& text, const QString& button) {
-    // The controller alerts only when the board is gone for good, and the program ends after it.
+    // The controller alerts only when the board's line is gone for good; the run goes on without it.
     Dialogs::runAlert(m_mainWindow.get(), {message, text, button, {}, Dialogs::Kind::Critical});
 }
 

@@ -56,6 +56,7 @@ struct SleepState {
     std::atomic<bool> manual{false};
     bool jump = false;
     std::atomic<Clock::SteadyTime::rep> manualNow{0};
+    std::atomic<Clock::SteadyTime::rep> skipped{0};  // added to the machine's time
 };
 
 // Never destroyed: threads of other statics (the store's writer) may still sleep here while the
@@ -63,6 +64,11 @@ struct SleepState {
 SleepState& sleepState() {
     static SleepState* const state = new SleepState;
     return *state;
+}
+
+Clock::SteadyTime machineNow() {
+    return std::chrono::steady_clock::now() +
+           Clock::SteadyTime::duration(sleepState().skipped.load(std::memory_order_relaxed));
 }
 
 }  // namespace
@@ -106,7 +112,7 @@ Clock::SteadyTime Clock::steadyNow() {
         if (const auto source = steadySource().get())
             return (*source)();
     }
-    return std::chrono::steady_clock::now();
+    return machineNow();
 }
 
 void Clock::setSteadySource(SteadySource source) {
@@ -137,7 +143,9 @@ bool Clock::sleepUntil(SteadyTime deadline, std::stop_token stop) {
         } else {
             // A replaced source may run at its own pace: its distance is slept in the machine's time.
             const auto wakeAt = std::chrono::steady_clock::now() + (deadline - now);
-            state.changed.wait_until(lock, stop, wakeAt, [&] { return state.manual.load(); });
+            const auto skipped = state.skipped.load();
+            state.changed.wait_until(lock, stop, wakeAt,
+                                     [&] { return state.manual.load() || state.skipped.load() != skipped; });
         }
     }
     --state.sleepers;
@@ -179,7 +187,7 @@ void Clock::setManualSteady(bool jump) {
     {
         std::lock_guard lock(state.mutex);
         state.jump = jump;
-        state.manualNow.store(std::chrono::steady_clock::now().time_since_epoch().count());
+        state.manualNow.store(machineNow().time_since_epoch().count());
         state.manual.store(true);
     }
     state.changed.notify_all();
@@ -199,6 +207,17 @@ void Clock::setMachineSteady() {
     {
         std::lock_guard lock(state.mutex);
         state.manual.store(false);
+    }
+    state.changed.notify_all();
+}
+
+void Clock::skipSteady(std::chrono::nanoseconds time) {
+    if (time <= std::chrono::nanoseconds::zero())
+        return;
+    SleepState& state = sleepState();
+    {
+        std::lock_guard lock(state.mutex);
+        state.skipped.fetch_add(std::chrono::duration_cast<SteadyTime::duration>(time).count());
     }
     state.changed.notify_all();
 }

@@ -53,6 +53,9 @@ public:
     static void advanceSteady(std::chrono::nanoseconds time);
     static void setMachineSteady();
     static bool isManualSteady();
+    // Tests: moves the machine's monotonic clock on by time for good (it never goes back, so no
+    // sleeper that comes later waits the difference); every sleeper it passes wakes at once.
+    static void skipSteady(std::chrono::nanoseconds time);
     // Tests: the threads asleep in sleepUntil now, and a wait (in real time) for at least count.
     static int sleepers();
     static bool waitForSleepers(int count, std::chrono::milliseconds realTimeout);

@@ -38,6 +38,9 @@ const char* const keyedTexts[] = {
     QT_TRANSLATE_NOOP("Localization", "Communication test to LED board is succeed."),
     QT_TRANSLATE_NOOP("Localization", "Communication test to LED board is failed."),
     QT_TRANSLATE_NOOP("Localization", "Confirm LED board power and connection, port setting and farmware version."),
+    // The board's line lost for good
+    QT_TRANSLATE_NOOP("Localization", "BoardLostError"),
+    QT_TRANSLATE_NOOP("Localization", "BoardLostInfo"),
     // Timers
     QT_TRANSLATE_NOOP("Localization", "New Timer"),
     QT_TRANSLATE_NOOP("Localization", "Edit Timer"),

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "platform/SystemLog.h"
+#include "render/TextCut.h"
 
 namespace {
 
@@ -160,11 +161,17 @@ bool MarquoFont::drawStringImage(const QString& string) {
     probe.setDotsPerMeterX(kDotsPerMeter72);
     probe.setDotsPerMeterY(kDotsPerMeter72);
     const QFontMetricsF metrics(font, &probe);
+    const double height = std::ceil(metrics.height());
+    // The ink, at most a line high, is scaled to 16 rows and cut at maxWidth columns: nothing
+    // drawn past this width reaches the board. The slack keeps a glyph that leans or overhangs
+    // at the cut as it is in the whole text.
+    const double shownWidth =
+        static_cast<double>(maxWidth) * height / maxHeight + (2.0 + std::abs(skew)) * height;
+    const TextCut::Part shown = TextCut::reaching(string, metrics, factor, shownWidth);
     // Capped while still floating point: a large expansion gives a width no int holds (e^18
     // times a line of text), or infinity.
-    const double advance = metrics.horizontalAdvance(string);
+    const double advance = shown.advance;
     double width = advance > 0.0 ? std::ceil(advance * factor) : 0.0;
-    const double height = std::ceil(metrics.height());
     if (std::isnan(width) || !std::isfinite(height) || height > kMaxStringImageHeight) {
         SystemLog::write(QStringLiteral("MarquoFont::bitmapWithString: string image too large"));
         return false;
@@ -207,13 +214,13 @@ bool MarquoFont::drawStringImage(const QString& string) {
     QPen strokePen(Qt::black);
     if (stroke != 0.0) {
         // Resolved for the 72-dpi image, as drawText is; a plain font would give a path at screen dpi.
-        outline.addText(QPointF(0.0, 0.0), QFont(font, &m_strImage), string);
+        outline.addText(QPointF(0.0, 0.0), QFont(font, &m_strImage), shown.text);
         strokePen.setWidthF(std::abs(stroke) / 100.0 * font.pointSizeF());
     }
     // Drawn twice: where anti-aliasing stays on, the second pass darkens the glyph edges.
     for (int pass = 0; pass < 2; ++pass) {
         if (stroke == 0.0) {
-            painter.drawText(QPointF(0.0, 0.0), string);
+            painter.drawText(QPointF(0.0, 0.0), shown.text);
             continue;
         }
         // A positive stroke width outlines the glyphs; a negative one fills and outlines them.
@@ -262,7 +269,9 @@ const MarquoBitmap& MarquoFont::bitmapWithStringImage(const QImage& image) {
     double source = stringWidth;
     if (target > maxWidth) {
         SystemLog::write(QStringLiteral("Width of bitimage is over limit."));
-        source = stringWidth * maxWidth / target;
+        // Exactly the scale 16 / N, not the one rounded to the whole line's columns: the columns
+        // shown do not change with how far the text runs on past them.
+        source = static_cast<double>(maxWidth) * range.length / maxHeight;
         target = maxWidth;
     }
     const int columns = static_cast<int>(target);

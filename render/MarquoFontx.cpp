@@ -254,19 +254,22 @@ QByteArrayView MarquoFontx::fontDataWithSJIS(quint16 code) const {
 std::vector<MarquoFontx::GlyphRecord> MarquoFontx::fontDatasWithString(QStringView text) const {
     std::vector<GlyphRecord> records;
     records.reserve(static_cast<size_t>(text.size()));
-    for (const QChar unit : text) {
-        const QStringView character(&unit, 1);
-        records.push_back(GlyphRecord{fontDataWithSJIS(sjisWithUnichar(unit.unicode())), isKanji(character)});
-    }
+    for (const QChar unit : text)
+        records.push_back(glyphRecordWithUnit(unit));
     return records;
+}
+
+MarquoFontx::GlyphRecord MarquoFontx::glyphRecordWithUnit(QChar unit) const {
+    return GlyphRecord{fontDataWithSJIS(sjisWithUnichar(unit.unicode())), isKanji(QStringView(&unit, 1))};
 }
 
 std::unique_ptr<MarquoBitmap> MarquoFontx::bitmapWithString(QStringView text) {
     auto result = std::make_unique<MarquoBitmap>();
-    for (const GlyphRecord& record : fontDatasWithString(text)) {
-        // Past the last column an append changes nothing.
+    for (const QChar unit : text) {
+        // Past the last column an append changes nothing: the glyphs there are not even looked up.
         if (result->width() >= MarquoBitmap::maxWidth)
             break;
+        const GlyphRecord record = glyphRecordWithUnit(unit);
         const int glyphWidth = record.data.size() == kByteGlyphBytes ? 8 : 16;
         // Turned while being written, without a new bitmap for every character.
         const bool turn = rotation && record.kanji && glyphWidth == 16;

@@ -70,6 +70,8 @@ public:
     std::unique_ptr<MarquoBitmap> bitmapWithString(QStringView text);
 
 private:
+    GlyphRecord glyphRecordWithUnit(QChar unit) const;
+
     QString byteFontName;
     QString wordFontName;
     QSizeF byteFontSize;

@@ -11,6 +11,7 @@
 
 #include "render/MarquoBitmap.h"
 #include "render/MarquoFont.h"
+#include "render/TextCut.h"
 
 namespace {
 
@@ -67,8 +68,10 @@ QImage VirtualLEDPicture::textPicture(const QString& text, const QString& fontNa
 
     QImage probe = newImage(1, 1);
     const QFontMetricsF metrics(font, &probe);
-    const double width = std::ceil(metrics.horizontalAdvance(text) * factor);
     const double height = std::ceil(metrics.height());
+    // Past the cut nothing shows; the slack keeps the glyph at the cut as in the whole text.
+    const TextCut::Part shown = TextCut::reaching(text, metrics, factor, maxPictureWidth + 2.0 * height);
+    const double width = std::ceil(shown.advance * factor);
     if (!(width >= 1.0) || !(height >= 1.0))
         return {};
     QImage picture =
@@ -83,7 +86,7 @@ QImage VirtualLEDPicture::textPicture(const QString& text, const QString& fontNa
     painter.setTransform(transform);
     painter.setFont(font);
     painter.setPen(light);
-    painter.drawText(QPointF(0.0, 0.0), text);
+    painter.drawText(QPointF(0.0, 0.0), shown.text);
     return picture;
 }
 

@@ -3,62 +3,46 @@
 #include <algorithm>
 
 #include "board/CocoaSerialPort.h"
+#include "platform/Clock.h"
 
-BoardSearch::BoardSearch(PortNumber portNumber, Probe probe, Found found)
-    : m_portNumber(std::move(portNumber)), m_probe(std::move(probe)), m_found(std::move(found)) {}
+BoardSearch::BoardSearch(Probe probe, Found found) : m_probe(std::move(probe)), m_found(std::move(found)) {}
 
 BoardSearch::~BoardSearch() {
     stop();
 }
 
-void BoardSearch::setPauses(std::chrono::milliseconds first, std::chrono::milliseconds longest) {
-    m_firstPause = first;
-    m_longestPause = longest;
-}
-
-void BoardSearch::start(const QString& path) {
+void BoardSearch::start(const QString& path, int number) {
     stop();
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = false;
-    }
-    m_thread = std::thread(&BoardSearch::run, this, path);
+    m_thread = std::jthread([this, path, number](std::stop_token stop) { run(path, number, stop); });
 }
 
 void BoardSearch::stop() {
     if (!m_thread.joinable())
         return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
+    m_thread.request_stop();
     m_thread.join();
 }
 
-void BoardSearch::run(QString path) {
-    std::chrono::milliseconds pause = m_firstPause;
+void BoardSearch::run(const QString& path, int number, std::stop_token stop) {
+    std::chrono::nanoseconds pause = firstPause;
     for (;;) {
-        {
-            std::unique_lock lock(m_mutex);
-            if (m_wake.wait_for(lock, pause, [this] { return m_stop; }))
-                return;
-        }
-        int number = m_portNumber();
+        if (!Clock::sleepFor(pause, stop))
+            return;
+        int port = number;
         if (!path.isEmpty()) {
             const std::unique_ptr<CocoaSerialPort> ports = CocoaSerialPort::initForRS232();
-            number = -1;
+            port = -1;
             for (int i = 0; ports && i < ports->portCount(); ++i) {
                 if (ports->deviceFilePathWithPortNumber(i) == path)
-                    number = i;
+                    port = i;
             }
         }
-        if (number >= 0) {
-            if (std::shared_ptr<MarquoSystem> driver = m_probe(number)) {
-                m_found(number, std::move(driver));
+        if (port >= 0) {
+            if (std::shared_ptr<MarquoSystem> driver = m_probe(port)) {
+                m_found(port, std::move(driver));
                 return;
             }
         }
-        pause = std::min(pause * 2, m_longestPause);
+        pause = std::min<std::chrono::nanoseconds>(pause * 2, longestPause);
     }
 }

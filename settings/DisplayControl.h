@@ -14,4 +14,7 @@ public:
     virtual void startDispRSS() = 0;
     // Cuts a read of its own (whose LED progress is on the old port) short and waits for it.
     virtual void stopReadRSS() {}
+    // The new port did not open and the driver is gone. displayed: a display ran and was stopped
+    // for the change; the preferences do not start it again, since the board is not there.
+    virtual void boardDropped(bool displayed) = 0;
 };

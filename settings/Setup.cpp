@@ -78,14 +78,13 @@ bool markAt(const QString& text, qsizetype i) {
 Setup::Setup(DefaultsStore& store, QObject* parent)
     : QObject(parent),
       m_store(store),
-      m_boardSearch([this] { return portNumber(); },
-                    // Every try would print the same opening error, up to 2,880 a day.
-                    [this](int number) { return probeBoard(number, true).driver; },
-                    [this](int number, std::shared_ptr<MarquoSystem> driver) {
-                        QMetaObject::invokeMethod(
-                            this, [this, number, driver = std::move(driver)] { boardFound(number, driver); },
-                            Qt::QueuedConnection);
-                    }),
+      m_boardSearch(  // Every try would print the same opening error, up to 2,880 a day.
+          [this](int number) { return probeBoard(number, true).driver; },
+          [this](int number, std::shared_ptr<MarquoSystem> driver) {
+              QMetaObject::invokeMethod(
+                  this, [this, number, driver = std::move(driver)] { boardFound(number, driver); },
+                  Qt::QueuedConnection);
+          }),
       m_table(*this, m_textMutex, store, preferences(), QStringLiteral("Setup")) {
     m_store.registerDefaults(registeredDefaults());
 }
@@ -298,17 +297,13 @@ void Setup::takeBoard(BoardProbe probe) {
         writeSystemLine(probe.line);
     // No path is known for a board that was never there: the number the user chose finds it.
     if (!found && m_searchesForBoard)
-        startBoardSearch(QString());
+        startBoardSearch(QString(), portNumber());
 }
 
 void Setup::setSearchesForBoard(bool on) {
     m_searchesForBoard = on;
     if (!on)
         m_boardSearch.stop();
-}
-
-void Setup::setBoardSearchPauses(std::chrono::milliseconds first, std::chrono::milliseconds longest) {
-    m_boardSearch.setPauses(first, longest);
 }
 
 bool Setup::isSearchingForBoard() const {
@@ -323,13 +318,13 @@ void Setup::boardLost() {
     }
     setDriver(nullptr);
     if (m_searchesForBoard)
-        startBoardSearch(path);
+        startBoardSearch(path, portNumber());
 }
 
-void Setup::startBoardSearch(const QString& path) {
+void Setup::startBoardSearch(const QString& path, int number) {
     SystemLog::write(QStringLiteral("Setup: looking for the board on %1")
-                         .arg(path.isEmpty() ? QStringLiteral("port %1").arg(portNumber()) : path));
-    m_boardSearch.start(path);
+                         .arg(path.isEmpty() ? QStringLiteral("port %1").arg(number) : path));
+    m_boardSearch.start(path, number);
 }
 
 void Setup::boardFound(int number, std::shared_ptr<MarquoSystem> driver) {
@@ -401,7 +396,7 @@ bool Setup::setPortNumber(int number) {
     m_boardSearch.stop();
     const bool found = findBoardAt(number);
     if (!found && m_searchesForBoard)
-        startBoardSearch(QString());
+        startBoardSearch(QString(), number);
     return found;
 }
 
@@ -414,20 +409,26 @@ bool Setup::changePort(MarquoSystem& driver, int number) {
     if (displayed)
         m_displayControl->stopDispRSS();
     driver.clear();
-    const bool opened = driver.openSerialPortWithNumber(number);
-    if (opened) {
-        change(SetupKeys::ComPortNumber, qint64(number));
-        // Another board keeps its own speed, width and brightness until it is told ours.
-        if (driver.comTest())
-            configure(driver);
-        else
-            SystemLog::write(QStringLiteral("Setup::setPortNumber: no board answers on port %1").arg(number));
-    } else {
+    if (!driver.openSerialPortWithNumber(number)) {
         SystemLog::write(QStringLiteral("Setup::setPortNumber: port %1 did not open").arg(number));
+        // The driver let the old port go before it tried the new one: it would drive no line. It
+        // goes, as after a lost line, and the board is looked for where the user wants it.
+        setDriver(nullptr);
+        if (m_displayControl != nullptr)
+            m_displayControl->boardDropped(displayed);
+        if (m_searchesForBoard)
+            startBoardSearch(QString(), number);
+        return false;
     }
+    change(SetupKeys::ComPortNumber, qint64(number));
+    // Another board keeps its own speed, width and brightness until it is told ours.
+    if (driver.comTest())
+        configure(driver);
+    else
+        SystemLog::write(QStringLiteral("Setup::setPortNumber: no board answers on port %1").arg(number));
     if (displayed)
         m_displayControl->startDispRSS();
-    return opened;
+    return true;
 }
 
 bool Setup::findBoardAt(int number) {

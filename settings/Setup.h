@@ -133,12 +133,10 @@ public:
     // Looking for the board again, for runs that display (off until turned on): after a start-up
     // without a board and after the line was lost for good (boardLost), a thread tries the same
     // port (the lost one by its path, else the chosen number) after a pause of 1 s, doubling up
-    // to 30 s, until a board answers. That board is configured as at start-up, becomes the driver
-    // on the main thread, and ledSystemChanged is emitted. Choosing a port ends the search; a choice that
-    // finds no board starts it again there.
+    // to 30 s on Clock, until a board answers. That board is configured as at start-up, becomes
+    // the driver on the main thread, and ledSystemChanged is emitted. Choosing a port ends the
+    // search; a choice that finds no board, or whose port does not open, starts it again there.
     void setSearchesForBoard(bool on);
-    // Tests shorten the pauses.
-    void setBoardSearchPauses(std::chrono::milliseconds first, std::chrono::milliseconds longest);
     bool isSearchingForBoard() const;
     // The board's line is lost for good: the driver is dropped (main thread).
     void boardLost();
@@ -209,7 +207,9 @@ public:
     // there is no driver.
     // With a driver: only a port the driver opens becomes portNumber (a running display is
     // stopped, the board cleared, the port changed, the new board tested and configured as at
-    // start-up, the display started again). Without one: the
+    // start-up, the display started again). A port that does not open leaves the stored number
+    // as it was but drops the driver, which has let its old port go; the display control hears
+    // of it (boardDropped), and the board is looked for on the chosen port. Without a driver: the
     // number is stored and the board looked for there; a board that answers becomes the driver.
     // Answers whether the board's port opened.
     bool setPortNumber(int number);
@@ -308,7 +308,7 @@ private:
     bool changePort(MarquoSystem& driver, int number);
     bool findBoardAt(int number);
     void setDriver(std::shared_ptr<MarquoSystem> driver);
-    void startBoardSearch(const QString& path);
+    void startBoardSearch(const QString& path, int number);
     void boardFound(int number, std::shared_ptr<MarquoSystem> driver);
 
     DefaultsStore& m_store;

@@ -180,6 +180,14 @@
         <source>AboutFonts</source>
         <translation>Bundled fonts: Shinonome bitmap fonts (public domain); IPA fonts (IPA Font License v1.0)</translation>
     </message>
+    <message>
+        <source>BoardLostError</source>
+        <translation>Communication port error</translation>
+    </message>
+    <message>
+        <source>BoardLostInfo</source>
+        <translation>The communication port could not be opened again, and the LED board is lost. OrvantaRSS keeps looking for the board and goes on with the display when it answers.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

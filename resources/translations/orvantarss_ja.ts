@@ -180,6 +180,14 @@
         <source>FilterFeedList</source>
         <translation>フィード一覧 (*.%1)</translation>
     </message>
+    <message>
+        <source>BoardLostError</source>
+        <translation>通信ポート再開エラー</translation>
+    </message>
+    <message>
+        <source>BoardLostInfo</source>
+        <translation>通信ポートの再開に失敗し、LED電光掲示板との通信が途切れました。OrvantaRSSは掲示板を探し続け、応答があれば表示を再開します。</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

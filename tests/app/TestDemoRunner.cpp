@@ -12,6 +12,7 @@
 #include "app/HeadlessRunner.h"
 #include "app/SampleFeedServer.h"
 #include "boardsim/BoardSimulator.h"
+#include "support/QtTestMain.h"
 
 namespace {
 
@@ -159,9 +160,5 @@ TEST(DemoRunnerTest, TheBoardsStatusLineNamesTheHeadlineShown) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runQtTests<QGuiApplication>(argc, argv);
 }

@@ -8,6 +8,7 @@
 
 #include "AppHarness.h"
 #include "support/FastBoardOptions.h"
+#include "support/QtTestMain.h"
 
 namespace {
 
@@ -268,7 +269,5 @@ INSTANTIATE_TEST_SUITE_P(Moments, ReadOnceStopTest,
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runQtTests<QCoreApplication>(argc, argv);
 }

@@ -14,6 +14,7 @@
 #include "settings/RSSTimer.h"
 #include "settings/TMRData.h"
 #include "support/FakeClock.h"
+#include "support/QtTestMain.h"
 
 namespace {
 
@@ -518,9 +519,5 @@ TEST_F(MarquoRSSTest, QuitStopsTheDisplayBlanksTheBoardAndWritesTheClosingLine) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runQtTests<QGuiApplication>(argc, argv);
 }

@@ -1,10 +1,18 @@
 #include "MarquoRSSFixture.h"
+#include "support/QtTestMain.h"
 
 // Sleep and wake, and a board that is found, lost and found again while the display runs.
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// The board receives the dots of a text within timeout.
+bool scrollsText(const BoardSimulator& board, std::chrono::milliseconds timeout) {
+    return board.waitFor(
+        [&] { return !board.receivedLines().filter(QRegularExpression("^sc_data [0-9a-f]")).isEmpty(); },
+        timeout);
+}
 
 TEST_F(MarquoRSSTest, SleepWhileDisplayingStopsAndWakeResumesAtTheSameMessageWithoutARead) {
     h.storeSettings({"/a.xml"});
@@ -23,6 +31,68 @@ TEST_F(MarquoRSSTest, SleepWhileDisplayingStopsAndWakeResumesAtTheSameMessageWit
     EXPECT_EQ(h.shown().first(), second);
     EXPECT_EQ(h.server.hits("/a.xml"), 1);
     h.control().stopDispRSS();
+}
+
+TEST_F(MarquoRSSTest, SleepDuringAReadThatADisplayWaitsForStartsThatDisplayOnWakingWithThePreviousList) {
+    const LongFetchLimits patient;
+    struct Case {
+        const char* name;
+        bool displaying;  // the display runs before the read
+        std::function<void(MarquoRSS&)> read;
+        bool startsOnWaking;
+    };
+    const Case cases[] = {
+        {"read then display (the automatic start)", false, [](MarquoRSS& c) { c.readThenDisplay(); }, true},
+        {"read command while the display runs", true, [](MarquoRSS& c) { c.actGetRSS(); }, true},
+        {"start command during a read", false,
+         [](MarquoRSS& c) {
+             c.actGetRSS();
+             c.actStartDisp();
+         },
+         true},
+        {"read command while idle", false, [](MarquoRSS& c) { c.actGetRSS(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness harness;
+        RecordingWindows shownWindows;
+        harness.serve("/a.xml", "Site A", {"Harbour opens", "Ferry late", "Market day"});
+        harness.storeSettings({"/a.xml"});
+        harness.build(&shownWindows);
+        MarquoRSS& control = harness.control();
+        control.applicationDidFinishLaunching();
+        ASSERT_TRUE(control.startReadRSS());
+        if (c.displaying) {
+            control.startDispRSS();
+            ASSERT_TRUE(harness.waitShown(harness.msgList().dispTextWithIndex(1)));
+        }
+        const QVariant stored = harness.store->object(MessageList::LastRSSMessagesKey);
+
+        harness.server.setTrickle("/a.xml");
+        c.read(control);
+        ASSERT_TRUE(harness.waitFor([&] { return harness.server.hits("/a.xml") == 2; }));
+        ASSERT_TRUE(control.isReading());
+        control.willSleepHandle();
+        EXPECT_FALSE(control.isReading());
+        EXPECT_FALSE(control.isDisplayThreadRunning());
+        const int line = control.lastDispLine();
+        QCoreApplication::processEvents();  // the cut read's queued steps start nothing
+        EXPECT_FALSE(control.isDisplayThreadRunning());
+        harness.clearShown();
+        const qsizetype before = shownWindows.calls().size();
+
+        control.didWakeHandle();
+        EXPECT_EQ(control.isDisplayThreadRunning(), c.startsOnWaking);
+        if (c.startsOnWaking) {
+            // The list the store kept, from the message where the display was, without a read.
+            ASSERT_TRUE(harness.waitFor([&] { return !harness.shown().isEmpty(); }));
+            EXPECT_EQ(harness.shown().first(), harness.msgList().dispTextWithIndex(line));
+            EXPECT_EQ(harness.server.hits("/a.xml"), 2);
+            EXPECT_EQ(harness.store->object(MessageList::LastRSSMessagesKey), stored);
+            EXPECT_TRUE(shownWindows.calls().mid(before).contains("selectTab:message"));
+            control.stopDispRSS();
+        }
+    }
 }
 
 TEST_F(MarquoRSSTest, SleepWhileIdleBlanksTheBoardAndWakeStartsNothing) {
@@ -77,9 +147,7 @@ TEST_F(MarquoRSSTest, ABoardFoundAfterStartUpTakesTheMessagesWhileTheDisplayRuns
     ASSERT_TRUE(h.objects->setup().setPortNumber(0));
     EXPECT_TRUE(h.control().isOutputLED());
     EXPECT_TRUE(h.control().isDisplayThreadRunning());
-    EXPECT_TRUE(h.board->waitFor(
-        [&] { return !h.board->receivedLines().filter(QRegularExpression("^sc_data [0-9a-f]")).isEmpty(); },
-        10s));
+    EXPECT_TRUE(scrollsText(*h.board, 10s));
     h.control().stopDispRSS();
 }
 
@@ -88,20 +156,62 @@ TEST_F(MarquoRSSTest, ABoardPluggedInAfterAStartWithoutOneIsFoundAndTakesTheMess
     h.build();
     ::Setup& setup = h.objects->setup();
     setup.setSearchesForBoard(true);
-    setup.setBoardSearchPauses(20ms, 100ms);
+    const FakeClock clock(FakeClock::Mode::Run);
     h.control().applicationDidFinishLaunching();
     ASSERT_FALSE(h.control().isOutputLED());
     EXPECT_TRUE(setup.isSearchingForBoard());
     startShowing();
 
     h.startBoard();
+    // Whatever pause the search is in ends now; no board is in use, so no watch time runs.
+    clock.advance(BoardSearch::longestPause);
     ASSERT_TRUE(h.waitFor([&] { return setup.ledSystem() != nullptr; }, 20s));
     EXPECT_TRUE(h.control().isOutputLED());
     EXPECT_TRUE(h.control().isDisplayThreadRunning());
-    EXPECT_TRUE(h.board->waitFor(
-        [&] { return !h.board->receivedLines().filter(QRegularExpression("^sc_data [0-9a-f]")).isEmpty(); },
-        20s));
+    EXPECT_TRUE(scrollsText(*h.board, 20s));
     h.control().stopDispRSS();
+}
+
+TEST_F(MarquoRSSTest, AChosenPortThatDoesNotOpenStopsTheDisplayUntilABoardAnswersThere) {
+    h.startBoard();
+    const QString first = QFile::decodeName(qgetenv("ORVANTA_SERIAL_PORTS"));
+    const QString second = QFileInfo(first).dir().filePath("tty.second");  // nothing there yet
+    qputenv("ORVANTA_SERIAL_PORTS", QFile::encodeName(first + ':' + second));
+    h.storeSettings({"/a.xml"});
+    h.build();
+    ::Setup& setup = h.objects->setup();
+    setup.setSearchesForBoard(true);
+    const FakeClock clock(FakeClock::Mode::Run);
+    h.control().applicationDidFinishLaunching();
+    ASSERT_TRUE(h.control().isOutputLED());
+    h.control().startReadRSS();
+    h.control().startDispRSS();
+    ASSERT_TRUE(scrollsText(*h.board, 10s));
+
+    EXPECT_FALSE(setup.setPortNumber(1));
+    EXPECT_EQ(setup.ledSystem(), nullptr);
+    EXPECT_FALSE(h.control().isDisplayThreadRunning());
+    EXPECT_FALSE(h.control().isOutputLED());
+    EXPECT_TRUE(setup.isSearchingForBoard());
+
+    // Plugged in on the chosen port: configured as at start-up, and the display goes on there.
+    BoardSimulator boardB(fastBoardOptions(second));
+    ASSERT_TRUE(boardB.start()) << boardB.errorString().toStdString();
+    clock.advance(BoardSearch::longestPause);  // no board is in use meanwhile
+    ASSERT_TRUE(h.waitFor([&] { return setup.ledSystem() != nullptr; }, 20s));
+    EXPECT_EQ(setup.portNumber(), 1);
+    EXPECT_TRUE(h.control().isOutputLED());
+    EXPECT_TRUE(h.control().isDisplayThreadRunning());
+    EXPECT_TRUE(boardB.waitFor(
+        [&] {
+            const QStringList lines = boardB.receivedLines();
+            return lines.mid(0, 2) == QStringList({"x", "ver"}) &&
+                   !lines.filter(QRegularExpression("^sc_data [0-9a-f]")).isEmpty();
+        },
+        20s))
+        << boardB.receivedLines().join(", ").toStdString();
+    h.control().stopDispRSS();
+    h.objects.reset();  // before the board it drives goes
 }
 
 // ---- quit and the lost board ----
@@ -118,7 +228,7 @@ TEST_F(MarquoRSSTest, ABoardLostForGoodIsLookedForAgainAndTheDisplayGoesBackToIt
     timing.receiveWatch = 0.3s;
     setup.setBoardTiming(timing);
     setup.setSearchesForBoard(true);
-    setup.setBoardSearchPauses(20ms, 100ms);
+    const FakeClock clock(FakeClock::Mode::Run);
     int code = -1;
     QObject::connect(&h.control(), &MarquoRSS::quitRequested, [&](int exitCode) { code = exitCode; });
     h.control().applicationDidFinishLaunching();
@@ -135,6 +245,7 @@ TEST_F(MarquoRSSTest, ABoardLostForGoodIsLookedForAgainAndTheDisplayGoesBackToIt
     // Plugged in again, on the same path: configured as at start-up, and the display goes on there.
     const std::unique_ptr<BoardSimulator> lost = std::move(h.board);
     h.startBoard();
+    clock.advance(BoardSearch::longestPause);  // no board is in use meanwhile
     ASSERT_TRUE(h.waitFor([&] { return setup.ledSystem() != nullptr; }, 20s));
     EXPECT_FALSE(setup.isSearchingForBoard());
     EXPECT_TRUE(h.control().isOutputLED());
@@ -154,9 +265,5 @@ TEST_F(MarquoRSSTest, ABoardLostForGoodIsLookedForAgainAndTheDisplayGoesBackToIt
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runQtTests<QGuiApplication>(argc, argv);
 }

@@ -11,6 +11,7 @@
 
 #include "app/SiteAccess.h"
 #include "platform/DesktopEntryLauncher.h"
+#include "support/QtTestMain.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -245,12 +246,7 @@ TEST(SiteAccess, AnswersFalseWhenNoBrowserOpensTheAddress) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Also when the tests are listed at build time, with no display around.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runQtTests<QGuiApplication>(argc, argv);
 }
 
 #include "TestSiteAccess.moc"

@@ -11,6 +11,7 @@
 #include "board/BoardFakes.h"
 #include "board/CocoaSerialPort.h"
 #include "board/PtyPeer.h"
+#include "platform/Localization.h"
 #include "platform/ShiftJis.h"
 #include "support/FakeClock.h"
 #include "support/FakeLogbookWriter.h"
@@ -300,9 +301,10 @@ TEST_F(SerialPortTest, HangUpStopsTheReadingWithoutSpinningAndAFailedReopenTells
     EXPECT_FALSE(port->receiveStringUntilEOSWithSkip(0));  // the watch time, then a reopen that fails
     EXPECT_TRUE(port->isLost());
     EXPECT_FALSE(port->isOpen());
-    EXPECT_EQ(
-        host.alerts(),
-        QStringList({"通信ポート再開エラー|通信ポートの再開に失敗しました。OrvantaRSSを終了します。|了解"}));
+    // The texts of the localisation table, which tell that the board is looked for again.
+    EXPECT_EQ(host.alerts(), QStringList({Localization::localizedString("BoardLostError") + '|' +
+                                          Localization::localizedString("BoardLostInfo") + '|' +
+                                          Localization::localizedString("Understand")}));
 
     // A lost port answers at once, without one pause.
     const FakeClock clock(FakeClock::Mode::Jump);

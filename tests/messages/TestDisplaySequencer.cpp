@@ -25,6 +25,7 @@
 #include "settings/Setup.h"
 #include "support/FakeClock.h"
 #include "support/FastBoardOptions.h"
+#include "support/QtTestMain.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -690,11 +691,7 @@ TEST_F(DisplaySequencerTest, BoardOutputWithoutADriverScrollsOnTheVirtualLED) {
     QObject::disconnect(counting);
 }
 
+// The virtual LED draws its text with the platform's fonts.
 int main(int argc, char** argv) {
-    // The virtual LED draws its text with the platform's fonts.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runQtTests<QGuiApplication>(argc, argv);
 }

@@ -38,6 +38,11 @@ const KeyCase keyCases[] = {
     {"Read RSS complete", "RSS読込完了"},
     {"Communication test to LED board is failed.", "LED電光掲示板との通信テストに失敗しました。"},
     {"New Timer", "新規タイマー"},
+    // The board lost: the run goes on and takes the board up again.
+    {"BoardLostError", "通信ポート再開エラー"},
+    {"BoardLostInfo",
+     "通信ポートの再開に失敗し、LED電光掲示板との通信が途切れました。OrvantaRSSは掲示板を探し続け、"
+     "応答があれば表示を再開します。"},
 };
 
 TEST(Localization, JapaneseFromTheBuildTreeAnswersTheKeys) {

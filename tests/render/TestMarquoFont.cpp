@@ -12,6 +12,8 @@
 
 #include "platform/SystemLog.h"
 #include "render/MarquoFont.h"
+#include "render/TextCut.h"
+#include "support/QtTestMain.h"
 
 namespace {
 
@@ -198,6 +200,37 @@ TEST(MarquoFont, LongStringIsCutAtTheLimit) {
     const MarquoBitmap& result = font->bitmapWithString(QString(1000, QChar(0x6F22)));
     EXPECT_TRUE(log.contains(QStringLiteral("Width of bitimage is over limit.")));
     EXPECT_EQ(result.width(), 10000);
+}
+
+// A title of 100,000 characters shows what a title already past the cut shows, and only a
+// beginning of it is measured and drawn.
+TEST(MarquoFont, AHugeTitleGivesTheDotsOfAShorterOneAndIsLaidOutOnlyToTheCut) {
+    const QString pattern = QStringLiteral("地震速報、津波注意報。");
+    QString huge;
+    while (huge.size() < 100000)
+        huge += pattern;
+    // 800 full-width characters are well past 10,000 columns, and short enough to be laid out whole.
+    const QString shorter = huge.left(800);
+    auto reference = systemFont(kMincho);
+    const MarquoBitmap& expected = reference->bitmapWithString(shorter);
+    ASSERT_EQ(expected.width(), 10000);
+
+    auto font = systemFont(kMincho);
+    const std::uint64_t before = TextCut::unitsMeasured();
+    const MarquoBitmap& result = font->bitmapWithString(huge);
+    const std::uint64_t measured = TextCut::unitsMeasured() - before;
+    ASSERT_EQ(result.width(), 10000);
+    EXPECT_EQ(result.height(), 16);
+    int differing = 0;
+    for (int x = 0; x < 10000; ++x) {
+        bool same = true;
+        for (int y = 0; y < 16; ++y)
+            same = same && result.bit(x, y) == expected.bit(x, y);
+        differing += same ? 0 : 1;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_LT(measured, std::uint64_t(huge.size() / 20));
+    EXPECT_LT(font->strImage().width(), 3 * MarquoBitmap::maxWidth);
 }
 
 TEST(MarquoFont, UnknownNameFallsBackToMinchoAtItsFixedSizeWithoutAttributes) {
@@ -407,10 +440,5 @@ TEST(MarquoFont, RendersOnWorkerThreads) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runQtTests<QGuiApplication>(argc, argv);
 }

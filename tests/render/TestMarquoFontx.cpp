@@ -255,6 +255,18 @@ TEST_F(MarquoFontxTest, LongTextIsCutAtTheLastColumn) {
     EXPECT_EQ(fontx.bitmapWithString(QString())->width(), 0);
 }
 
+// The glyphs past the last column are not looked up: a huge title of characters the font
+// lacks reports each of the 625 that fit, not its 100,000.
+TEST_F(MarquoFontxTest, AHugeTitleLooksUpOnlyTheGlyphsUpToTheLastColumn) {
+    writeFile(tempPath("blocks.fnt"), wordFont({{0x8140, 0x817E}, {0x8180, 0x81AC}}));
+    MarquoFontx fontx;
+    fontx.loadWordFontWithPath(tempPath("blocks.fnt"));
+    SystemLog::Capture log;
+    const auto bitmap = fontx.bitmapWithString(QString(100000, QChar(u'漢')));
+    EXPECT_EQ(bitmap->width(), 10000);
+    EXPECT_EQ(log.lines(), QStringList(10000 / 16, QStringLiteral("8abf is unknown charactor")));
+}
+
 TEST_F(MarquoFontxTest, MissingFontFilesDrawBlankGlyphs) {
     MarquoFontx fontx;
     fontx.loadByteFontWithPath(tempPath("absent.FNT"));

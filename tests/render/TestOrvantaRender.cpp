@@ -7,6 +7,7 @@
 
 #include "render/MarquoFont.h"
 #include "support/ProgramRun.h"
+#include "support/QtTestMain.h"
 
 namespace {
 
@@ -128,7 +129,5 @@ TEST_F(OrvantaRender, BadArgumentsAreUsageErrors) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runQtTests<QCoreApplication>(argc, argv);
 }

@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "render/MarquoBitmap.h"
+#include "render/TextCut.h"
 #include "render/VirtualLEDPicture.h"
+#include "support/QtTestMain.h"
 
 namespace {
 
@@ -103,6 +105,19 @@ TEST(VirtualLEDPictureTest, ALongTextIsCutWhereTheBoardCutsIt) {
     EXPECT_GT(lit, 100);
 }
 
+TEST(VirtualLEDPictureTest, AHugeTextDrawsAsAShorterOnePastTheCutAndIsMeasuredOnlyThatFar) {
+    QString huge;
+    while (huge.size() < 100000)
+        huge += QStringLiteral("速報あいう");
+    // 1000 characters are past the cut and short enough to be drawn whole.
+    const QImage expected = VirtualLEDPicture::textPicture(huge.left(1000), QString(), Qt::red, 0.0f);
+    ASSERT_EQ(expected.width(), MarquoBitmap::maxWidth * VirtualLEDPicture::cellSize);
+    const std::uint64_t before = TextCut::unitsMeasured();
+    const QImage picture = VirtualLEDPicture::textPicture(huge, QString(), Qt::red, 0.0f);
+    EXPECT_LT(TextCut::unitsMeasured() - before, std::uint64_t(huge.size() / 20));
+    EXPECT_EQ(picture, expected);
+}
+
 TEST(VirtualLEDPictureTest, StepCountIsTheMultiplesOfFourBelowTheSum) {
     struct Case {
         int board;
@@ -148,9 +163,5 @@ TEST(VirtualLEDPictureTest, DotColumnsReadEachCellsCentreOnTheBottomSixteenRows)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runQtTests<QGuiApplication>(argc, argv);
 }

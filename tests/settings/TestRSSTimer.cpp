@@ -12,6 +12,7 @@
 #include "settings/RSSTimer.h"
 #include "settings/TimerActions.h"
 #include "support/FakeLogbookWriter.h"
+#include "support/QtTestMain.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -298,7 +299,5 @@ TEST_F(RSSTimerTest, FirstStartHasTheScheduleOnAndNoTimers) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runQtTests<QCoreApplication>(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <atomic>
@@ -11,10 +12,13 @@
 #include "boardsim/BoardSimulator.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Localization.h"
+#include "platform/SystemLog.h"
 #include "settings/DisplayControl.h"
 #include "settings/Setup.h"
+#include "support/FakeClock.h"
 #include "support/FakeLogbookWriter.h"
 #include "support/FastBoardOptions.h"
+#include "support/QtTestMain.h"
 #include "support/TempHome.h"
 
 // gtest's Test has a member named Setup; the class is named in full below.
@@ -62,6 +66,10 @@ public:
                 std::this_thread::sleep_for(1ms);
             }
         });
+    }
+
+    void boardDropped(bool displayed) override {
+        events.push_back(displayed ? "dropped while displaying" : "dropped while idle");
     }
 
     std::vector<std::string> events;
@@ -337,18 +345,47 @@ TEST_F(SetupBoardTest, AChoiceWithoutADriverIsStoredEvenWhenNoBoardAnswersThere)
 
 TEST_F(SetupBoardTest, TheSearchForAMissingBoardSaysOnceWhatItLooksFor) {
     ports({missing()});
+    const FakeClock clock;
     auto setup = std::make_unique<Prefs>(store);
     setup->setBoardTiming(timing());
     setup->setSearchesForBoard(true);
-    setup->setBoardSearchPauses(2ms, 2ms);
     testing::internal::CaptureStdout();
     setup->awakeFromNibx();
     EXPECT_TRUE(setup->isSearchingForBoard());
-    std::this_thread::sleep_for(200ms);  // many tries, each of them quiet
+    // Many tries, each of them quiet: every pause ends, the port fails to open, the next begins.
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(Clock::waitForSleepers(1, kLong));
+        const std::uint64_t begun = Clock::sleepsBegun();
+        clock.advance(BoardSearch::longestPause);
+        ASSERT_TRUE(Clock::waitForSleepAfter(begun, kLong));
+    }
     setup->setSearchesForBoard(false);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(QString::fromStdString(out).count(QStringLiteral("Error opening serial port")), 1) << out;
     EXPECT_EQ(setup->ledSystem(), nullptr);
+}
+
+TEST_F(SetupBoardTest, TheSearchPausesOneSecondThenTwiceAsLongUpToThirty) {
+    ports({missing()});
+    const FakeClock clock;
+    auto setup = std::make_unique<Prefs>(store);
+    setup->setBoardTiming(timing());
+    setup->setSearchesForBoard(true);
+    setup->awakeFromNibx();
+    ASSERT_TRUE(Clock::waitForSleepers(1, kLong));
+    for (const auto pause : {1s, 2s, 4s, 8s, 16s, 30s, 30s}) {
+        SCOPED_TRACE(pause.count());
+        const std::uint64_t begun = Clock::sleepsBegun();
+        clock.advance(pause - 1ms);
+        // A try before the pause is over would begin the next pause; a slow machine can only
+        // miss that, never fail here.
+        EXPECT_FALSE(Clock::waitForSleepAfter(begun, 20ms));
+        clock.advance(1ms);
+        ASSERT_TRUE(Clock::waitForSleepAfter(begun, kLong));
+        EXPECT_EQ(Clock::sleepsBegun(), begun + 1);  // one try, then the next pause
+    }
+    setup->setSearchesForBoard(false);
+    EXPECT_FALSE(setup->isSearchingForBoard());
 }
 
 TEST_F(SetupBoardTest, ChangingThePortStopsTheDisplayClearsTheBoardSwapsAndRestarts) {
@@ -412,20 +449,71 @@ TEST_F(SetupBoardTest, ChangingThePortStopsTheDisplayClearsTheBoardSwapsAndResta
     }
 }
 
-TEST_F(SetupBoardTest, APortThatDoesNotOpenKeepsTheStoredNumberAndRestartsTheDisplay) {
-    auto board = startBoard(options(link("tty.sim")));
-    ports({link("tty.sim"), missing()});
-    const auto setup = started();
-    ASSERT_NE(setup->ledSystem(), nullptr);
-    FakeDisplay display(*setup);
-    setup->setDisplayControl(&display);
-    display.startDispRSS();
-    display.events.clear();
+TEST_F(SetupBoardTest, APortThatDoesNotOpenDropsTheDriverAndTheBoardIsLookedForThere) {
+    for (const bool displaying : {true, false}) {
+        SCOPED_TRACE(displaying ? "while displaying" : "while idle");
+        QTemporaryDir links;
+        const QString first = links.filePath("tty.first");
+        const QString second = links.filePath("tty.second");  // nothing there yet
+        auto boardA = startBoard(options(first));
+        ports({first, second});
+        const FakeClock clock(FakeClock::Mode::Run);
+        auto setup = std::make_unique<Prefs>(store);
+        setup->setMsgList(&log);
+        setup->setBoardHost(&host);
+        setup->setBoardTiming(timing());
+        setup->setSearchesForBoard(true);
+        setup->awakeFromNibx();
+        std::weak_ptr<MarquoSystem> old = setup->ledSystem();
+        ASSERT_NE(old.lock(), nullptr);
+        EXPECT_FALSE(setup->isSearchingForBoard());
+        FakeDisplay display(*setup);
+        setup->setDisplayControl(&display);
+        if (displaying)
+            display.startDispRSS();
+        display.events.clear();
 
-    EXPECT_FALSE(setup->setPortNumber(1));
-    EXPECT_EQ(setup->portNumber(), 0);
-    store.flush();
-    EXPECT_FALSE(DefaultsStore(home.defaultsPath()).hasWrittenValue(SetupKeys::ComPortNumber));
-    EXPECT_EQ(display.events, (std::vector<std::string>{"stop", "start"}));
-    display.stopDispRSS();
+        SystemLog::Capture lines;
+        EXPECT_FALSE(setup->setPortNumber(1));
+        EXPECT_TRUE(lines.contains("Setup::setPortNumber: port 1 did not open"))
+            << lines.lines().join('\n').toStdString();
+        // No driver is left without a line, and the display is not started on none.
+        EXPECT_EQ(setup->ledSystem(), nullptr);
+        EXPECT_TRUE(old.expired());
+        const std::vector<std::string> events =
+            displaying ? std::vector<std::string>{"stop", "dropped while displaying"}
+                       : std::vector<std::string>{"dropped while idle"};
+        EXPECT_EQ(display.events, events);
+        EXPECT_EQ(setup->portNumber(), 0);
+        store.flush();
+        EXPECT_EQ(DefaultsStore(home.defaultsPath()).integerForKey(SetupKeys::ComPortNumber), 0);
+        // The old board was blanked and then let go.
+        EXPECT_EQ(linesEndingWith(*boardA, "lm_clear").mid(boardA->receivedLines().size() - 2),
+                  QStringList({"sc_clear", "lm_clear"}));
+
+        // The search looks at the chosen port: the board plugged in there later is taken up.
+        EXPECT_TRUE(setup->isSearchingForBoard());
+        EXPECT_TRUE(lines.contains("Setup: looking for the board on port 1"));
+        QSignalSpy found(setup.get(), &Prefs::ledSystemChanged);
+        auto boardB = startBoard(options(second));
+        clock.advance(BoardSearch::longestPause);  // whatever pause the search is in ends now
+        ASSERT_TRUE(found.wait(int(std::chrono::milliseconds(kLong).count())));
+        const std::shared_ptr<MarquoSystem> driver = setup->ledSystem();
+        ASSERT_NE(driver, nullptr);
+        EXPECT_EQ(driver->comPort(), 1);
+        EXPECT_EQ(setup->portNumber(), 1);
+        EXPECT_FALSE(setup->isSearchingForBoard());
+        EXPECT_EQ(linesEndingWith(*boardB, "set led_reverse 0"),
+                  QStringList({"x", "ver", "set scmode_div 3", "set cmodule 4", "lm_bright 10",
+                               "set led_reverse 0"}));
+        store.flush();
+        EXPECT_EQ(DefaultsStore(home.defaultsPath()).integerForKey(SetupKeys::ComPortNumber), 1);
+        setup->setDisplayControl(nullptr);
+        store.setObject(SetupKeys::ComPortNumber, qint64(0));  // for the next round
+    }
+}
+
+// A board the search finds becomes the driver through the main thread's event loop.
+int main(int argc, char** argv) {
+    return runQtTests<QCoreApplication>(argc, argv);
 }

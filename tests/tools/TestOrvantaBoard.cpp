@@ -123,6 +123,6 @@ TEST_F(OrvantaBoardTest, ALineThatCannotComeBackEndsTheToolWithTheAlertText) {
     start(o);
     const ProgramRun show = run({"show", QStringLiteral("テスト")});
     EXPECT_EQ(show.exitCode, 1);
-    EXPECT_TRUE(show.err.contains(QStringLiteral("通信ポートの再開に失敗しました。")))
+    EXPECT_TRUE(show.err.contains(QStringLiteral("the port could not be opened again")))
         << show.err.toStdString();
 }

@@ -11,6 +11,7 @@
 #include "render/VirtualLEDPicture.h"
 #include "render/VirtualLEDScroller.h"
 #include "settings/Setup.h"
+#include "support/QtTestMain.h"
 #include "web/LiveView.h"
 
 namespace {
@@ -104,8 +105,5 @@ TEST_F(LiveViewTest, WithoutABoardEachFrameIsTheVirtualLEDsDotsAsItDrawsThem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runQtTests<QGuiApplication>(argc, argv);
 }

@@ -15,6 +15,7 @@
 
 #include "app/AppHarness.h"
 #include "support/ProgramRun.h"
+#include "support/QtTestMain.h"
 #include "web/LiveView.h"
 #include "web/WebApi.h"
 #include "web/WebServer.h"
@@ -476,9 +477,5 @@ TEST_F(WebServerWithoutBoardTest, TheLiveViewShowsTheVirtualLEDsDots) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runQtTests<QGuiApplication>(argc, argv);
 }

@@ -71,12 +71,13 @@ public:
     }
 };
 
-// Without a window the alert becomes a line on standard error and a failing exit status.
+// Without a window the alert becomes a line on standard error and a failing exit status. The
+// alert's own text tells of the application, which goes on looking for the board; the tool ends.
 class ToolHost : public BoardHost {
 public:
     void setDispRSSStateStopped() override {}
-    void reopenFailed(const QString& message, const QString& text, const QString&) override {
-        print(stderr, QStringLiteral("orvanta-board: %1: %2\n").arg(message, text));
+    void reopenFailed(const QString& message, const QString&, const QString&) override {
+        print(stderr, QStringLiteral("orvanta-board: %1: the port could not be opened again\n").arg(message));
         failed = true;
     }
     std::atomic<bool> failed{false};

@@ -13,6 +13,7 @@
 
 #include "platform/SystemLog.h"
 #include "platform/dbus/SleepWatcher.h"
+#include "support/QtTestMain.h"
 
 namespace {
 
@@ -179,9 +180,7 @@ TEST(SleepWatcherWithoutBusTest, LogsOneLineAndRunsOn) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runQtTests<QCoreApplication>(argc, argv);
 }
 
 #include "TestSleepWatcher.moc"
