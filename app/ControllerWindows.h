@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 // The windows as the application controller sees them. The window layer implements it; a run
 // without windows has none, and every call is then skipped. Every call comes on the main thread
@@ -19,11 +17,9 @@ public:
     // Stops the indicator, closes the start-up window and brings the main window to the front.
     virtual void closeStartupWindow() {}
     // Start-up waits here while the board is opened and tested on another thread: until done()
-    // holds the windows go on painting, taking no user input yet. The default only waits.
-    virtual void waitWhileStarting(const std::function<bool()>& done) {
-        while (!done())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // holds the windows go on painting, taking no user input yet. The default returns at once:
+    // the caller joins that thread next, which is all the waiting a run without paint needs.
+    virtual void waitWhileStarting(const std::function<bool()>& /*done*/) {}
 
     // Selects the tab with this identifier ("list", "message") and redraws the tab view at once.
     virtual void selectTab(const QString& /*identifier*/) {}

@@ -10,6 +10,7 @@
 #include "boardsim/BoardSimulator.h"
 #include "boardsim/TerminalView.h"
 #include "feeds/RSSList.h"
+#include "platform/Clock.h"
 #include "platform/DefaultsStore.h"
 #include "platform/ResourceLocator.h"
 #include "platform/SystemLog.h"
@@ -57,7 +58,7 @@ DemoRunner::DemoRunner(Options options) : m_options(std::move(options)) {}
 
 DemoRunner::~DemoRunner() {
     // The drawing reads the runner's list: it ends first.
-    m_drawing.store(false);
+    m_drawStop.request_stop();
     if (m_drawThread.joinable())
         m_drawThread.join();
     m_runner.reset();
@@ -173,18 +174,17 @@ void DemoRunner::startBoardView() {
             // still has them all.
             if (::isatty(fileno(m_options.boardView)))
                 SystemLog::setEchoToStderr(false);
-            m_drawing.store(true);
-            m_drawThread = std::thread(&DemoRunner::drawBoardLoop, this);
+            m_drawThread = std::thread(&DemoRunner::drawBoardLoop, this, m_drawStop.get_token());
         });
     }
 }
 
-void DemoRunner::drawBoardLoop() {
+void DemoRunner::drawBoardLoop(std::stop_token stop) {
     TerminalView view(fileno(m_options.boardView));
     TerminalView::followResizes();
     QStringList lastRows;
     QString lastLine;
-    while (m_drawing.load()) {
+    while (!stop.stop_requested()) {
         const QStringList rows = m_board->shownRows();
         const BoardSimulator::Status status = m_board->status();
         const QString line = boardStatusLine(status, m_runner.get());
@@ -197,6 +197,6 @@ void DemoRunner::drawBoardLoop() {
             lastLine = line;
         }
         // 25 pictures a second are plenty for a terminal.
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        Clock::sleepFor(std::chrono::milliseconds(40), stop);
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -70,7 +71,7 @@ private:
     void redirectEnvironment();
     void restoreEnvironment();
     void writeSettings(DefaultsStore& store) const;
-    void drawBoardLoop();
+    void drawBoardLoop(std::stop_token stop);
 
     Options m_options;
     QString m_error;
@@ -81,6 +82,6 @@ private:
     std::unique_ptr<BoardSimulator> m_board;
     std::unique_ptr<DefaultsStore> m_store;
     std::unique_ptr<HeadlessRunner> m_runner;
-    std::atomic<bool> m_drawing{false};
+    std::stop_source m_drawStop;
     std::thread m_drawThread;
 };

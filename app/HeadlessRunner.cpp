@@ -7,6 +7,7 @@
 #include "app/QuitSignals.h"
 #include "app/WebPageHooks.h"
 #include "platform/DefaultsStore.h"
+#include "platform/SystemLog.h"
 
 HeadlessRunner::HeadlessRunner(DefaultsStore& store) : m_objects(store) {
     // No status line to keep the closing text readable in.
@@ -62,6 +63,8 @@ void HeadlessRunner::launch() {
     // Without a window nobody presses start: the display runs whatever DisplayAuto says.
     if (!m_noAuto && !control.isDisplayThreadRunning() && !control.isReading())
         control.readThenDisplay();
+    else if (m_noAuto)
+        SystemLog::write(QStringLiteral("HeadlessRunner::launch: --no-auto: nothing is read until asked"));
 }
 
 int HeadlessRunner::run() {

@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <stop_token>
+
+#include "platform/WakeSignal.h"
 
 // The receive ring of the serial port: the receive thread puts, the command sender takes. Every
 // operation holds one lock, so clear() from the taking side is safe while bytes arrive.
@@ -28,9 +30,13 @@ public:
     int putChars(const std::uint8_t* bytes, int length);
     // Takes up to `maximum` bytes.
     QByteArray getChars(int maximum);
-    // Waits until the queue holds a byte or the time is over; answers whether it holds one. Wakes
-    // at once when a byte comes, so a reader need neither spin nor sleep a whole step.
+    // Waits on Clock until the queue holds a byte, the time is over or wakeWaiters() is called;
+    // answers whether it holds one. Wakes at once when a byte comes, so a reader need neither
+    // spin nor sleep a whole step.
     bool waitForBytes(std::chrono::duration<double> timeout);
+    void wakeWaiters();
+    // Waits until the queue has room again or stop is requested; the taker's take wakes it.
+    void waitForSpace(std::stop_token stop);
 
     // The indices, for tests: putIndex == (getIndex + count) mod 8192.
     int getIndex() const;
@@ -38,7 +44,8 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::condition_variable m_arrived;
+    WakeSignal m_arrived;
+    WakeSignal m_taken;
     std::uint8_t queBuffer[kSize] = {};
     std::int32_t getPoint = 0;
     std::int32_t putPoint = 0;

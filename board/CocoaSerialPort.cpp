@@ -130,25 +130,26 @@ bool CocoaSerialPort::openWithPortNumber(int index) {
     // The queue is the port's; clearing it here, not in the thread, means nothing sent right after
     // this call can race with the thread's start.
     que.clear();
-    threadExit.store(false);
-    m_receiver = std::thread(&CocoaSerialPort::receiveThread, this);
+    m_receiverStop = std::stop_source();
+    m_receiver = std::thread(&CocoaSerialPort::receiveThread, this, m_receiverStop.get_token());
     m_portNumber = index;
     return true;
 }
 
-void CocoaSerialPort::receiveThread() {
+void CocoaSerialPort::receiveThread(std::stop_token stop) {
     std::uint8_t buffer[512];
     const auto step = millis(m_timing.pollStep);
-    while (!threadExit.load()) {
+    while (!stop.stop_requested()) {
         if (m_hungUp.load()) {
-            // A lost peer keeps the tty readable for ever: stop polling it until the port reopens.
-            std::this_thread::sleep_for(step);
-            continue;
+            // A lost peer keeps the tty readable for ever: nothing more to read until the port
+            // reopens, which starts a new thread.
+            Clock::sleepUntilWoken(stop);
+            break;
         }
         const int space = que.space();
         if (space == 0) {
             // The bytes wait in the system's buffer until the reader takes some out.
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            que.waitForSpace(stop);
             continue;
         }
         const int fd = m_fileDescriptor.load();
@@ -170,13 +171,12 @@ void CocoaSerialPort::receiveThread() {
                 break;
         }
     }
-    threadExit.store(false);
 }
 
 void CocoaSerialPort::stopReceiveThread() {
     if (!m_receiver.joinable())
         return;
-    threadExit.store(true);
+    m_receiverStop.request_stop();
     m_receiver.join();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 #include "board/BoardTiming.h"
@@ -84,7 +85,11 @@ public:
     std::optional<QString> receiveStringMorethan(int count, double within);
     int countEOSWithString(const QString& text);
     std::optional<QString> receiveStringUntilEOSWithSkip(int skip);
-    void receiveBreak() { m_receiveBreak.store(true); }
+    // Ends a receive that waits, at once rather than at its next look.
+    void receiveBreak() {
+        m_receiveBreak.store(true);
+        que.wakeWaiters();
+    }
 
     // The line settings record; it reaches the device when the port opens or closes.
     int characterSize() const;
@@ -107,7 +112,7 @@ public:
 
 private:
     void listPorts(SerialDevice::Kind kind);
-    void receiveThread();
+    void receiveThread(std::stop_token stop);
     void stopReceiveThread();
     void closeDevice(bool restoreSettings);
     void watchBroken(const char* place);
@@ -126,7 +131,7 @@ private:
     std::atomic<bool> m_receiveBreak{false};
     std::int32_t m_portNumber = 0;
     std::atomic<std::int32_t> m_proveCount{0};
-    std::atomic<bool> threadExit{false};
+    std::stop_source m_receiverStop;
 
     BoardHost* m_host = nullptr;
     BoardTiming m_timing;

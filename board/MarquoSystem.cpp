@@ -34,11 +34,10 @@ MarquoSystem::MarquoSystem(LogbookWriter* msgList, const RotationSource* setup)
 MarquoSystem::~MarquoSystem() {
     // A paused transfer too: its thread must end before the driver goes.
     for (int state : {1, 2}) {
-        if (showStatus.compare_exchange_strong(state, 3))
+        if (changeStatus(state, 3))
             break;
     }
-    while (showStatus.load() == 3)
-        pause();
+    waitWhileStatus(3);
     {
         std::lock_guard threadLock(m_threadMutex);
         if (m_transfer.joinable())
@@ -75,6 +74,32 @@ void MarquoSystem::writeLog(const QString& text) {
 
 void MarquoSystem::watchBreak(const char* place) {
     m_watchLog.writeWatchTimeBreakLog(QString::fromLatin1(place));
+}
+
+bool MarquoSystem::changeStatus(int from, int to) {
+    if (!showStatus.compare_exchange_strong(from, to))
+        return false;
+    m_statusChanged.notify();
+    return true;
+}
+
+void MarquoSystem::waitForStatusChange(int seen, std::stop_token stop) const {
+    for (;;) {
+        const std::stop_token changed = m_statusChanged.ticket();
+        if (showStatus.load() != seen || stop.stop_requested())
+            return;
+        Clock::sleepUntilWoken(stop, changed);
+    }
+}
+
+void MarquoSystem::waitWhileStatus(int state) const {
+    while (showStatus.load() == state)
+        waitForStatusChange(state, {});
+}
+
+void MarquoSystem::waitUntilIdle() const {
+    for (int state = showStatus.load(); state != 0; state = showStatus.load())
+        waitForStatusChange(state, {});
 }
 
 void MarquoSystem::pause() const {
@@ -484,8 +509,7 @@ void MarquoSystem::showBitmap(std::shared_ptr<const MarquoBitmap> bitmap) {
 
 void MarquoSystem::setBitmapWithString(const QString& text) {
     // A paused transfer holds the board as much as a running one.
-    while (showStatus.load() != 0)
-        pause();
+    waitUntilIdle();
     MarquoFont font(fontName(), m_font.bold(), m_font.italic(), expansion(), useFontx());
     font.setRotation(setup ? setup->rotation() : false);
     font.setBoarder(boarder());
@@ -504,8 +528,8 @@ std::shared_ptr<const MarquoBitmap> MarquoSystem::bitmapData() const {
 
 void MarquoSystem::show() {
     // One step from idle to running, so two callers cannot both start a transfer.
-    for (int idle = 0; !showStatus.compare_exchange_strong(idle, 1); idle = 0)
-        pause();
+    while (!changeStatus(0, 1))
+        waitUntilIdle();
     if (m_async.load()) {
         showThread();
         return;
@@ -551,6 +575,7 @@ void MarquoSystem::showThread() {
     else
         BoardTransfer(*this).still(data);
     showStatus.store(0);
+    m_statusChanged.notify();
 }
 
 QByteArray MarquoSystem::dataWithBitmap(const MarquoBitmap& bitmap) const {
@@ -589,23 +614,19 @@ void MarquoSystem::sendBufferBitmap(const MarquoBitmap& bitmap) {
 }
 
 void MarquoSystem::pauseScroll() {
-    int running = 1;
-    showStatus.compare_exchange_strong(running, 2);
+    changeStatus(1, 2);
 }
 
 void MarquoSystem::restartScroll() {
-    int paused = 2;
-    showStatus.compare_exchange_strong(paused, 1);
+    changeStatus(2, 1);
 }
 
 void MarquoSystem::cancel() {
     // Only a running transfer is asked to stop: had it ended in between, nothing would ever
     // reset the request.
-    int running = 1;
-    if (!showStatus.compare_exchange_strong(running, 3))
+    if (!changeStatus(1, 3))
         return;
-    while (showStatus.load() == 3)
-        pause();
+    waitWhileStatus(3);
 }
 
 void MarquoSystem::clear() {
@@ -650,8 +671,7 @@ void MarquoSystem::showPresentDate(double seconds) {
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds)));
     } else {
         // A scrolled date runs to its end before the board is blanked.
-        while (showStatus.load() != 0)
-            pause();
+        waitUntilIdle();
     }
     sc_clear();
     m_scroll.store(wasScroll);

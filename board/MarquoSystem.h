@@ -10,12 +10,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 #include "board/BoardTiming.h"
 #include "board/CocoaSerialPort.h"
 #include "board/WatchBreakLog.h"
 #include "platform/Clock.h"
+#include "platform/WakeSignal.h"
 #include "render/MarquoFont.h"
 
 class BoardHost;
@@ -228,6 +230,8 @@ public:
     int status() const {
         return showStatus.load();
     }
+    // Returns once status() is no longer seen, or on stop: every change of state wakes it.
+    void waitForStatusChange(int seen, std::stop_token stop) const;
     void pauseScroll();
     void restartScroll();
     // Requests the end of a running transfer and waits for it; returns at once when none runs.
@@ -396,6 +400,9 @@ private:
     void watchBreak(const char* place);
     void writeLog(const QString& text);
     void pause() const;
+    bool changeStatus(int from, int to);
+    void waitWhileStatus(int state) const;
+    void waitUntilIdle() const;
     std::shared_ptr<LEDFrameTap> frameTap() const;
     void tapPicture(const MarquoBitmap* bitmap, bool scrolling) const;
 
@@ -413,6 +420,7 @@ private:
     std::atomic<bool> m_async{true};
     bool m_intel = false;
     std::atomic<int> showStatus{0};
+    WakeSignal m_statusChanged;
 
     BoardHost* m_host = nullptr;
     mutable std::mutex m_tapMutex;  // guards m_frameTap

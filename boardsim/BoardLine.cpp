@@ -25,17 +25,6 @@ QString systemError(const char* what, const QString& path) {
         .arg(QLatin1String(what), path, QString::fromLocal8Bit(strerror(errno)));
 }
 
-void sleepUntil(BoardLine::Clock::time_point deadline) {
-    // steady_clock is CLOCK_MONOTONIC on Linux, so its epoch is the one clock_nanosleep takes.
-    const auto since =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
-    timespec at{};
-    at.tv_sec = static_cast<time_t>(since / 1'000'000'000);
-    at.tv_nsec = static_cast<long>(since % 1'000'000'000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-    }
-}
-
 }  // namespace
 
 BoardLine::BoardLine(QString linkPath, bool paced) : m_linkPath(std::move(linkPath)), m_paced(paced) {}
@@ -56,13 +45,15 @@ bool BoardLine::open() {
         return false;
     }
     m_stop = false;
+    m_readerStop = std::stop_source();
     m_reader = std::thread([this] { readLoop(); });
     return true;
 }
 
 void BoardLine::close() {
     m_stop = true;
-    m_arrived.notify_all();
+    m_readerStop.request_stop();
+    m_arrived.notify();
     if (m_reader.joinable())
         m_reader.join();
     removeLink();
@@ -177,10 +168,12 @@ void BoardLine::removeLink() {
 }
 
 void BoardLine::drain(std::chrono::milliseconds limit, const std::atomic<bool>& stop) {
-    const auto end = Clock::now() + limit;
+    // The host reads, and the kernel moves the bytes, in the machine's time, not in the clock's:
+    // a jumping clock would give up at once.
+    const auto end = std::chrono::steady_clock::now() + limit;
     // Twice empty, 5 ms apart: a byte may still be on its way from the master into the queue.
     int emptyLooks = 0;
-    while (!stop && emptyLooks < 2 && Clock::now() < end) {
+    while (!stop && emptyLooks < 2 && std::chrono::steady_clock::now() < end) {
         int unread = 0;
         {
             std::lock_guard lock(m_mutex);
@@ -208,14 +201,17 @@ bool BoardLine::comeBack() {
         if (!openPty())
             return false;
     }
+    m_roomOrLine.notify();
     return makeLink();
 }
 
 void BoardLine::readLoop() {
+    const std::stop_token stop = m_readerStop.get_token();
     while (!m_stop) {
         int master;
         int closes;
         bool full;
+        const std::stop_token roomOrLine = m_roomOrLine.ticket();
         {
             std::lock_guard lock(m_mutex);
             master = m_master;
@@ -223,8 +219,9 @@ void BoardLine::readLoop() {
             full = m_input.size() >= maxQueued;
         }
         if (master < 0 || full) {
-            // Line down, or the shell has a backlog: look again soon; nothing is lost meanwhile.
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // Line down, or the shell has a backlog: nothing is lost meanwhile, and the line's
+            // return or the shell's next take wakes this.
+            Clock::sleepUntilWoken(stop, roomOrLine);
             continue;
         }
         pollfd watch[2] = {{master, POLLIN, 0}, {closes, POLLIN, 0}};
@@ -248,13 +245,13 @@ void BoardLine::readLoop() {
             // Readable but nothing to read is an error on the master; never spin on it.
             lock.unlock();
             if (count < 0 && errno != EAGAIN && errno != EINTR)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                Clock::sleepFor(std::chrono::milliseconds(5), stop);
             continue;
         }
-        const auto now = Clock::now();
+        const auto now = Clock::steadyNow();
         for (ssize_t i = 0; i < count; ++i) {
             // A byte is in once its own 10 bit times have passed after the one before it.
-            Clock::time_point due = now;
+            Clock::SteadyTime due = now;
             if (m_paced) {
                 due = std::max(now, m_lastIn) + byteTime;
                 m_lastIn = due;
@@ -262,26 +259,37 @@ void BoardLine::readLoop() {
             m_input.push_back({static_cast<std::uint8_t>(bytes[i]), due});
         }
         m_bytesReceived += count;
-        m_arrived.notify_all();
+        lock.unlock();
+        m_arrived.notify();
     }
 }
 
-std::optional<std::uint8_t> BoardLine::nextByte(std::chrono::milliseconds wait) {
-    const auto giveUp = Clock::now() + wait;
-    std::unique_lock lock(m_mutex);
-    while (!m_stop) {
-        if (!m_input.empty()) {
-            const Arrival first = m_input.front();
-            if (Clock::now() >= first.due) {
-                m_input.pop_front();
-                return first.byte;
+std::optional<std::uint8_t> BoardLine::nextByte(std::optional<Clock::SteadyTime> giveUp,
+                                                std::stop_token stop) {
+    while (!m_stop && !stop.stop_requested()) {
+        const std::stop_token arrived = m_arrived.ticket();
+        std::optional<Clock::SteadyTime> wakeAt = giveUp;
+        {
+            std::lock_guard lock(m_mutex);
+            const auto now = Clock::steadyNow();
+            if (!m_input.empty()) {
+                const Arrival first = m_input.front();
+                if (now >= first.due) {
+                    const bool wasFull = m_input.size() >= maxQueued;
+                    m_input.pop_front();
+                    if (wasFull)
+                        m_roomOrLine.notify();
+                    return first.byte;
+                }
+                wakeAt = giveUp ? std::min(first.due, *giveUp) : first.due;
             }
-            m_arrived.wait_until(lock, std::min(first.due, giveUp));
-        } else {
-            m_arrived.wait_until(lock, giveUp);
+            if (giveUp && now >= *giveUp && (m_input.empty() || m_input.front().due > *giveUp))
+                return std::nullopt;
         }
-        if (Clock::now() >= giveUp && (m_input.empty() || m_input.front().due > giveUp))
-            return std::nullopt;
+        if (wakeAt)
+            Clock::sleepUntil(*wakeAt, stop, arrived);
+        else
+            Clock::sleepUntilWoken(stop, arrived);
     }
     return std::nullopt;
 }
@@ -300,9 +308,9 @@ void BoardLine::send(const QByteArray& bytes, const std::atomic<bool>& stop) {
     for (const char byte : bytes) {
         if (stop || m_stop)
             return;
-        const auto due = std::max(Clock::now(), m_lastOut) + byteTime;
+        const auto due = std::max(Clock::steadyNow(), m_lastOut) + byteTime;
         m_lastOut = due;
-        sleepUntil(due);
+        Clock::sleepUntil(due, m_readerStop.get_token());
         std::lock_guard lock(m_mutex);
         if (m_master < 0)
             return;

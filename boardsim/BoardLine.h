@@ -4,20 +4,22 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
+
+#include "platform/Clock.h"
+#include "platform/WakeSignal.h"
 
 // The board's end of the serial line: a pseudo-terminal whose slave is linked to a path, with the
 // pace of a 19200-baud line in both directions. A pty moves bytes at once, so the pace is made
-// here: every byte in or out takes its 10 bit times, counted from absolute deadlines on the
-// monotonic clock, so slow steps never stretch the line.
+// here: every byte in or out takes its 10 bit times, counted from absolute deadlines on Clock's
+// monotonic time, so slow steps never stretch the line and a test's clock drives the pace.
 class BoardLine {
 public:
-    using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::nanoseconds byteTime{10'000'000'000LL / 19200};
 
     BoardLine(QString linkPath, bool paced);
@@ -32,9 +34,9 @@ public:
     QString errorString() const;
     QString slavePath() const;
 
-    // The next byte from the host once its last bit is in; none when stop is set or nothing came
-    // within the wait.
-    std::optional<std::uint8_t> nextByte(std::chrono::milliseconds wait);
+    // The next byte from the host once its last bit is in; none on a stop (or close()) or when
+    // nothing came by giveUp. Without giveUp only a byte or a stop ends the wait.
+    std::optional<std::uint8_t> nextByte(std::optional<Clock::SteadyTime> giveUp, std::stop_token stop);
     // Writes the bytes at the line's pace; returns early when stop is set. Bytes the host leaves
     // unread beyond the pty's buffer are dropped, as a line without a listener drops them.
     void send(const QByteArray& bytes, const std::atomic<bool>& stop);
@@ -54,7 +56,7 @@ public:
 private:
     struct Arrival {
         std::uint8_t byte;
-        Clock::time_point due;
+        Clock::SteadyTime due;
     };
     bool openPty();   // with m_mutex held
     void closePty();  // with m_mutex held
@@ -65,16 +67,18 @@ private:
     const QString m_linkPath;
     const bool m_paced;
     mutable std::mutex m_mutex;  // the descriptors, the paths and the input queue
-    std::condition_variable m_arrived;
+    WakeSignal m_arrived;        // a byte queued, or the reader's end
+    WakeSignal m_roomOrLine;     // a byte taken from a full queue, or the line back
     int m_master = -1;
     int m_slave = -1;   // held open so the master never sees a hang-up between the host's opens
     int m_closes = -1;  // inotify: the host's closes of the slave
     QString m_slavePath;
     QString m_error;
     std::deque<Arrival> m_input;
-    Clock::time_point m_lastIn{};
-    Clock::time_point m_lastOut{};
+    Clock::SteadyTime m_lastIn{};
+    Clock::SteadyTime m_lastOut{};
     std::atomic<bool> m_stop{false};
+    std::stop_source m_readerStop;
     std::atomic<std::int64_t> m_bytesReceived{0};
     std::atomic<std::int64_t> m_bytesSent{0};
     std::thread m_reader;

@@ -6,17 +6,18 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 #include "BoardLine.h"
 #include "BoardPanel.h"
 #include "BoardShell.h"
 #include "FrameRecorder.h"
+#include "platform/Clock.h"
 #include "platform/ShiftJis.h"
+#include "platform/WakeSignal.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A firmware line buffer: longer lines are cut and answered with an error.
 constexpr int maxLineBytes = 1024;
@@ -75,7 +76,7 @@ struct BoardSimulator::Private {
           panel(options.scrollBufferBytes, options.modules),
           shell(panel, initialVariables(options)) {}
 
-    double seconds() const { return std::chrono::duration<double>(Clock::now() - started).count(); }
+    double seconds() const { return std::chrono::duration<double>(Clock::steadyNow() - started).count(); }
     void shellLoop();
     void engineLoop();
     QByteArray answer(const QByteArray& bytes);
@@ -86,11 +87,12 @@ struct BoardSimulator::Private {
 
     const Options options;
     BoardLine line;
-    Clock::time_point started = Clock::now();
+    Clock::SteadyTime started = Clock::steadyNow();
     std::atomic<bool> stopping{false};
+    std::stop_source stop;  // requested with stopping: it ends the threads' sleeps
 
     mutable std::mutex mutex;  // everything below
-    std::condition_variable engineWake;
+    WakeSignal engineWake;
     BoardPanel panel;
     BoardShell shell;
     std::unique_ptr<FrameRecorder> recorder;
@@ -129,7 +131,7 @@ void BoardSimulator::Private::afterChange() {
         if (recorder)
             recorder->recordFrame(seconds(), framesShown, rowsOf(panel.dots(), turned));
     }
-    engineWake.notify_all();
+    engineWake.notify();
     notifyWaiters();
 }
 
@@ -171,14 +173,14 @@ void BoardSimulator::Private::shellLoop() {
     QByteArray current;
     int completed = 0;
     bool afterCarriageReturn = false;
-    std::optional<Clock::time_point> comeBackAt;
+    std::optional<Clock::SteadyTime> comeBackAt;
     if (options.hangUpAfter == 0) {
         hangUp();
         if (options.backAfterHangUpMs >= 0)
-            comeBackAt = Clock::now() + std::chrono::milliseconds(options.backAfterHangUpMs);
+            comeBackAt = Clock::steadyNow() + std::chrono::milliseconds(options.backAfterHangUpMs);
     }
     while (!stopping) {
-        if (comeBackAt && Clock::now() >= *comeBackAt) {
+        if (comeBackAt && Clock::steadyNow() >= *comeBackAt) {
             comeBackAt.reset();
             const bool back = line.comeBack();
             std::lock_guard lock(mutex);
@@ -188,7 +190,8 @@ void BoardSimulator::Private::shellLoop() {
                                                       : line.errorString());
             notifyWaiters();
         }
-        const std::optional<std::uint8_t> byte = line.nextByte(std::chrono::milliseconds(20));
+        // Only a byte, the line's return or the end has anything to do here.
+        const std::optional<std::uint8_t> byte = line.nextByte(comeBackAt, stop.get_token());
         if (!byte)
             continue;
         const char c = static_cast<char>(*byte);
@@ -213,7 +216,7 @@ void BoardSimulator::Private::shellLoop() {
                 line.drain(std::chrono::seconds(1), stopping);
                 hangUp();
                 if (options.backAfterHangUpMs >= 0)
-                    comeBackAt = Clock::now() + std::chrono::milliseconds(options.backAfterHangUpMs);
+                    comeBackAt = Clock::steadyNow() + std::chrono::milliseconds(options.backAfterHangUpMs);
             }
             continue;
         }
@@ -233,22 +236,28 @@ void BoardSimulator::Private::shellLoop() {
 
 void BoardSimulator::Private::engineLoop() {
     std::unique_lock lock(mutex);
-    Clock::time_point next;
+    Clock::SteadyTime next;
     bool ticking = false;
     while (!stopping) {
+        // Taken under the lock, so a change after this look ends the sleep below.
+        const std::stop_token changed = engineWake.ticket();
         if (!panel.isScrolling()) {
             ticking = false;
-            engineWake.wait_for(lock, std::chrono::milliseconds(100));
+            lock.unlock();
+            Clock::sleepUntilWoken(stop.get_token(), changed);
+            lock.lock();
             continue;
         }
         const auto period = options.stepUnit * std::max(1, shell.variables().scmode_div);
-        const auto now = Clock::now();
+        const auto now = Clock::steadyNow();
         if (!ticking) {
             next = now + period;
             ticking = true;
         }
         if (now < next) {
-            engineWake.wait_until(lock, next);
+            lock.unlock();
+            Clock::sleepUntil(next, stop.get_token(), changed);
+            lock.lock();
             continue;
         }
         panel.step(shell.variables().scmode_wait2);
@@ -301,10 +310,7 @@ void BoardSimulator::stop() {
     if (!d)
         return;
     d->stopping = true;
-    {
-        std::lock_guard lock(d->mutex);
-        d->engineWake.notify_all();
-    }
+    d->stop.request_stop();
     if (d->shellThread.joinable())
         d->shellThread.join();
     if (d->engineThread.joinable())
@@ -381,9 +387,11 @@ std::vector<std::uint16_t> BoardSimulator::shownColumns() const {
 
 bool BoardSimulator::waitFor(const std::function<bool()>& condition,
                              std::chrono::milliseconds timeout) const {
-    const auto end = Clock::now() + timeout;
+    // The caller's patience, in the machine's time: a test's clock may stand or jump meanwhile.
+    using Machine = std::chrono::steady_clock;
+    const auto end = Machine::now() + timeout;
     while (!condition()) {
-        if (Clock::now() >= end)
+        if (Machine::now() >= end)
             return false;
         if (!d) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -391,7 +399,7 @@ bool BoardSimulator::waitFor(const std::function<bool()>& condition,
         }
         std::unique_lock lock(d->waitMutex);
         const std::uint64_t seen = d->changes;
-        d->changed.wait_until(lock, std::min(end, Clock::now() + std::chrono::milliseconds(10)),
+        d->changed.wait_until(lock, std::min(end, Machine::now() + std::chrono::milliseconds(10)),
                               [&] { return d->changes != seen; });
     }
     return true;

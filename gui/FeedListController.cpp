@@ -91,6 +91,7 @@ FeedListController::FeedListController(MainWindow& window, RSSList& list, const 
     m_dropIndicator->setBackgroundRole(QPalette::Highlight);
     m_dropIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_dropIndicator->hide();
+    m_edgeScroll->setObjectName(QStringLiteral("edgeScroll"));
     m_edgeScroll->setInterval(50);
     connect(m_edgeScroll, &QTimer::timeout, this, &FeedListController::scrollDragEdge);
 

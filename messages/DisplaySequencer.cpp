@@ -1,25 +1,12 @@
 #include "messages/DisplaySequencer.h"
 
-#include <chrono>
 #include <stop_token>
 
 #include "board/MarquoSystem.h"
 #include "messages/MessageList.h"
 #include "messages/TitleDisplay.h"
-#include "platform/Clock.h"
 #include "platform/SystemLog.h"
 #include "settings/Setup.h"
-
-namespace {
-
-constexpr auto pollStep = std::chrono::milliseconds(100);
-
-// A wait for the board or the virtual LED: one poll step, which a stop ends early.
-void watchStep(std::stop_token stop) {
-    Clock::sleepFor(pollStep, stop);
-}
-
-}  // namespace
 
 QString DisplaySequencer::dispTextWithIndex(int index) {
     const MessageList::ListPtr list = m_list.msgList();
@@ -60,12 +47,13 @@ std::shared_ptr<MarquoSystem> DisplaySequencer::outputDriver() const {
 
 bool DisplaySequencer::waitForBoard(MarquoSystem& driver) {
     // A paused transfer holds the board as a running one does: the driver would wait for it.
-    while (driver.status() != 0) {
+    // The transfer's end wakes this wait, and so does the display's stop.
+    for (int status = driver.status(); status != 0; status = driver.status()) {
         if (isDispBreak()) {
             driver.clear();
             return false;
         }
-        watchStep(dispStop());
+        driver.waitForStatusChange(status, dispStop());
     }
     return true;
 }

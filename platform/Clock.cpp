@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,7 +49,9 @@ struct SleepState {
     std::mutex mutex;
     std::condition_variable_any changed;
     int sleepers = 0;
-    std::vector<std::thread::id> asleep;  // one entry per sleeper
+    // One entry per sleeper, with the count of sleeps begun once its own had.
+    std::vector<std::pair<std::thread::id, std::uint64_t>> asleep;
+    int untilWoken = 0;  // of them without a deadline
     std::uint64_t begun = 0;
     std::atomic<bool> manual{false};
     bool jump = false;
@@ -56,9 +59,11 @@ struct SleepState {
     std::atomic<Clock::SteadyTime::rep> skipped{0};  // added to the machine's time
 };
 
+// Never destroyed: threads of other statics (the store's writer) may still sleep here while the
+// program's statics go at its end.
 SleepState& sleepState() {
-    static SleepState state;
-    return state;
+    static SleepState* const state = new SleepState;
+    return *state;
 }
 
 Clock::SteadyTime machineNow() {
@@ -120,7 +125,8 @@ bool Clock::sleepUntil(SteadyTime deadline, std::stop_token stop) {
     ++state.sleepers;
     ++state.begun;
     const std::thread::id self = std::this_thread::get_id();
-    state.asleep.push_back(self);
+    const std::pair<std::thread::id, std::uint64_t> entry{self, state.begun};
+    state.asleep.push_back(entry);
     state.changed.notify_all();
     bool reached = false;
     while (!stop.stop_requested()) {
@@ -143,9 +149,33 @@ bool Clock::sleepUntil(SteadyTime deadline, std::stop_token stop) {
         }
     }
     --state.sleepers;
-    state.asleep.erase(std::find(state.asleep.begin(), state.asleep.end(), self));
+    state.asleep.erase(std::find(state.asleep.begin(), state.asleep.end(), entry));
     state.changed.notify_all();
     return reached;
+}
+
+bool Clock::sleepUntil(SteadyTime deadline, std::stop_token stop, std::stop_token wake) {
+    std::stop_source either;
+    const std::stop_callback onStop(stop, [&either] { either.request_stop(); });
+    const std::stop_callback onWake(wake, [&either] { either.request_stop(); });
+    return sleepUntil(deadline, either.get_token());
+}
+
+void Clock::sleepUntilWoken(std::stop_token stop, std::stop_token wake) {
+    std::stop_source either;
+    const std::stop_callback onStop(stop, [&either] { either.request_stop(); });
+    const std::stop_callback onWake(wake, [&either] { either.request_stop(); });
+    const std::stop_token ended = either.get_token();
+    SleepState& state = sleepState();
+    std::unique_lock lock(state.mutex);
+    const std::pair<std::thread::id, std::uint64_t> entry{std::this_thread::get_id(), state.begun};
+    state.asleep.push_back(entry);
+    ++state.untilWoken;
+    state.changed.notify_all();
+    state.changed.wait(lock, ended, [] { return false; });
+    --state.untilWoken;
+    state.asleep.erase(std::find(state.asleep.begin(), state.asleep.end(), entry));
+    state.changed.notify_all();
 }
 
 bool Clock::sleepFor(std::chrono::nanoseconds time, std::stop_token stop) {
@@ -202,6 +232,12 @@ int Clock::sleepers() {
     return state.sleepers;
 }
 
+int Clock::sleepersUntilWoken() {
+    SleepState& state = sleepState();
+    std::lock_guard lock(state.mutex);
+    return state.untilWoken;
+}
+
 bool Clock::waitForSleepers(int count, std::chrono::milliseconds realTimeout) {
     SleepState& state = sleepState();
     std::unique_lock lock(state.mutex);
@@ -222,9 +258,16 @@ bool Clock::waitForSleepAfter(std::uint64_t since, std::chrono::milliseconds rea
 }
 
 bool Clock::waitUntilAsleep(std::thread::id thread, std::chrono::milliseconds realTimeout) {
+    return waitUntilAsleepAfter(thread, 0, realTimeout);
+}
+
+bool Clock::waitUntilAsleepAfter(std::thread::id thread, std::uint64_t since,
+                                 std::chrono::milliseconds realTimeout) {
     SleepState& state = sleepState();
     std::unique_lock lock(state.mutex);
     return state.changed.wait_for(lock, realTimeout, [&] {
-        return std::find(state.asleep.begin(), state.asleep.end(), thread) != state.asleep.end();
+        return std::any_of(state.asleep.begin(), state.asleep.end(), [&](const auto& entry) {
+            return entry.first == thread && (since == 0 || entry.second > since);
+        });
     });
 }

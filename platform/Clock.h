@@ -36,6 +36,14 @@ public:
     // clock above, or until stop is requested. True when the deadline came, false on a stop.
     static bool sleepUntil(SteadyTime deadline, std::stop_token stop = {});
     static bool sleepFor(std::chrono::nanoseconds time, std::stop_token stop = {});
+    // The same with a second cause to wake: wake is a ticket of a WakeSignal (or any stop token).
+    static bool sleepUntil(SteadyTime deadline, std::stop_token stop, std::stop_token wake);
+    // A wait for an event with no deadline: only stop or wake end it, and no clock, standing or
+    // jumping, moves it. It is not counted in sleepers() or sleepsBegun(), which are about the
+    // clock, but waitUntilAsleep() sees it.
+    static void sleepUntilWoken(std::stop_token stop, std::stop_token wake = {});
+    // Tests: the threads in sleepUntilWoken now.
+    static int sleepersUntilWoken();
 
     // Tests: a monotonic clock that stands still until advanceSteady() moves it on; each sleeper
     // wakes once it passes the sleeper's deadline. With jump, a sleeper moves the clock on to its
@@ -58,4 +66,8 @@ public:
     // Tests: a wait (in real time) until the given thread is asleep in sleepUntil, that is, it
     // has come to a wait rather than gone on. Not for a jumping clock, whose sleeps end at once.
     static bool waitUntilAsleep(std::thread::id thread, std::chrono::milliseconds realTimeout);
+    // The same for a sleep begun after sleepsBegun() answered since: the thread has woken and
+    // come round to a new wait, whatever other threads sleep meanwhile.
+    static bool waitUntilAsleepAfter(std::thread::id thread, std::uint64_t since,
+                                     std::chrono::milliseconds realTimeout);
 };

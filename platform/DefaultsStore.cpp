@@ -150,7 +150,7 @@ DefaultsStore::~DefaultsStore() {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    m_wake.notify_all();
+    m_wake.notify();
     if (m_writer.joinable())
         m_writer.join();
 }
@@ -264,7 +264,7 @@ bool DefaultsStore::flush() {
     const std::uint64_t request = ++m_flushRequests;
     if (!m_writer.joinable())
         m_writer = std::thread([this] { writerLoop(); });
-    m_wake.notify_all();
+    m_wake.notify();
     m_saved.wait(lock, [&] { return m_flushesServed >= request; });
     return m_lastRoundOk;
 }
@@ -274,7 +274,7 @@ void DefaultsStore::setSaveDelay(std::chrono::milliseconds delay) {
         std::lock_guard lock(m_mutex);
         m_saveDelay = delay;
     }
-    m_wake.notify_all();
+    m_wake.notify();
 }
 
 DefaultsStore::Part& DefaultsStore::partFor(const QString& key) {
@@ -285,11 +285,11 @@ void DefaultsStore::changed(Part& part) {
     ++part.generation;
     if (!m_unsaved) {
         m_unsaved = true;
-        m_firstChange = std::chrono::steady_clock::now();
+        m_firstChange = Clock::steadyNow();
     }
     if (!m_writer.joinable())
         m_writer = std::thread([this] { writerLoop(); });
-    m_wake.notify_all();
+    m_wake.notify();
 }
 
 bool DefaultsStore::pending() const {
@@ -298,15 +298,26 @@ bool DefaultsStore::pending() const {
 
 void DefaultsStore::writerLoop() {
     std::unique_lock lock(m_mutex);
+    // The ticket is taken under the lock, so a change made after the look wakes the sleep.
+    const auto sleep = [&](std::optional<Clock::SteadyTime> until) {
+        const std::stop_token woken = m_wake.ticket();
+        lock.unlock();
+        if (until)
+            Clock::sleepUntil(*until, {}, woken);
+        else
+            Clock::sleepUntilWoken({}, woken);
+        lock.lock();
+    };
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || pending(); });
+        while (!m_stopping && !pending())
+            sleep(std::nullopt);
         if (!pending())
             return;
         // Gather what follows within the delay (which may change meanwhile); a flush or the end
         // does not wait.
         while (!m_stopping && m_flushRequests == m_flushesServed &&
-               std::chrono::steady_clock::now() < m_firstChange + m_saveDelay)
-            m_wake.wait_until(lock, m_firstChange + m_saveDelay);
+               Clock::steadyNow() < m_firstChange + m_saveDelay)
+            sleep(m_firstChange + m_saveDelay);
         const std::uint64_t requests = m_flushRequests;
         // A shallow copy: the lists inside are shared until the next change detaches them.
         const DefaultsRecord values = m_written;

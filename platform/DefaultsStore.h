@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/DefaultsRecord.h"
+#include "platform/WakeSignal.h"
 
 // The per-user key/value store behind every setting and persisted list.
 //
@@ -125,11 +127,11 @@ private:
     DefaultsRecord m_registered;
     std::vector<Part> m_parts;  // the message list's first: a move-over writes it before the store
 
-    std::condition_variable m_wake;   // a change, a flush or the end
+    WakeSignal m_wake;                // a change, a flush or the end
     std::condition_variable m_saved;  // a save round finished
     std::chrono::milliseconds m_saveDelay{500};
-    bool m_unsaved = false;                               // changes since the writer last took its copy
-    std::chrono::steady_clock::time_point m_firstChange;  // ... the first of them
+    bool m_unsaved = false;           // changes since the writer last took its copy
+    Clock::SteadyTime m_firstChange;  // ... the first of them
     std::uint64_t m_flushRequests = 0;
     std::uint64_t m_flushesServed = 0;
     bool m_lastRoundOk = true;

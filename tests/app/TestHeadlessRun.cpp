@@ -106,13 +106,23 @@ TEST_F(HeadlessRunTest, WithoutABoardEveryTextIsPrintedAsItStartsAndSigintEndsCl
 
 TEST_F(HeadlessRunTest, NoAutoReadsNothingAndStillQuitsOnSigterm) {
     h.storeSettings({"/a.xml"}, {{SetupKeys::DisplayAuto, true}});
+    qputenv("ORVANTA_LOG_STDERR", "1");
     start({"--headless", "--no-auto"});
-    // Start-up is over once the first line is in the logbook.
-    ASSERT_TRUE(AppHarness::waitFor([&] { return h.logbook().contains("OrvantaRSS開始"); }, 20s));
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(h.server.hits("/a.xml"), 0);
+    qunsetenv("ORVANTA_LOG_STDERR");
+    // The program says so once its start-up is over: an automatic read would have begun by then.
+    QString err;
+    ASSERT_TRUE(AppHarness::waitFor(
+        [&] {
+            process.waitForReadyRead(10);
+            err += QString::fromUtf8(process.readAllStandardError());
+            return err.contains("--no-auto: nothing is read until asked");
+        },
+        20s))
+        << err.toStdString();
+    EXPECT_TRUE(h.logbook().contains("OrvantaRSS開始"));
     ASSERT_GE(endWith(SIGTERM), 0);
     EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(h.server.hits("/a.xml"), 0);
 }
 
 // Where a quit signal finds the program, each with a feed that trickles in: at its pace no read

@@ -256,6 +256,8 @@ TEST_F(MarquoRSSTest, AnEmptyListWaitsBeforeEachReReadDoublingToFiveMinutesAndAS
     });
     h.storeSettings({"/a.xml"}, {{SetupKeys::DontShowOlder, true}});
     h.build();
+    // The store's writer sleeps on the same clock: its half second would land between the reads.
+    h.store->setSaveDelay(std::chrono::milliseconds(0));
     h.control().applicationDidFinishLaunching();
     h.control().startReadRSS();
     ASSERT_EQ(h.msgList().messageCount(), 0);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
+#include <future>
+#include <stop_token>
 #include <thread>
+#include <vector>
 
 #include "board/CharacterQue.h"
+#include "support/FakeClock.h"
 
 TEST(CharacterQue, NewQueueIsEmptyAndAnEmptyTakeAnswersZero) {
     CharacterQue que;
@@ -66,16 +69,13 @@ TEST(CharacterQue, OneProducerAndOneConsumerPassEveryByteInOrder) {
     CharacterQue que;
     constexpr int total = 300000;
     // A full queue makes the producer wait for the consumer to take bytes, not spin.
-    std::mutex roomMutex;
-    std::condition_variable roomMade;
     std::thread producer([&] {
         for (int i = 0; i < total;) {
             if (que.putChar(static_cast<std::uint8_t>(i % 251))) {
                 ++i;
                 continue;
             }
-            std::unique_lock lock(roomMutex);
-            roomMade.wait(lock, [&] { return que.space() > 0; });
+            que.waitForSpace({});
         }
     });
     int taken = 0;
@@ -87,10 +87,75 @@ TEST(CharacterQue, OneProducerAndOneConsumerPassEveryByteInOrder) {
             inOrder = inOrder && static_cast<std::uint8_t>(c) == taken % 251;
             ++taken;
         }
-        { std::lock_guard lock(roomMutex); }
-        roomMade.notify_one();
     }
     producer.join();
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(que.count(), 0);
+}
+
+TEST(CharacterQue, AWaitForBytesEndsOnTheirArrivalOrOnTheClock) {
+    using namespace std::chrono_literals;
+    CharacterQue que;
+    {
+        // On a standing clock only the bytes can end the wait.
+        const FakeClock clock;
+        std::promise<bool> answer;
+        std::thread reader([&] { answer.set_value(que.waitForBytes(1s)); });
+        ASSERT_TRUE(Clock::waitUntilAsleep(reader.get_id(), 10s));
+        que.putChar(42);
+        reader.join();
+        EXPECT_TRUE(answer.get_future().get());
+        EXPECT_EQ(clock.elapsed().count(), 0);
+    }
+    {
+        // A byte already there: no sleep at all.
+        const FakeClock clock(FakeClock::Mode::Jump);
+        EXPECT_TRUE(que.waitForBytes(1s));
+        EXPECT_EQ(clock.elapsed().count(), 0);
+        que.clear();
+        // Nothing comes: the whole time passes on the clock, and only there.
+        EXPECT_FALSE(que.waitForBytes(250ms));
+        EXPECT_EQ(clock.elapsed(), 250ms);
+    }
+    // The time running out and a wake-up without bytes both end it empty-handed.
+    for (const bool byClock : {true, false}) {
+        const FakeClock clock;
+        std::promise<bool> answer;
+        std::thread reader([&] { answer.set_value(que.waitForBytes(1s)); });
+        ASSERT_TRUE(Clock::waitUntilAsleep(reader.get_id(), 10s));
+        if (byClock)
+            clock.advance(1s);
+        else
+            que.wakeWaiters();
+        reader.join();
+        EXPECT_FALSE(answer.get_future().get());
+    }
+}
+
+TEST(CharacterQue, AWaitForSpaceEndsOnATakeOrAStop) {
+    using namespace std::chrono_literals;
+    CharacterQue que;
+    const std::vector<std::uint8_t> full(CharacterQue::kSize, 1);
+    // No clock moves it: a jumping one passes this wait by.
+    const FakeClock clock(FakeClock::Mode::Jump);
+    for (const bool byStop : {false, true}) {
+        que.putChars(full.data(), static_cast<int>(full.size()));
+        ASSERT_EQ(que.space(), 0);
+        std::stop_source stop;
+        std::atomic<bool> done{false};
+        std::thread producer([&] {
+            que.waitForSpace(stop.get_token());
+            done = true;
+        });
+        ASSERT_TRUE(Clock::waitUntilAsleep(producer.get_id(), 10s));
+        EXPECT_FALSE(done.load());
+        if (byStop)
+            stop.request_stop();
+        else
+            EXPECT_EQ(que.getChar(), 1);
+        producer.join();
+        EXPECT_TRUE(done.load());
+        EXPECT_EQ(que.space(), byStop ? 0 : 1);
+    }
+    EXPECT_EQ(clock.elapsed().count(), 0);
 }

@@ -21,12 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-double processCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 class SerialPortTest : public ::testing::Test {
 protected:
     SerialPortTest() : env(peer.slavePathBytes()) {}
@@ -248,9 +242,11 @@ TEST_F(SerialPortTest, MoreThanWithALongLimitBreaksAtTheWatchTimeAndAShortLimitL
     EXPECT_EQ(log.lines(), QStringList({"writeWatchTimeBreakLog(CocoaSerialPort:receiveStringMorethan)"}));
 
     peer.send("ab");
-    ASSERT_TRUE(port->queue().waitForBytes(5s));
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(waitUntil([&] { return port->bufferCount() == 2; }, 10s));
+    const FakeClock clock(FakeClock::Mode::Jump);
     EXPECT_EQ(port->receiveStringMorethan(5, 0.15), QStringLiteral("ab"));
+    EXPECT_GE(clock.elapsed(), 150ms);
+    EXPECT_LT(clock.elapsed(), 400ms);  // the limit, well before the watch time
     EXPECT_EQ(log.lines().last(),
               QStringLiteral("writeStringLog(CocoaSerialPort: Receive string is time up.)"));
 }
@@ -262,8 +258,9 @@ TEST_F(SerialPortTest, ReceiveBreakEndsAWaitingReceiveCharAndIsClearedByIt) {
         // The clock stands: only the break can end the wait. Should it not, the watch time is
         // let run out after a long while, and the log shows the break that ended it instead.
         const FakeClock clock;
+        const std::thread::id reader = std::this_thread::get_id();
         std::thread breaker([&] {
-            std::this_thread::sleep_for(150ms);
+            EXPECT_TRUE(Clock::waitUntilAsleep(reader, 20s));
             port->receiveBreak();
             if (!waitUntil([&] { return returned.load(); }, 20s))
                 clock.advance(10s);
@@ -294,13 +291,12 @@ TEST_F(SerialPortTest, HangUpStopsTheReadingWithoutSpinningAndAFailedReopenTells
     timing.receiveWatch = 0.3s;
     const auto port = openPort(timing);
     peer.hangUp();
-    for (int i = 0; i < 200 && !port->isHungUp(); ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(port->isHungUp());
+    // The kernel reports the hang-up to poll in its own time.
+    ASSERT_TRUE(waitUntil([&] { return port->isHungUp(); }, 10s));
 
-    const double cpuBefore = processCpuSeconds();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_LT(processCpuSeconds() - cpuBefore, 0.25);  // a spinning reader would take the whole 0.5 s
+    // The receive thread stops looking: it sleeps until the port closes, with no deadline to
+    // wake it.
+    EXPECT_TRUE(waitUntil([] { return Clock::sleepersUntilWoken() == 1; }, 10s));
 
     EXPECT_FALSE(port->receiveStringUntilEOSWithSkip(0));  // the watch time, then a reopen that fails
     EXPECT_TRUE(port->isLost());

@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "board/BoardFakes.h"
@@ -17,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/ShiftJis.h"
 #include "platform/SystemLog.h"
+#include "render/LEDFrameTap.h"
 #include "support/FakeClock.h"
 #include "support/FakeLogbookWriter.h"
 #include "support/FastBoardOptions.h"
@@ -443,6 +445,25 @@ TEST(MarquoSystemNoBoard, AFailedOpenLeavesNothingThatWaitsForEver) {
 
 namespace {
 
+// Remembers the thread that started the last picture: the transfer's.
+class ThreadTap : public LEDFrameTap {
+public:
+    void pictureStarted(std::vector<std::uint16_t>, bool) override {
+        std::lock_guard lock(m_mutex);
+        m_thread = std::this_thread::get_id();
+    }
+    void scrollProgress(int, int) override {}
+    void cleared() override {}
+    std::thread::id thread() const {
+        std::lock_guard lock(m_mutex);
+        return m_thread;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::thread::id m_thread;
+};
+
 class DisplayTest : public ::testing::Test {
 protected:
     static BoardSimulator::Options options(const QString& link) { return fastBoardOptions(link); }
@@ -578,20 +599,32 @@ TEST_F(DisplayTest, PauseHoldsTheDataAndRestartFinishesIt) {
     o.stepUnit = 2ms;
     start(o);
     board.setAsync(false);
+    // The transfer's thread names itself to the tap: the board's own threads sleep on the clock too.
+    const auto tap = std::make_shared<ThreadTap>();
+    board.setFrameTap(tap);
     board.showBitmap(columns(200));
     ASSERT_TRUE(sim->waitFor([&] { return dataLines().size() >= 2; }, kLong));
+    const std::thread::id transfer = tap->thread();
     {
         // The transfer's waits stand still until the test moves the clock, one poll at a time.
         const FakeClock clock;
+        const std::uint64_t before = Clock::sleepsBegun();
         board.pauseScroll();
         EXPECT_TRUE(board.isPaused());
-        ASSERT_TRUE(Clock::waitForSleepers(1, kLong));
+        // Asleep, and every line it sent is in: the board's answer to the last may still be on
+        // its way, after which the transfer comes to its pause. One poll round settles that.
+        ASSERT_TRUE(Clock::waitUntilAsleepAfter(transfer, before, kLong));
+        ASSERT_TRUE(sim->waitFor([&] { return sim->status().lines == board.proveCount(); }, kLong));
+        const std::uint64_t settling = Clock::sleepsBegun();
+        clock.advance(100ms);
+        ASSERT_TRUE(Clock::waitUntilAsleepAfter(transfer, settling, kLong));
+        ASSERT_TRUE(sim->waitFor([&] { return sim->status().lines == board.proveCount(); }, kLong));
         const qsizetype heldAt = dataLines().size();
         for (int poll = 0; poll < 5; ++poll) {
             const std::uint64_t slept = Clock::sleepsBegun();
             clock.advance(100ms);
             // The paused transfer looked again and went back to its wait without sending.
-            ASSERT_TRUE(Clock::waitForSleepAfter(slept, kLong));
+            ASSERT_TRUE(Clock::waitUntilAsleepAfter(transfer, slept, kLong));
             EXPECT_EQ(dataLines().size(), heldAt);
         }
         board.cancel();  // a paused transfer is not cancelled

@@ -1,3 +1,5 @@
+#include <QTimer>
+
 #include "FeedListEditingFixture.h"
 
 // Dragging and dropping onto the feed table: what is taken, where it goes, and what the table shows.
@@ -295,10 +297,15 @@ TEST_F(FeedListEditingTest, DragAtTheBottomEdgeScrollsTheTable) {
     QCoreApplication::sendEvent(viewport, &move);
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 5000));
 
+    // The scroll is the controller's timer: once it stands, nothing moves the table any more.
+    const auto* edgeScroll = controller->findChild<QTimer*>(QStringLiteral("edgeScroll"));
+    ASSERT_NE(edgeScroll, nullptr);
+    EXPECT_TRUE(edgeScroll->isActive());
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(viewport, &leave);
     const int stoppedAt = bar->value();
-    QTest::qWait(200);
+    EXPECT_FALSE(edgeScroll->isActive());
+    QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), stoppedAt);
 }
 

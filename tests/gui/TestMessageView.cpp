@@ -595,7 +595,7 @@ TEST_F(MessageViewTest, AWindowResizeStoresNoWidths) {
     const int lastWidth = header->sectionSize(last);
     for (int width = 950; width <= 1300; width += 50) {
         window->resize(width, 700);
-        QTest::qWait(5);
+        QCoreApplication::processEvents();
     }
     ASSERT_NE(header->sectionSize(last), lastWidth);
     EXPECT_EQ(stored(MessageList::MSGListColumnWidthsKey), before);

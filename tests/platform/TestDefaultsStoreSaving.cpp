@@ -23,6 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/DefaultsStore.h"
 #include "platform/SystemLog.h"
+#include "support/FakeClock.h"
 
 // Saving: what is written when, coalescing, the message list's own file, and kills mid-save.
 
@@ -77,6 +78,24 @@ TEST_F(DefaultsStoreTest, ChangesWithinTheDelayBecomeOneWrite) {
     EXPECT_EQ(watch.arrivals(std::chrono::seconds(30)), QStringList{"defaults.json"});
     EXPECT_EQ(DefaultsStore(path).integerForKey("Key9"), 1099);
     ASSERT_TRUE(store.flush());
+    EXPECT_EQ(watch.arrivals(), QStringList());
+}
+
+TEST_F(DefaultsStoreTest, TheWriteComesHalfASecondAfterTheFirstChangeOnTheClock) {
+    using namespace std::chrono_literals;
+    FolderWatch watch(folder);
+    const FakeClock clock;
+    DefaultsStore store(path);
+    store.setInteger("Key", 1);
+    clock.advance(300ms);
+    store.setInteger("Key", 2);  // within the delay: it goes with the first, and moves nothing
+    clock.advance(199ms);
+    // The writer can leave its sleep only once the clock has passed the first change's half second.
+    ASSERT_TRUE(Clock::waitForSleepers(1, 10s));
+    EXPECT_FALSE(QFile::exists(path));
+    clock.advance(1ms);
+    EXPECT_EQ(watch.arrivals(30s), QStringList{"defaults.json"});
+    EXPECT_EQ(DefaultsStore(path).integerForKey("Key"), 2);
     EXPECT_EQ(watch.arrivals(), QStringList());
 }
 

@@ -16,11 +16,13 @@
 #include "boardsim/BoardSimulator.h"
 #include "platform/ShiftJis.h"
 #include "platform/UniqueFd.h"
+#include "support/FakeClock.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+// The host's patience is in the machine's time.
+using Machine = std::chrono::steady_clock;
 
 const QString kProgram = QStringLiteral(ORVANTA_BINARY_DIR "/tools/orvanta-board-sim/orvanta-board-sim");
 constexpr auto kLong = 10s;  // waits that end as soon as the board is there; only a fault runs them out
@@ -50,8 +52,8 @@ public:
     QByteArray readUntil(const std::function<bool(const QByteArray&)>& done,
                          std::chrono::milliseconds timeout) {
         QByteArray received;
-        const auto end = Clock::now() + timeout;
-        while (!done(received) && Clock::now() < end) {
+        const auto end = Machine::now() + timeout;
+        while (!done(received) && Machine::now() < end) {
             pollfd watch{m_fd.get(), POLLIN, 0};
             if (poll(&watch, 1, 10) <= 0)
                 continue;
@@ -261,16 +263,23 @@ TEST_F(BoardSimulatorTest, ScrollStepsTakeScmodeDivTimesTheUnitAndThePauses) {
         options.scmodeWait2 = 5;
         options.stepUnit = 2ms;
     }));
-    const auto begin = Clock::now();
+    // The board's clock stands: it steps only as the test moves the clock on, 4 ms at a time.
+    const FakeClock clock;
     host.command("sc_scroll");
     host.command("sc_data 8000 8000 8000 8000 8000 8000 8000 8000");
     host.command("sc_end");
-    ASSERT_TRUE(board->waitFor([&] { return board->status().scrollMode == 1; }, kLong));
-    const auto took = Clock::now() - begin;
-    // 5 + 8 + 32 + 5 steps of 4 ms; the board never runs ahead of its clock. It keeps a real
-    // board's pace on the machine's clock, so the upper bound leaves a margin of ten.
-    EXPECT_GE(took, 50 * 4ms);
-    EXPECT_LT(took, 10 * 50 * 4ms);
+    int steps = 0;
+    while (board->status().scrollMode != 1 && steps < 1000) {
+        const std::uint64_t slept = Clock::sleepsBegun();
+        clock.advance(4ms);
+        ++steps;
+        // The step is made once the engine sleeps again, or the scroll is over.
+        ASSERT_TRUE(board->waitFor(
+            [&] { return Clock::sleepsBegun() > slept || board->status().scrollMode == 1; }, kLong));
+    }
+    // 5 + 8 + 32 + 5 steps of 4 ms, not one fewer or more.
+    EXPECT_EQ(steps, 50);
+    EXPECT_EQ(board->status().scrollMode, 1);
 }
 
 TEST_F(BoardSimulatorTest, StaticModeShowsTheBufferFromTheLeftEdge) {
@@ -300,22 +309,25 @@ TEST_F(BoardSimulatorTest, StaticModeShowsTheBufferFromTheLeftEdge) {
 TEST_F(BoardSimulatorTest, PacesBothDirectionsAt19200Baud) {
     ASSERT_NO_FATAL_FAILURE(start([](BoardSimulator::Options& options) { options.paced = true; }));
     const double byteSeconds = 10.0 / 19200;
-    // A real line's pace on the machine's clock, as the host reads it: the upper bounds leave a
-    // margin of ten.
+    // Every byte time is a sleep on the clock, which jumps to its end: the line's pace is added
+    // up there, whatever the machine's speed. The upper bounds leave room for the pieces in
+    // which the host's bytes reach the board.
+    const FakeClock clock(FakeClock::Mode::Jump);
+    const auto seconds = [&] { return std::chrono::duration<double>(clock.elapsed()).count(); };
 
     // In: a long line cannot be echoed faster than it comes in.
     const QByteArray line = "lm_puts " + QByteArray(300, 'a');
-    auto begin = Clock::now();
+    auto begin = seconds();
     const QByteArray echoed = host.command(line);
-    double took = std::chrono::duration<double>(Clock::now() - begin).count();
+    double took = seconds() - begin;
     ASSERT_EQ(echoed, line + "\r\nOk.\r\n");
     EXPECT_GE(took, 0.95 * static_cast<double>(line.size() + 7) * byteSeconds);
     EXPECT_LT(took, 10 * static_cast<double>(line.size() + 8) * byteSeconds);
 
     // Out: help is a long answer to a short line.
-    begin = Clock::now();
+    begin = seconds();
     const QByteArray help = host.command("help");
-    took = std::chrono::duration<double>(Clock::now() - begin).count();
+    took = seconds() - begin;
     ASSERT_GT(help.size(), 500);
     EXPECT_GE(took, 0.95 * static_cast<double>(help.size()) * byteSeconds);
     EXPECT_LT(took, 10 * static_cast<double>(help.size() + 5) * byteSeconds);
@@ -445,8 +457,8 @@ TEST(BoardSimulatorProgram, RecordsLinesAndFramesAndEndsCleanlyOnSigterm) {
     program.start(kProgram, {QStringLiteral("--link"), link, QStringLiteral("--modules"), QStringLiteral("1"),
                              QStringLiteral("--record"), record, QStringLiteral("--unpaced")});
     ASSERT_TRUE(program.waitForStarted(10000));
-    const auto end = Clock::now() + kLong;
-    while (!QFileInfo(link).isSymLink() && Clock::now() < end)
+    const auto end = Machine::now() + kLong;
+    while (!QFileInfo(link).isSymLink() && Machine::now() < end)
         std::this_thread::sleep_for(10ms);
     HostEnd host;
     ASSERT_TRUE(host.open(link));

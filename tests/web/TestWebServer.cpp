@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocket>
 
 #include "app/AppHarness.h"
@@ -113,11 +114,19 @@ TEST(WebServerIdle, ASilentConnectionIsClosedButALiveViewerStays) {
     QWebSocket viewer;
     viewer.open(QUrl(QString("ws://127.0.0.1:%1/api/live").arg(port)));
     ASSERT_TRUE(AppHarness::waitFor([&] { return viewer.state() == QAbstractSocket::ConnectedState; }));
+    // The idle watch is a timer on each connection the server holds; the upgrade ended the
+    // viewer's, so nothing is left that could close it.
+    const auto watchedPorts = [&] {
+        QList<quint16> ports;
+        for (const QTimer* idle : server.findChildren<QTimer*>(QStringLiteral("orvanta-idle")))
+            if (const auto* socket = qobject_cast<const QTcpSocket*>(idle->parent()))
+                ports.append(socket->peerPort());
+        return ports;
+    };
+    EXPECT_FALSE(watchedPorts().contains(viewer.localPort()));
     EXPECT_TRUE(AppHarness::waitFor([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
 
-    // Ten times the idle time on, the viewer is still watching.
-    const auto later = std::chrono::steady_clock::now() + 2s;
-    AppHarness::waitFor([&] { return std::chrono::steady_clock::now() > later; });
+    EXPECT_FALSE(watchedPorts().contains(viewer.localPort()));
     EXPECT_EQ(viewer.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(live.viewerCount(), 1);
 }
