@@ -647,7 +647,9 @@ std::optional<qsizetype> replaceEntities(char* text, qsizetype length, Watch& wa
         const auto* next =
             static_cast<const char*>(std::memchr(text + read, '&', static_cast<size_t>(length - read)));
         const qsizetype end = next ? next - text : length;
-        std::memmove(text + written, text + read, static_cast<size_t>(end - read));
+        if (written != read) {  // before the first replacement the text stays where it is
+            std::memmove(text + written, text + read, static_cast<size_t>(end - read));
+        }
         written += end - read;
         read = end;
         if (!next) {
