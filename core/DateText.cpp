@@ -65,9 +65,27 @@ QString dateText(int month, int day, int hour, int minute) {
 }  // namespace
 
 QString DateText::stringWithSecondsSinceEpoch(qint64 seconds) {
-    const time_t shifted = static_cast<time_t>(seconds + utc9Secs);
+    const qint64 shifted = seconds + utc9Secs;
+    // Within a million years the calendar is done here (H. Hinnant's civil_from_days): gmtime_r
+    // takes the time zone lock, and a feed read asks once per item.
+    constexpr qint64 arithmeticRange = 1'000'000LL * 366 * 86400;
+    if (shifted > -arithmeticRange && shifted < arithmeticRange) {
+        const qint64 days = (shifted >= 0 ? shifted : shifted - 86399) / 86400;
+        const qint64 secondOfDay = shifted - days * 86400;
+        const qint64 z = days + 719468;
+        const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+        const qint64 doe = z - era * 146097;
+        const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const qint64 mp = (5 * doy + 2) / 153;
+        const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+        const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+        return dateText(month, day, static_cast<int>(secondOfDay / 3600),
+                        static_cast<int>(secondOfDay / 60 % 60));
+    }
+    const time_t asTime = static_cast<time_t>(shifted);
     struct tm fields = {};
-    if (!gmtime_r(&shifted, &fields))
+    if (!gmtime_r(&asTime, &fields))
         return QStringLiteral("00/00 00:00");
     return dateText(fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min);
 }

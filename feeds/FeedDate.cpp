@@ -1,26 +1,25 @@
 #include "feeds/FeedDate.h"
 
-#include <time.h>
-
 #include "core/DateText.h"
 
 namespace {
 
 const QString unparsable = QStringLiteral("00/00 00:00");
 
-// A forward reader over the ASCII text of a date.
+// A forward reader over the bytes of a date. Every mark of a date is ASCII and no byte of a
+// multi-byte UTF-8 sequence is, so reading the UTF-8 bytes answers what reading the text would.
 class Cursor {
 public:
-    explicit Cursor(const QString& text) : m_text(text) {}
+    explicit Cursor(QByteArrayView text) : m_text(text) {}
 
     bool atEnd() const { return m_pos >= m_text.size(); }
-    QChar peek() const { return atEnd() ? QChar() : m_text.at(m_pos); }
+    char peek() const { return atEnd() ? '\0' : m_text[m_pos]; }
     void skipSpaces() {
-        while (!atEnd() && (peek() == QLatin1Char(' ') || peek() == QLatin1Char('\t')))
+        while (!atEnd() && (peek() == ' ' || peek() == '\t'))
             ++m_pos;
     }
-    bool take(QChar c) {
-        if (peek() != c)
+    bool take(char c) {
+        if (atEnd() || peek() != c)
             return false;
         ++m_pos;
         return true;
@@ -30,9 +29,9 @@ public:
     std::optional<int> digits(int min, int max) {
         int value = 0;
         int count = 0;
-        while (count < max && !atEnd() && peek().isDigit() && peek().unicode() < 128) {
+        while (count < max && !atEnd() && isAsciiDigit(peek())) {
             if (count < 9)
-                value = value * 10 + (peek().unicode() - '0');
+                value = value * 10 + (peek() - '0');
             ++m_pos;
             ++count;
         }
@@ -40,22 +39,63 @@ public:
             return std::nullopt;
         return value;
     }
-    QStringView letters() {
+    QByteArrayView letters() {
         const qsizetype start = m_pos;
-        while (!atEnd() && peek().unicode() < 128 && peek().isLetter())
+        while (!atEnd() && isAsciiLetter(peek()))
             ++m_pos;
-        return QStringView(m_text).sliced(start, m_pos - start);
+        return m_text.sliced(start, m_pos - start);
     }
     int count() const { return static_cast<int>(m_pos); }
 
 private:
-    const QString& m_text;
+    static bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+    QByteArrayView m_text;
     qsizetype m_pos = 0;
 };
+
+// The names are ASCII letters (the cursor reads no others), compared with lower-case ones.
+bool equalsIgnoringCase(QByteArrayView a, const char* lower) {
+    qsizetype i = 0;
+    for (; i < a.size() && lower[i] != '\0'; ++i)
+        if ((a[i] | 0x20) != lower[i])
+            return false;
+    return i == a.size() && lower[i] == '\0';
+}
+
+// QString::trimmed on the bytes: ASCII white space is cut here; a text that begins or ends in a
+// non-ASCII character (it may be a Unicode space) is trimmed as text.
+QByteArrayView trimmedBytes(QByteArrayView text, QByteArray& decoded) {
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && space(text[begin]))
+        ++begin;
+    while (end > begin && space(text[end - 1]))
+        --end;
+    text = text.sliced(begin, end - begin);
+    if (!text.isEmpty() && (static_cast<unsigned char>(text.front()) >= 0x80 ||
+                            static_cast<unsigned char>(text.back()) >= 0x80)) {
+        decoded = QString::fromUtf8(text).trimmed().toUtf8();
+        return decoded;
+    }
+    return text;
+}
 
 struct Civil {
     int year, month, day, hour, minute, second;
 };
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (H. Hinnant's
+// days_from_civil): what timegm computes, without its time zone lock.
+qint64 daysFromCivil(int year, int month, int day) {
+    const qint64 y = static_cast<qint64>(year) - (month <= 2 ? 1 : 0);
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
 
 // Seconds since the epoch of a civil time at UTC, or none when a field is out of range.
 std::optional<qint64> toEpoch(const Civil& c) {
@@ -66,14 +106,8 @@ std::optional<qint64> toEpoch(const Civil& c) {
     const bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;
     if (c.month == 2 && c.day == 29 && !leap)
         return std::nullopt;
-    struct tm fields = {};
-    fields.tm_year = c.year - 1900;
-    fields.tm_mon = c.month - 1;
-    fields.tm_mday = c.day;
-    fields.tm_hour = c.hour;
-    fields.tm_min = c.minute;
-    fields.tm_sec = c.second == 60 ? 59 : c.second;  // a leap second reads as the one before it
-    return static_cast<qint64>(timegm(&fields));
+    const int second = c.second == 60 ? 59 : c.second;  // a leap second reads as the one before it
+    return daysFromCivil(c.year, c.month, c.day) * 86400 + c.hour * 3600 + c.minute * 60 + second;
 }
 
 // The instant of a civil time written with a zone offset east of UTC.
@@ -87,7 +121,7 @@ std::optional<qint64> instant(const Civil& c, int offsetSeconds) {
 // "hh:mm" with optional ":ss" into c; false when it is not there.
 bool readTime(Cursor& in, Civil& c, bool* withSeconds = nullptr) {
     const auto hour = in.digits(2, 2);
-    if (!hour || !in.take(QLatin1Char(':')))
+    if (!hour || !in.take(':'))
         return false;
     const auto minute = in.digits(2, 2);
     if (!minute)
@@ -95,7 +129,7 @@ bool readTime(Cursor& in, Civil& c, bool* withSeconds = nullptr) {
     c.hour = *hour;
     c.minute = *minute;
     c.second = 0;
-    if (in.take(QLatin1Char(':'))) {
+    if (in.take(':')) {
         const auto second = in.digits(2, 2);
         if (!second)
             return false;
@@ -109,9 +143,9 @@ bool readTime(Cursor& in, Civil& c, bool* withSeconds = nullptr) {
 // "+hhmm", "+hh:mm" or "+hh" (and '-'); answers the offset east of UTC in seconds.
 std::optional<int> numericZone(Cursor& in) {
     int sign = 0;
-    if (in.take(QLatin1Char('+')))
+    if (in.take('+'))
         sign = 1;
-    else if (in.take(QLatin1Char('-')))
+    else if (in.take('-'))
         sign = -1;
     else
         return std::nullopt;
@@ -119,7 +153,7 @@ std::optional<int> numericZone(Cursor& in) {
     if (!hours)
         return std::nullopt;
     int minutes = 0;
-    const bool colon = in.take(QLatin1Char(':'));
+    const bool colon = in.take(':');
     if (const auto m = in.digits(2, 2))
         minutes = *m;
     else if (colon)
@@ -129,34 +163,34 @@ std::optional<int> numericZone(Cursor& in) {
     return sign * (*hours * 3600 + minutes * 60);
 }
 
-std::optional<int> namedZone(QStringView name) {
+std::optional<int> namedZone(QByteArrayView name) {
     static const struct {
         const char* name;
         int hours;
-    } zones[] = {{"UT", 0},   {"UTC", 0},  {"GMT", 0},  {"Z", 0},    {"EST", -5}, {"EDT", -4}, {"CST", -6},
-                 {"CDT", -5}, {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}, {"JST", 9}};
+    } zones[] = {{"ut", 0},   {"utc", 0},  {"gmt", 0},  {"z", 0},    {"est", -5}, {"edt", -4}, {"cst", -6},
+                 {"cdt", -5}, {"mst", -7}, {"mdt", -6}, {"pst", -8}, {"pdt", -7}, {"jst", 9}};
     for (const auto& zone : zones)
-        if (name.compare(QLatin1String(zone.name), Qt::CaseInsensitive) == 0)
+        if (equalsIgnoringCase(name, zone.name))
             return zone.hours * 3600;
     // Military letters carry no reliable meaning and count as UTC, as RFC 2822 advises.
-    if (name.size() == 1 && name.at(0).toUpper() != QLatin1Char('J'))
+    if (name.size() == 1 && name.front() != 'J' && name.front() != 'j')
         return 0;
     return std::nullopt;
 }
 
-int monthNumber(QStringView name) {
+int monthNumber(QByteArrayView name) {
     static const char* const months[12] = {"jan", "feb", "mar", "apr", "may", "jun",
                                            "jul", "aug", "sep", "oct", "nov", "dec"};
     for (int i = 0; i < 12; ++i)
-        if (name.compare(QLatin1String(months[i]), Qt::CaseInsensitive) == 0)
+        if (equalsIgnoringCase(name, months[i]))
             return i + 1;
     return 0;
 }
 
-bool isWeekday(QStringView name) {
+bool isWeekday(QByteArrayView name) {
     static const char* const days[7] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
     for (const char* day : days)
-        if (name.compare(QLatin1String(day), Qt::CaseInsensitive) == 0)
+        if (equalsIgnoringCase(name, day))
             return true;
     return false;
 }
@@ -164,14 +198,19 @@ bool isWeekday(QStringView name) {
 }  // namespace
 
 std::optional<qint64> FeedDate::parseRfc822(const QString& text) {
-    const QString trimmed = text.trimmed();
+    return parseRfc822(QByteArrayView(text.toUtf8()));
+}
+
+std::optional<qint64> FeedDate::parseRfc822(QByteArrayView utf8) {
+    QByteArray decoded;
+    const QByteArrayView trimmed = trimmedBytes(utf8, decoded);
     Cursor in(trimmed);
     Civil c{};
-    if (!in.peek().isDigit()) {
+    if (in.peek() < '0' || in.peek() > '9') {
         if (!isWeekday(in.letters()))
             return std::nullopt;
         in.skipSpaces();
-        if (!in.take(QLatin1Char(',')))
+        if (!in.take(','))
             return std::nullopt;
         in.skipSpaces();
     }
@@ -191,7 +230,7 @@ std::optional<qint64> FeedDate::parseRfc822(const QString& text) {
         return std::nullopt;
     in.skipSpaces();
     std::optional<int> offset;
-    if (in.peek() == QLatin1Char('+') || in.peek() == QLatin1Char('-'))
+    if (in.peek() == '+' || in.peek() == '-')
         offset = numericZone(in);
     else
         offset = namedZone(in.letters());
@@ -199,23 +238,28 @@ std::optional<qint64> FeedDate::parseRfc822(const QString& text) {
         return std::nullopt;
     in.skipSpaces();
     // A trailing comment such as "(JST)" is allowed; anything else is not.
-    if (!in.atEnd() && !(in.peek() == QLatin1Char('(') && trimmed.endsWith(QLatin1Char(')'))))
+    if (!in.atEnd() && !(in.peek() == '(' && trimmed.endsWith(')')))
         return std::nullopt;
     return instant(c, *offset);
 }
 
 std::optional<qint64> FeedDate::parseRfc3339(const QString& text) {
-    const QString trimmed = text.trimmed();
+    return parseRfc3339(QByteArrayView(text.toUtf8()));
+}
+
+std::optional<qint64> FeedDate::parseRfc3339(QByteArrayView utf8) {
+    QByteArray decoded;
+    const QByteArrayView trimmed = trimmedBytes(utf8, decoded);
     Cursor in(trimmed);
     Civil c{};
     const auto year = in.digits(4, 4);
-    if (!year || !in.take(QLatin1Char('-')))
+    if (!year || !in.take('-'))
         return std::nullopt;
     const auto month = in.digits(2, 2);
-    if (!month || !in.take(QLatin1Char('-')))
+    if (!month || !in.take('-'))
         return std::nullopt;
     const auto day = in.digits(2, 2);
-    if (!day || !(in.take(QLatin1Char('T')) || in.take(QLatin1Char('t')) || in.take(QLatin1Char(' '))))
+    if (!day || !(in.take('T') || in.take('t') || in.take(' ')))
         return std::nullopt;
     c.year = *year;
     c.month = *month;
@@ -223,12 +267,12 @@ std::optional<qint64> FeedDate::parseRfc3339(const QString& text) {
     bool withSeconds = false;
     if (!readTime(in, c, &withSeconds))
         return std::nullopt;
-    if (withSeconds && (in.take(QLatin1Char('.')) || in.take(QLatin1Char(',')))) {
+    if (withSeconds && (in.take('.') || in.take(','))) {
         if (!in.digits(1, 64))
             return std::nullopt;
     }
     std::optional<int> offset;
-    if (in.take(QLatin1Char('Z')) || in.take(QLatin1Char('z')))
+    if (in.take('Z') || in.take('z'))
         offset = 0;
     else
         offset = numericZone(in);
@@ -238,10 +282,14 @@ std::optional<qint64> FeedDate::parseRfc3339(const QString& text) {
 }
 
 QString FeedDate::convert(const QString& date, int dateType) {
+    return convert(QByteArrayView(date.toUtf8()), dateType);
+}
+
+QString FeedDate::convert(QByteArrayView utf8, int dateType) {
     std::optional<qint64> parsed;
     if (dateType == 2)
-        parsed = parseRfc822(date);
+        parsed = parseRfc822(utf8);
     else if (dateType == 1 || dateType == 3)
-        parsed = parseRfc3339(date);
+        parsed = parseRfc3339(utf8);
     return parsed ? DateText::stringWithSecondsSinceEpoch(*parsed) : unparsable;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -178,22 +179,32 @@ class MarkupSweep {
     using View = typename ViewOf<Text>::type;
 
 public:
-    MarkupSweep(const Text& source, std::span<const MarkPair> rules, Watch& watch)
-        : m_text(source), m_source(source), m_rules(rules), m_watch(watch), m_re(source.size()) {
+    // The result is a view of source or of out, which the sweep empties and fills; out keeps
+    // its capacity, so a caller that sweeps many texts allocates once.
+    MarkupSweep(View source, std::span<const MarkPair> rules, Watch& watch, Text& out)
+        : m_source(source), m_rules(rules), m_watch(watch), m_out(out), m_re(source.size()) {
         m_nextOpen.fill(kUnknown);
+        m_out.resize(0);
     }
 
-    std::optional<Text> run() {
+    // What a sweep of the anchors leaves holds no "<a": this sweep need not look for one
+    // outside the joins of its removals.
+    MarkupSweep& withoutFirstOpen() {
+        m_nextOpen[0] = -1;
+        return *this;
+    }
+
+    std::optional<View> run() {
         for (;;) {
             if (!m_watch.pass()) {
                 return std::nullopt;
             }
             if (!applyFirstRule()) {
                 if (m_rs == 0 && m_out.isEmpty()) {
-                    return m_re == m_source.size() ? m_text : m_text.first(m_re);
+                    return m_source.first(m_re);
                 }
                 appendSource(m_re);
-                return std::move(m_out);
+                return View(m_out);
             }
         }
     }
@@ -271,7 +282,7 @@ private:
     }
 
     void appendSource(qsizetype end) {
-        if (m_out.capacity() == 0) {
+        if (m_out.capacity() < m_source.size()) {
             m_out.reserve(m_source.size());
         }
         m_out.append(m_source.sliced(m_rs, end - m_rs));
@@ -280,11 +291,10 @@ private:
     // The source up to the end of the rest; positions in it are source positions.
     View rest() const { return m_source.first(m_re); }
 
-    const Text& m_text;
     View m_source;
     std::span<const MarkPair> m_rules;
     Watch& m_watch;
-    Text m_out;
+    Text& m_out;
     qsizetype m_rs = 0;
     qsizetype m_re;
     std::array<qsizetype, kMaxRules> m_nextOpen{};
@@ -324,15 +334,15 @@ qsizetype ideographicSpaceAt(QByteArrayView text, qsizetype at) {
     return text.size() - at >= 3 && text.sliced(at, 3) == QByteArrayView("\xE3\x80\x80") ? 3 : 0;
 }
 
-template <typename Text>
-std::optional<Text> removeHead(const Text& text, const FeedTextCleaner::WatchClock& clock,
-                               LogbookWriter* log) {
-    using View = typename ViewOf<Text>::type;
-    Watch watch(clock);
-    const View view(text);
+// The trims watch every pass after the first, and the first takes a constant time: their
+// watches start with the second pass, so the common text that needs one pass reads no clock.
+template <typename View>
+std::optional<qsizetype> headSpaceLength(View view, const FeedTextCleaner::WatchClock& clock,
+                                         LogbookWriter* log) {
+    std::optional<Watch> watch;
     qsizetype from = 0;
     for (bool first = true; from < view.size(); first = false) {
-        if (!first && !watch.pass()) {
+        if (!first && !(watch ? watch : watch.emplace(clock))->pass()) {
             if (log) {
                 log->writeWatchTimeBreakLog(kHeadBreak);
             }
@@ -347,16 +357,27 @@ std::optional<Text> removeHead(const Text& text, const FeedTextCleaner::WatchClo
             break;
         }
     }
-    return from == 0 ? text : text.sliced(from);
+    return from;
 }
 
 template <typename Text>
-std::optional<Text> removeTail(const Text& text, const FeedTextCleaner::WatchClock& clock,
+std::optional<Text> removeHead(const Text& text, const FeedTextCleaner::WatchClock& clock,
                                LogbookWriter* log) {
-    Watch watch(clock);
+    using View = typename ViewOf<Text>::type;
+    const std::optional<qsizetype> from = headSpaceLength(View(text), clock, log);
+    if (!from) {
+        return std::nullopt;
+    }
+    return *from == 0 ? text : text.sliced(*from);
+}
+
+template <typename View>
+std::optional<qsizetype> lengthWithoutTailSpace(View text, const FeedTextCleaner::WatchClock& clock,
+                                                LogbookWriter* log) {
+    std::optional<Watch> watch;
     qsizetype size = text.size();
     for (bool first = true; size > 0 && unit(text[size - 1]) <= 0x20; first = false) {
-        if (!first && !watch.pass()) {
+        if (!first && !(watch ? watch : watch.emplace(clock))->pass()) {
             if (log) {
                 log->writeWatchTimeBreakLog(kPulloutBreak);
             }
@@ -364,26 +385,55 @@ std::optional<Text> removeTail(const Text& text, const FeedTextCleaner::WatchClo
         }
         --size;
     }
-    return size == text.size() ? text : text.first(size);
+    return size;
 }
 
 template <typename Text>
-std::optional<Text> pullout(const Text& text, const FeedTextCleaner::WatchClock& clock, LogbookWriter* log) {
+std::optional<Text> removeTail(const Text& text, const FeedTextCleaner::WatchClock& clock,
+                               LogbookWriter* log) {
     using View = typename ViewOf<Text>::type;
-    Watch watch(clock);
-    static constexpr std::array<MarkPair, 1> anchors{kAnchor};
-    static constexpr std::array<MarkPair, 2> anchorsAndSpans{kAnchor, kSpan};
-    static constexpr std::array<MarkPair, 1> tags{kTag};
+    const std::optional<qsizetype> size = lengthWithoutTailSpace(View(text), clock, log);
+    if (!size) {
+        return std::nullopt;
+    }
+    return *size == text.size() ? text : text.first(*size);
+}
 
-    std::optional<Text> s = MarkupSweep<Text>(text, anchors, watch).run();
-    if (s) {
-        s = MarkupSweep<Text>(*s, anchorsAndSpans, watch).run();
+constexpr std::array<MarkPair, 1> kAnchors{kAnchor};
+constexpr std::array<MarkPair, 2> kAnchorsAndSpans{kAnchor, kSpan};
+constexpr std::array<MarkPair, 1> kTags{kTag};
+
+// Of two output buffers, the one a view does not read from.
+template <typename Text, typename View>
+Text& bufferBesides(View view, Text& first, Text& second) {
+    return view.data() == first.constData() ? second : first;
+}
+
+std::optional<QString> pulloutText(const QString& text, const FeedTextCleaner::WatchClock& clock,
+                                   LogbookWriter* log) {
+    Watch watch(clock);
+    QString first;
+    QString second;
+    std::optional<QStringView> swept = MarkupSweep<QString>(text, kAnchors, watch, first).run();
+    if (swept) {
+        swept =
+            MarkupSweep<QString>(*swept, kAnchorsAndSpans, watch, bufferBesides(*swept, first, second)).run();
     }
-    if (s) {
-        s = MarkupSweep<Text>(*s, tags, watch).run();
+    if (swept) {
+        swept = MarkupSweep<QString>(*swept, kTags, watch, bufferBesides(*swept, first, second)).run();
     }
-    if (s) {
-        s = replaceNbsp(*s, watch);
+    std::optional<QString> s;
+    if (swept) {
+        // The result is a prefix of the input or of a buffer: the buffer itself is taken and
+        // the other freed, so no more than two texts are held at once.
+        QString* buffer = swept->data() == first.constData()    ? &first
+                          : swept->data() == second.constData() ? &second
+                                                                : nullptr;
+        QString swept16 = buffer ? std::move(*buffer) : text;
+        swept16.truncate(swept->size());
+        first = QString();
+        second = QString();
+        s = replaceNbsp(swept16, watch);
     }
     if (!s) {
         if (log) {
@@ -392,20 +442,299 @@ std::optional<Text> pullout(const Text& text, const FeedTextCleaner::WatchClock&
         return std::nullopt;
     }
 
-    const qsizetype lt = findMark(View(*s), "&lt;", 0);
+    const qsizetype lt = findMark(QStringView(*s), "&lt;", 0);
     if (lt >= 0) {
         s->truncate(lt);
     }
     // Look before writing: a text without control characters stays shared with the input.
-    const auto isControl = [](auto c) { return unit(c) <= 0x1f; };
+    const auto isControl = [](QChar c) { return unit(c) <= 0x1f; };
     if (std::any_of(s->cbegin(), s->cend(), isControl)) {
-        std::replace_if(s->begin(), s->end(), isControl, ' ');
+        std::replace_if(s->begin(), s->end(), isControl, QChar(u' '));
     }
-    const std::optional<Text> head = removeHead(*s, clock, log);
+    const std::optional<QString> head = removeHead(*s, clock, log);
     if (!head) {
         return std::nullopt;
     }
     return removeTail(*head, clock, log);
+}
+
+// Copies length bytes of a text that ends at `end`, each control character (at or below 0x1f)
+// as a space. It may write up to 15 bytes beyond them: `to` stays at or behind `from` in a
+// buffer as long as the text.
+void copyWithoutControls(const char* from, qsizetype length, const char* end, char* to) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i highestControl = _mm_set1_epi8(0x1f);
+    const __m128i space = _mm_set1_epi8(' ');
+    for (; i < length && from + i + 16 <= end; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(here, highestControl), here);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_or_si128(_mm_andnot_si128(control, here), _mm_and_si128(control, space)));
+    }
+#else
+    (void)end;
+#endif
+    for (; i < length; ++i) {
+        const char c = from[i];
+        to[i] = static_cast<unsigned char>(c) <= 0x1f ? ' ' : c;
+    }
+}
+
+// Finds the next '<' (or '<' or '>', or '>') from bit masks of 64 bytes at a time, so the walk
+// from tag to tag costs a few bit operations instead of a search per mark.
+class AngleScanner {
+public:
+    explicit AngleScanner(QByteArrayView text) : m_text(text.data()), m_size(text.size()) {}
+
+    qsizetype nextOpen(qsizetype from) { return next(from, true, false); }
+    qsizetype nextClose(qsizetype from) { return next(from, false, true); }
+    qsizetype nextAngle(qsizetype from) { return next(from, true, true); }
+
+private:
+    // The first position from `from` on whose byte is wanted, or the text's size.
+    qsizetype next(qsizetype from, bool open, bool close) {
+        while (from < m_size) {
+            const qsizetype base = from & ~qsizetype{63};
+            if (base != m_base) {
+                load(base);
+            }
+            const quint64 wanted =
+                ((open ? m_open : 0) | (close ? m_close : 0)) & (~quint64{0} << (from - base));
+            if (wanted != 0) {
+                return base + __builtin_ctzll(wanted);
+            }
+            from = base + 64;
+        }
+        return m_size;
+    }
+
+    void load(qsizetype base) {
+        m_base = base;
+        m_open = 0;
+        m_close = 0;
+#ifdef __SSE2__
+        if (base + 64 <= m_size) {
+            const __m128i open = _mm_set1_epi8('<');
+            const __m128i close = _mm_set1_epi8('>');
+            for (int k = 0; k < 4; ++k) {
+                const __m128i here =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_text + base + 16 * k));
+                m_open |= quint64(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, open))))
+                          << (16 * k);
+                m_close |= quint64(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, close))))
+                           << (16 * k);
+            }
+            return;
+        }
+#endif
+        for (qsizetype i = base; i < base + 64 && i < m_size; ++i) {
+            m_open |= quint64(m_text[i] == '<') << (i - base);
+            m_close |= quint64(m_text[i] == '>') << (i - base);
+        }
+    }
+
+    const char* m_text;
+    qsizetype m_size;
+    qsizetype m_base = -1;
+    quint64 m_open = 0;
+    quint64 m_close = 0;
+};
+
+// All the markup passes in one left-to-right sweep, for the markup of nearly every feed: no
+// '<' inside a tag and no "<a" inside a span. Then no removal can join a new mark (that needs a
+// '<' followed by another before any '>'), removals never overlap one another, and removing
+// each element where it starts gives what removing every anchor, then every span, then every
+// tag gives, but for one thing: an element that ends where one of a rule before its own begins
+// takes the line feed that follows the other's removal, so a line feed after such a run is
+// left to the passes too. A text that is not so answers `tangled` for the passes one rule at a
+// time. Control characters are written as spaces on the way (no mark holds one).
+//
+// Without `tangled` the text holds no anchor or span any more and only the tag passes run; a
+// tag removal starts at the first '<', so nothing before it holds one and they too go left to
+// right.
+std::optional<qsizetype> removeMarkup(QByteArrayView text, Watch& watch, char* out, bool* tangled) {
+    const char* p = text.data();
+    const qsizetype n = text.size();
+    qsizetype read = 0;
+    qsizetype written = 0;
+    // The rule of the last removal (0 anchor, 1 span, 2 tag), where it ended without a line
+    // feed, and whether a run of adjacent removals holds one of a later rule before an earlier.
+    int lastRule = 0;
+    qsizetype lastEnd = -1;
+    bool runOutOfOrder = false;
+    AngleScanner angles(text);
+    for (;;) {
+        if (!watch.pass()) {
+            return std::nullopt;
+        }
+        const qsizetype open = angles.nextOpen(read);
+        copyWithoutControls(p + read, open - read, p + n, out + written);
+        written += open - read;
+        if (open == n) {
+            return written;
+        }
+        qsizetype end = -1;
+        int rule = 2;
+        if (tangled && open + 1 < n && p[open + 1] == 'a') {
+            rule = 0;
+            const qsizetype close = findMark(text, kAnchor.close, open);
+            end = close < 0 ? -1 : close + static_cast<qsizetype>(kAnchor.close.size());
+        } else if (tangled && n - open >= 5 && std::memcmp(p + open + 1, "span", 4) == 0) {
+            rule = 1;
+            const qsizetype close = findMark(text, kSpan.close, open);
+            if (close >= 0 && findMark(text.first(close), kAnchor.open, open) >= 0) {
+                *tangled = true;
+                return std::nullopt;
+            }
+            end = close < 0 ? -1 : close + static_cast<qsizetype>(kSpan.close.size());
+        } else {
+            const qsizetype close = tangled ? angles.nextAngle(open + 1) : angles.nextClose(open + 1);
+            if (close < n && p[close] == '<') {
+                *tangled = true;
+                return std::nullopt;
+            }
+            end = close < n ? close + 1 : -1;
+        }
+        if (end < 0) {
+            return written;  // an unclosed element cuts the text
+        }
+        if (open != lastEnd) {
+            runOutOfOrder = false;
+        } else if (rule < lastRule) {
+            runOutOfOrder = true;
+        }
+        read = end;
+        lastRule = rule;
+        lastEnd = end;
+        if (read < n && p[read] == '\n') {
+            if (runOutOfOrder) {
+                *tangled = true;
+                return std::nullopt;
+            }
+            ++read;
+            lastEnd = -1;
+        }
+    }
+}
+
+// Every "&nbsp;" becomes a space and the text ends before its first "&lt;", in place. Neither
+// mark can overlap the other or itself, so one left-to-right walk gives what the passes give.
+std::optional<qsizetype> replaceEntities(char* text, qsizetype length, Watch& watch) {
+    auto* amp = static_cast<char*>(std::memchr(text, '&', static_cast<size_t>(length)));
+    if (!amp) {
+        return length;
+    }
+    static constexpr std::string_view nbsp = "&nbsp;";
+    static constexpr std::string_view lt = "&lt;";
+    const QByteArrayView view(text, length);
+    qsizetype read = amp - text;
+    qsizetype written = read;
+    for (;;) {
+        if (markAt(view, read, lt)) {
+            return written;
+        }
+        if (markAt(view, read, nbsp)) {
+            if (!watch.pass()) {
+                return std::nullopt;
+            }
+            text[written++] = ' ';
+            read += static_cast<qsizetype>(nbsp.size());
+        } else {
+            text[written++] = '&';
+            ++read;
+        }
+        const auto* next =
+            static_cast<const char*>(std::memchr(text + read, '&', static_cast<size_t>(length - read)));
+        const qsizetype end = next ? next - text : length;
+        if (written != read) {  // before the first replacement the text stays where it is
+            std::memmove(text + written, text + read, static_cast<size_t>(end - read));
+        }
+        written += end - read;
+        read = end;
+        if (!next) {
+            return written;
+        }
+    }
+}
+
+// The buffers of the clean-up on UTF-8, kept by each thread that reads feeds so a read of many
+// descriptions allocates them once; a very long description's are not kept.
+struct Buffers {
+    QByteArray first;
+    QByteArray second;
+};
+constexpr qsizetype kKeptBufferBytes = 1 << 20;
+
+void writePulloutBreak(LogbookWriter* log) {
+    if (log) {
+        log->writeWatchTimeBreakLog(kPulloutBreak);
+    }
+}
+
+// The text without its markup, control characters as spaces, in one of the buffers; null after
+// a watch break.
+char* withoutMarkup(QByteArrayView text, Watch& watch, Buffers& buffers, qsizetype& length) {
+    bool tangled = false;
+    buffers.first.resize(text.size());
+    const std::optional<qsizetype> once = removeMarkup(text, watch, buffers.first.data(), &tangled);
+    if (!tangled) {
+        length = once.value_or(0);
+        return once ? buffers.first.data() : nullptr;
+    }
+    std::optional<QByteArrayView> swept = MarkupSweep<QByteArray>(text, kAnchors, watch, buffers.first).run();
+    if (swept) {
+        swept = MarkupSweep<QByteArray>(*swept, kAnchorsAndSpans, watch,
+                                        bufferBesides(*swept, buffers.first, buffers.second))
+                    .withoutFirstOpen()
+                    .run();
+    }
+    if (!swept) {
+        return nullptr;
+    }
+    QByteArray& out = bufferBesides(*swept, buffers.first, buffers.second);
+    out.resize(swept->size());
+    const std::optional<qsizetype> tagsRemoved = removeMarkup(*swept, watch, out.data(), nullptr);
+    length = tagsRemoved.value_or(0);
+    return tagsRemoved ? out.data() : nullptr;
+}
+
+std::optional<QString> cleanUtf8(QByteArrayView text, Watch& watch, Buffers& buffers,
+                                 const FeedTextCleaner::WatchClock& clock, LogbookWriter* log) {
+    static const char nothing = 0;
+    if (text.data() == nullptr) {
+        text = QByteArrayView(&nothing, 0);  // the byte searches below want an address
+    }
+    qsizetype markupFree = 0;
+    char* o = withoutMarkup(text, watch, buffers, markupFree);
+    const std::optional<qsizetype> length = o ? replaceEntities(o, markupFree, watch) : std::nullopt;
+    if (!length) {
+        writePulloutBreak(log);
+        return std::nullopt;
+    }
+    const std::optional<qsizetype> head = headSpaceLength(QByteArrayView(o, *length), clock, log);
+    if (!head) {
+        return std::nullopt;
+    }
+    const std::optional<qsizetype> rest =
+        lengthWithoutTailSpace(QByteArrayView(o + *head, *length - *head), clock, log);
+    if (!rest) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(o + *head, *rest);
+}
+
+std::optional<QString> pulloutUtf8(QByteArrayView text, const FeedTextCleaner::WatchClock& clock,
+                                   LogbookWriter* log) {
+    thread_local Buffers buffers;
+    Watch watch(clock);
+    std::optional<QString> cleaned = cleanUtf8(text, watch, buffers, clock, log);
+    for (QByteArray* buffer : {&buffers.first, &buffers.second}) {
+        if (buffer->capacity() > kKeptBufferBytes) {
+            *buffer = QByteArray();
+        }
+    }
+    return cleaned;
 }
 
 }  // namespace
@@ -416,16 +745,11 @@ FeedTextCleaner::FeedTextCleaner(LogbookWriter* msgList, WatchClock watchClock)
     : m_msgList(msgList), m_watchClock(std::move(watchClock)) {}
 
 std::optional<QString> FeedTextCleaner::pulloutTextString(const QString& text) const {
-    return pullout(text, m_watchClock, m_msgList);
+    return pulloutText(text, m_watchClock, m_msgList);
 }
 
 std::optional<QString> FeedTextCleaner::pulloutTextString(QByteArrayView utf8) const {
-    const std::optional<QByteArray> cleaned =
-        pullout(QByteArray::fromRawData(utf8.data(), utf8.size()), m_watchClock, m_msgList);
-    if (!cleaned) {
-        return std::nullopt;
-    }
-    return QString::fromUtf8(*cleaned);
+    return pulloutUtf8(utf8, m_watchClock, m_msgList);
 }
 
 std::optional<QString> FeedTextCleaner::removeHeadSpace(const QString& text) const {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/DateText.h"
 #include "core/LogbookWriter.h"
 #include "feeds/FeedDate.h"
@@ -113,6 +117,52 @@ QString oneLine(QString text) {
             c = QLatin1Char(' ');
     }
     return text.trimmed();
+}
+
+// True when UTF-8 text may hold a control character: a C0 one, DEL, or a byte 0xC2 (C1 ones are
+// written 0xC2 0x80-0x9F; other characters that begin with it only take the longer way).
+bool mayHoldControls(QByteArrayView utf8) {
+    const char* p = utf8.data();
+    const qsizetype n = utf8.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i highestControl = _mm_set1_epi8(0x1f);
+    const __m128i del = _mm_set1_epi8(0x7f);
+    const __m128i c1Lead = _mm_set1_epi8(static_cast<char>(0xc2));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hits =
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(here, highestControl), here),
+                         _mm_or_si128(_mm_cmpeq_epi8(here, del), _mm_cmpeq_epi8(here, c1Lead)));
+        if (_mm_movemask_epi8(hits) != 0)
+            return true;
+    }
+#endif
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c <= 0x1f || c == 0x7f || c == 0xc2)
+            return true;
+    }
+    return false;
+}
+
+// oneLine of a document's UTF-8 text: most titles and addresses hold no control character and
+// are converted once and trimmed in place.
+QString oneLine(QByteArrayView utf8) {
+    if (mayHoldControls(utf8))
+        return oneLine(QString::fromUtf8(utf8));
+    const auto graphic = [](char c) { return c > 0x20 && c < 0x7f; };
+    if (!utf8.isEmpty() && graphic(utf8.front()) && graphic(utf8.back()))
+        return QString::fromUtf8(utf8);  // nothing to trim
+    return QString::fromUtf8(utf8).trimmed();
+}
+
+// An Atom link's rel names the alternate one when it is missing, blank or "alternate".
+bool isAlternate(const std::optional<QByteArrayView>& rel) {
+    if (!rel)
+        return true;
+    const QString trimmed = QString::fromUtf8(*rel).trimmed();
+    return trimmed.isEmpty() || trimmed == QLatin1String("alternate");
 }
 
 QString describe(const DocumentError& error) {
@@ -418,7 +468,6 @@ ReadResult RSSReader::extract(const XmlDocument& document, FeedFormat format, QL
     for (const ItemDate& d : queries->itemDates)
         dateSteps.emplace_back(document.step(d.name, d.prefix), d.type);
     const bool atom = queries->linkAttribute != nullptr;
-    const QString linkAttribute = atom ? QLatin1String(queries->linkAttribute) : QString();
 
     struct ItemParts {
         std::array<XmlNode, 2> dates;  // the first child of each per-item date step
@@ -451,11 +500,10 @@ ReadResult RSSReader::extract(const XmlDocument& document, FeedFormat format, QL
                 if (!atom) {
                     if (p.link.isNull())
                         p.link = child;
-                } else if (p.link.isNull() && child.attribute(linkAttribute)) {
+                } else if (p.link.isNull() && child.attributeUtf8(queries->linkAttribute)) {
                     // An Atom entry's link: its rel="alternate" one (no rel means alternate),
                     // else its first one.
-                    const std::optional<QString> rel = child.attribute(QStringLiteral("rel"));
-                    if (!rel || rel->trimmed().isEmpty() || rel->trimmed() == QLatin1String("alternate"))
+                    if (isAlternate(child.attributeUtf8("rel")))
                         p.link = child;
                     else if (firstLink.isNull())
                         firstLink = child;
@@ -471,7 +519,7 @@ ReadResult RSSReader::extract(const XmlDocument& document, FeedFormat format, QL
     }
     out.resize(static_cast<qsizetype>(titled.size()));
     for (qsizetype t = 0; t < out.size(); ++t)
-        out[t].title = oneLine(titled[static_cast<size_t>(t)].second.stringValue());
+        out[t].title = oneLine(titled[static_cast<size_t>(t)].second.stringValueUtf8());
 
     // Dates: the first per-item step that any item has decides for all (Atom: per entry, its
     // first of published and updated). A prefix the document never declares (an RSS 1.0 feed
@@ -501,7 +549,7 @@ ReadResult RSSReader::extract(const XmlDocument& document, FeedFormat format, QL
         entry.date = fallbackDate;
         for (qsizetype q = chosen; q >= 0 && q < static_cast<qsizetype>(dateSteps.size()); ++q) {
             if (!p.dates[q].isNull()) {
-                entry.date = dateFormatChange(p.dates[q].stringValue(), dateSteps[q].second);
+                entry.date = FeedDate::convert(p.dates[q].stringValueUtf8(), dateSteps[q].second);
                 break;
             }
             if (!queries->datePerItem)
@@ -518,7 +566,8 @@ ReadResult RSSReader::extract(const XmlDocument& document, FeedFormat format, QL
                 cleaner.pulloutTextString(p.description.stringValueUtf8()).value_or(QString());
         if (!p.link.isNull())
             entry.link =
-                oneLine(atom ? p.link.attribute(linkAttribute).value_or(QString()) : p.link.stringValue());
+                oneLine(atom ? p.link.attributeUtf8(queries->linkAttribute).value_or(QByteArrayView())
+                             : p.link.stringValueUtf8());
     }
     return ReadOK;
 }

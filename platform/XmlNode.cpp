@@ -40,14 +40,18 @@ XmlNode XmlNode::parent() const {
 }
 
 std::optional<QString> XmlNode::attribute(const QString& name) const {
+    const std::optional<QByteArrayView> value = attributeUtf8(name.toUtf8().constData());
+    return value ? std::optional<QString>(QString::fromUtf8(*value)) : std::nullopt;
+}
+
+std::optional<QByteArrayView> XmlNode::attributeUtf8(const char* name) const {
     if (!isElement())
         return std::nullopt;
-    const QByteArray key = name.toUtf8();
     const XmlTree::Element& e = m_tree->elements[m_index];
     for (quint32 i = e.attributesBegin; i < e.attributesEnd; ++i) {
         const XmlTree::Attribute& a = m_tree->attributes[i];
-        if (!a.namespaced && std::strcmp(XmlSyntax::chars(a.name), key.constData()) == 0)
-            return XmlNode(m_tree, i, true).stringValue();
+        if (!a.namespaced && std::strcmp(XmlSyntax::chars(a.name), name) == 0)
+            return XmlNode(m_tree, i, true).stringValueUtf8();
     }
     return std::nullopt;
 }

@@ -24,6 +24,8 @@ public:
     XmlNode parent() const;
     // The attribute value, or none when the element has no such unprefixed attribute.
     std::optional<QString> attribute(const QString& name) const;
+    // The same value as UTF-8 bytes inside the document (no copy).
+    std::optional<QByteArrayView> attributeUtf8(const char* name) const;
 
     bool operator==(const XmlNode& other) const = default;
 

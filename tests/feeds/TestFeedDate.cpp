@@ -2,7 +2,10 @@
 #include <time.h>
 
 #include <QDateTime>
+#include <cstdio>
+#include <string>
 
+#include "core/DateText.h"
 #include "feeds/FeedDate.h"
 #include "feeds/RSSReader.h"
 
@@ -125,4 +128,85 @@ TEST(FeedDate, ParsesToTheRightInstant) {
     EXPECT_FALSE(FeedDate::parseRfc3339(QStringLiteral("2008-13-07T12:05:00Z")));
     EXPECT_FALSE(FeedDate::parseRfc3339(QStringLiteral("2008-03-07T24:05:00Z")));
     EXPECT_FALSE(FeedDate::parseRfc3339(QStringLiteral("2008-03-07T12:05:00+24:00")));
+}
+
+namespace {
+
+// What the calendar arithmetic replaced: timegm of the fields, gmtime_r of the instant.
+qint64 timegmOf(int year, int month, int day, int hour, int minute, int second) {
+    struct tm fields = {};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    return static_cast<qint64>(timegm(&fields));
+}
+
+std::string gmtimeText(qint64 seconds) {
+    const time_t shifted = static_cast<time_t>(seconds + 9 * 3600);
+    struct tm fields = {};
+    gmtime_r(&shifted, &fields);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d/%02d %02d:%02d", fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                  fields.tm_min);
+    return text;
+}
+
+}  // namespace
+
+// Every day of years around the leap-year rules (and the first and last of every month of
+// four centuries) reads as the C library reads it, and its text is the C library's.
+TEST(FeedDate, CalendarArithmeticAgreesWithTheCLibrary) {
+    const int years[] = {1, 99, 1600, 1899, 1900, 1969, 1970, 1999, 2000, 2024, 2038, 2100, 2400, 9999};
+    for (const int year : years) {
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 1; day <= 31; ++day) {
+                const QDate date(year, month, day);
+                if (!date.isValid())
+                    continue;
+                const QByteArray text = QByteArray::number(year).rightJustified(4, '0') + '-' +
+                                        QByteArray::number(month).rightJustified(2, '0') + '-' +
+                                        QByteArray::number(day).rightJustified(2, '0') + "T23:59:59Z";
+                const std::optional<qint64> parsed = FeedDate::parseRfc3339(QByteArrayView(text));
+                ASSERT_TRUE(parsed) << text.constData();
+                ASSERT_EQ(*parsed, timegmOf(year, month, day, 23, 59, 59)) << text.constData();
+                ASSERT_EQ(FeedDate::convert(QByteArrayView(text), 3).toStdString(), gmtimeText(*parsed))
+                    << text.constData();
+            }
+        }
+    }
+    for (int year = 1800; year < 2200; ++year)
+        for (int month = 1; month <= 12; ++month)
+            for (const int day : {1, QDate(year, month, 1).daysInMonth()}) {
+                const qint64 at = timegmOf(year, month, day, 0, 0, 0);
+                ASSERT_EQ(DateText::stringWithSecondsSinceEpoch(at).toStdString(), gmtimeText(at)) << at;
+                ASSERT_EQ(DateText::stringWithSecondsSinceEpoch(at - 1).toStdString(), gmtimeText(at - 1))
+                    << at;
+            }
+}
+
+// The reader hands the document's bytes to the parser; they must read as the decoded text does,
+// white space the text trims (Unicode spaces included) and characters that stop the parse alike.
+TEST(FeedDate, BytesReadAsTheirText) {
+    const DateCase cases[] = {
+        {"\xC2\xA0"
+         "Fri, 07 Mar 2008 12:05:00 +0000\xE3\x80\x80",
+         2, "03/07 21:05"},
+        {"\xE3\x80\x80"
+         "2008-03-07T12:05:00Z\xC2\x85",
+         3, "03/07 21:05"},
+        {"\v\f2008-03-07T12:05:00Z\r\n", 1, "03/07 21:05"},
+        {"Fri, 07 Mar 2008 12:05:00 +0000 (\xE6\x97\xA5\xE6\x9C\xAC)", 2, "03/07 21:05"},
+        {"Fri, 07 Mar 2008 12:05:00 +0000 \xE6\x97\xA5", 2, "00/00 00:00"},
+        {"\xEF\xBC\x91 Mar 2008 12:05:00 +0000", 2, "00/00 00:00"},  // a full-width digit
+        {"2008-03-07T12:05:00Z\xE6\x97\xA5", 3, "00/00 00:00"},
+        {"Fri, 07 M\xC3\xA4r 2008 12:05:00 +0000", 2, "00/00 00:00"},
+    };
+    for (const DateCase& c : cases) {
+        const QByteArray bytes(c.text);
+        EXPECT_EQ(FeedDate::convert(QByteArrayView(bytes), c.type).toStdString(), c.expected) << c.text;
+        EXPECT_EQ(FeedDate::convert(QString::fromUtf8(bytes), c.type).toStdString(), c.expected) << c.text;
+    }
 }

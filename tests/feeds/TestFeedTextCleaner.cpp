@@ -252,6 +252,72 @@ TEST_F(FeedTextCleanerTest, MatchesPassByPassOnRandomMarkup) {
     }
 }
 
+// Random descriptions of whole elements, as feeds write them: anchors, spans and tags nested in
+// and crossing one another, closed or not, among entities, blanks and bare marks.
+TEST_F(FeedTextCleanerTest, MatchesPassByPassOnRandomElements) {
+    const QStringList marks = {
+        QStringLiteral("<a href=\"x\">"),
+        QStringLiteral("</a>"),
+        QStringLiteral("<span class=c>"),
+        QStringLiteral("</span>"),
+        QStringLiteral("<b>"),
+        QStringLiteral("</b>"),
+        QStringLiteral("<br/>\n"),
+        QStringLiteral("<abbr>"),
+        QStringLiteral("/a>"),
+        QStringLiteral("/span>"),
+        QStringLiteral(">"),
+        QStringLiteral("&nbsp;"),
+        QStringLiteral("&lt;"),
+        QStringLiteral("\n"),
+        QStringLiteral(" "),
+        kIdeographicSpace,
+        QStringLiteral("\t"),
+        QStringLiteral("word"),
+        QStringLiteral("a"),
+        QStringLiteral("span"),
+        QStringLiteral("\u30cb\u30e5\u30fc\u30b9"),
+        QStringLiteral("<"),
+    };
+    const FeedTextCleaner cleaner;
+    std::mt19937 random(20270102);
+    // The bare '<' is rare, so most texts are of whole elements.
+    std::uniform_int_distribution<qsizetype> pick(0, marks.size() - 2);
+    std::uniform_int_distribution<int> percent(0, 99);
+    for (int round = 0; round < 20000; ++round) {
+        QString s;
+        for (int i = 0, tokens = 1 + round % 60; i < tokens; ++i) {
+            s += marks[percent(random) == 0 ? marks.size() - 1 : pick(random)];
+        }
+        const std::optional<QString> cleaned = cleanBothForms(cleaner, s);
+        ASSERT_TRUE(cleaned.has_value());
+        ASSERT_EQ(*cleaned, cleanPassByPass(s)) << "round " << round << ": " << printable(s).toStdString();
+    }
+}
+
+// The bytes of a document are cleaned as bytes: a removal may join the pieces of a character
+// that markup split, and the clean-up of one text never leaks into the next (a very long one
+// included).
+TEST_F(FeedTextCleanerTest, CleansBytesAsBytes) {
+    const FeedTextCleaner cleaner;
+    const QByteArray longText = QByteArray("<p>") + QByteArray(3 << 20, 'x') + "</p>&nbsp;";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString expected;
+    } cases[] = {
+        {"a tag between the bytes of an ideographic space", "\xE3<b>\x80\x80x", QStringLiteral("x")},
+        {"a tag between the bytes of a kana", "a\xE3<i>\x81\x82", QStringLiteral("a") + QChar(0x3042)},
+        {"a byte that is no character", "<b>\xFF</b>y", QString::fromUtf8("\xFFy")},
+        {"longer than the buffers kept", longText, QString(3 << 20, u'x')},
+        {"short after long", "<b>z</b>", QStringLiteral("z")},
+        {"entities at both ends", "&nbsp;\t&nbsp;w&nbsp;&nbsp;", QStringLiteral("w")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cleaner.pulloutTextString(QByteArrayView(c.bytes)), c.expected) << c.name;
+    }
+}
+
 // Long descriptions whose removals keep joining new marks are cleaned inside the watch, checked
 // without timing them: on a clock that stands still the watch is read once per 64 passes, and
 // the readings grow linearly with the text. (The cost of a pass is bench_cleanup's to show.)
