@@ -11,35 +11,14 @@
 #endif
 
 #include "core/LogbookWriter.h"
+#include "feeds/AngleScanner.h"
+#include "feeds/PassWatch.h"
 #include "platform/Clock.h"
 
 namespace {
 
 const QString kPulloutBreak = QStringLiteral("watchBreak:RSSReader:pulloutTextString");
 const QString kHeadBreak = QStringLiteral("watchBreak:RSSReader:removeHeadSpace");
-constexpr std::chrono::milliseconds kWatchLimit{1000};
-// Reading the clock at every pass would cost more than most passes do.
-constexpr int kPassesPerReading = 64;
-
-class Watch {
-public:
-    explicit Watch(const FeedTextCleaner::WatchClock& clock) : m_clock(clock), m_start(clock()) {}
-
-    // A watched pass of the loop starts; false once the watch has run out. The first one always
-    // reads the clock, so a watch that has already run out is never missed.
-    bool pass() {
-        if (m_passes++ % kPassesPerReading != 0) {
-            return true;
-        }
-        return m_clock() - m_start <= kWatchLimit;
-    }
-
-private:
-    const FeedTextCleaner::WatchClock& m_clock;
-    std::chrono::steady_clock::time_point m_start;
-    qint64 m_passes = 0;
-};
-
 // The clean-up runs on UTF-16 text or straight on the UTF-8 bytes of a document (no conversion
 // of what it removes). Every mark is ASCII and no byte of a multi-byte UTF-8 sequence is, so both
 // give the same text.
@@ -181,7 +160,7 @@ class MarkupSweep {
 public:
     // The result is a view of source or of out, which the sweep empties and fills; out keeps
     // its capacity, so a caller that sweeps many texts allocates once.
-    MarkupSweep(View source, std::span<const MarkPair> rules, Watch& watch, Text& out)
+    MarkupSweep(View source, std::span<const MarkPair> rules, PassWatch& watch, Text& out)
         : m_source(source), m_rules(rules), m_watch(watch), m_out(out), m_re(source.size()) {
         m_nextOpen.fill(kUnknown);
         m_out.resize(0);
@@ -293,7 +272,7 @@ private:
 
     View m_source;
     std::span<const MarkPair> m_rules;
-    Watch& m_watch;
+    PassWatch& m_watch;
     Text& m_out;
     qsizetype m_rs = 0;
     qsizetype m_re;
@@ -301,7 +280,7 @@ private:
 };
 
 template <typename Text>
-std::optional<Text> replaceNbsp(const Text& text, Watch& watch) {
+std::optional<Text> replaceNbsp(const Text& text, PassWatch& watch) {
     using View = typename ViewOf<Text>::type;
     static constexpr std::string_view nbsp = "&nbsp;";
     const View view(text);
@@ -339,7 +318,7 @@ qsizetype ideographicSpaceAt(QByteArrayView text, qsizetype at) {
 template <typename View>
 std::optional<qsizetype> headSpaceLength(View view, const FeedTextCleaner::WatchClock& clock,
                                          LogbookWriter* log) {
-    std::optional<Watch> watch;
+    std::optional<PassWatch> watch;
     qsizetype from = 0;
     for (bool first = true; from < view.size(); first = false) {
         if (!first && !(watch ? watch : watch.emplace(clock))->pass()) {
@@ -374,7 +353,7 @@ std::optional<Text> removeHead(const Text& text, const FeedTextCleaner::WatchClo
 template <typename View>
 std::optional<qsizetype> lengthWithoutTailSpace(View text, const FeedTextCleaner::WatchClock& clock,
                                                 LogbookWriter* log) {
-    std::optional<Watch> watch;
+    std::optional<PassWatch> watch;
     qsizetype size = text.size();
     for (bool first = true; size > 0 && unit(text[size - 1]) <= 0x20; first = false) {
         if (!first && !(watch ? watch : watch.emplace(clock))->pass()) {
@@ -411,7 +390,7 @@ Text& bufferBesides(View view, Text& first, Text& second) {
 
 std::optional<QString> pulloutText(const QString& text, const FeedTextCleaner::WatchClock& clock,
                                    LogbookWriter* log) {
-    Watch watch(clock);
+    PassWatch watch(clock);
     QString first;
     QString second;
     std::optional<QStringView> swept = MarkupSweep<QString>(text, kAnchors, watch, first).run();
@@ -481,66 +460,6 @@ void copyWithoutControls(const char* from, qsizetype length, const char* end, ch
     }
 }
 
-// Finds the next '<' (or '<' or '>', or '>') from bit masks of 64 bytes at a time, so the walk
-// from tag to tag costs a few bit operations instead of a search per mark.
-class AngleScanner {
-public:
-    explicit AngleScanner(QByteArrayView text) : m_text(text.data()), m_size(text.size()) {}
-
-    qsizetype nextOpen(qsizetype from) { return next(from, true, false); }
-    qsizetype nextClose(qsizetype from) { return next(from, false, true); }
-    qsizetype nextAngle(qsizetype from) { return next(from, true, true); }
-
-private:
-    // The first position from `from` on whose byte is wanted, or the text's size.
-    qsizetype next(qsizetype from, bool open, bool close) {
-        while (from < m_size) {
-            const qsizetype base = from & ~qsizetype{63};
-            if (base != m_base) {
-                load(base);
-            }
-            const quint64 wanted =
-                ((open ? m_open : 0) | (close ? m_close : 0)) & (~quint64{0} << (from - base));
-            if (wanted != 0) {
-                return base + __builtin_ctzll(wanted);
-            }
-            from = base + 64;
-        }
-        return m_size;
-    }
-
-    void load(qsizetype base) {
-        m_base = base;
-        m_open = 0;
-        m_close = 0;
-#ifdef __SSE2__
-        if (base + 64 <= m_size) {
-            const __m128i open = _mm_set1_epi8('<');
-            const __m128i close = _mm_set1_epi8('>');
-            for (int k = 0; k < 4; ++k) {
-                const __m128i here =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_text + base + 16 * k));
-                m_open |= quint64(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, open))))
-                          << (16 * k);
-                m_close |= quint64(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, close))))
-                           << (16 * k);
-            }
-            return;
-        }
-#endif
-        for (qsizetype i = base; i < base + 64 && i < m_size; ++i) {
-            m_open |= quint64(m_text[i] == '<') << (i - base);
-            m_close |= quint64(m_text[i] == '>') << (i - base);
-        }
-    }
-
-    const char* m_text;
-    qsizetype m_size;
-    qsizetype m_base = -1;
-    quint64 m_open = 0;
-    quint64 m_close = 0;
-};
-
 // All the markup passes in one left-to-right sweep, for the markup of nearly every feed: no
 // '<' inside a tag and no "<a" inside a span. Then no removal can join a new mark (that needs a
 // '<' followed by another before any '>'), removals never overlap one another, and removing
@@ -553,7 +472,7 @@ private:
 // Without `tangled` the text holds no anchor or span any more and only the tag passes run; a
 // tag removal starts at the first '<', so nothing before it holds one and they too go left to
 // right.
-std::optional<qsizetype> removeMarkup(QByteArrayView text, Watch& watch, char* out, bool* tangled) {
+std::optional<qsizetype> removeMarkup(QByteArrayView text, PassWatch& watch, char* out, bool* tangled) {
     const char* p = text.data();
     const qsizetype n = text.size();
     qsizetype read = 0;
@@ -620,7 +539,7 @@ std::optional<qsizetype> removeMarkup(QByteArrayView text, Watch& watch, char* o
 
 // Every "&nbsp;" becomes a space and the text ends before its first "&lt;", in place. Neither
 // mark can overlap the other or itself, so one left-to-right walk gives what the passes give.
-std::optional<qsizetype> replaceEntities(char* text, qsizetype length, Watch& watch) {
+std::optional<qsizetype> replaceEntities(char* text, qsizetype length, PassWatch& watch) {
     auto* amp = static_cast<char*>(std::memchr(text, '&', static_cast<size_t>(length)));
     if (!amp) {
         return length;
@@ -674,7 +593,7 @@ void writePulloutBreak(LogbookWriter* log) {
 
 // The text without its markup, control characters as spaces, in one of the buffers; null after
 // a watch break.
-char* withoutMarkup(QByteArrayView text, Watch& watch, Buffers& buffers, qsizetype& length) {
+char* withoutMarkup(QByteArrayView text, PassWatch& watch, Buffers& buffers, qsizetype& length) {
     bool tangled = false;
     buffers.first.resize(text.size());
     const std::optional<qsizetype> once = removeMarkup(text, watch, buffers.first.data(), &tangled);
@@ -699,7 +618,7 @@ char* withoutMarkup(QByteArrayView text, Watch& watch, Buffers& buffers, qsizety
     return tagsRemoved ? out.data() : nullptr;
 }
 
-std::optional<QString> cleanUtf8(QByteArrayView text, Watch& watch, Buffers& buffers,
+std::optional<QString> cleanUtf8(QByteArrayView text, PassWatch& watch, Buffers& buffers,
                                  const FeedTextCleaner::WatchClock& clock, LogbookWriter* log) {
     static const char nothing = 0;
     if (text.data() == nullptr) {
@@ -727,7 +646,7 @@ std::optional<QString> cleanUtf8(QByteArrayView text, Watch& watch, Buffers& buf
 std::optional<QString> pulloutUtf8(QByteArrayView text, const FeedTextCleaner::WatchClock& clock,
                                    LogbookWriter* log) {
     thread_local Buffers buffers;
-    Watch watch(clock);
+    PassWatch watch(clock);
     std::optional<QString> cleaned = cleanUtf8(text, watch, buffers, clock, log);
     for (QByteArray* buffer : {&buffers.first, &buffers.second}) {
         if (buffer->capacity() > kKeptBufferBytes) {
