@@ -199,9 +199,10 @@ void MarquoRSS::afterRead(std::function<void()> fn) {
     };
 }
 
-void MarquoRSS::stopReadRSS() {
+bool MarquoRSS::stopReadRSS() {
     if (!m_readThread.joinable())
-        return;
+        return false;
+    const bool displayWasDue = m_displayAfterRead;
     m_readStop.request_stop();
     m_readThread.join();
     ++m_readGeneration;
@@ -209,6 +210,7 @@ void MarquoRSS::stopReadRSS() {
     m_displayAfterRead = false;
     readRSSState.store(0);
     renewControls();
+    return displayWasDue;
 }
 
 void MarquoRSS::readThenDisplay() {
@@ -473,8 +475,7 @@ bool MarquoRSS::applicationShouldHandleReopen() {
 void MarquoRSS::willSleepHandle() {
     // A read of its own would otherwise go on into the sleep and show its results after it. A
     // display that was to follow it starts on waking, with the messages the read left in place.
-    m_displayDueAtSleep = m_readThread.joinable() && m_displayAfterRead;
-    stopReadRSS();
+    m_displayDueAtSleep = stopReadRSS();
     // Between two messages on the board the display thread goes on: it is not scrolling, so
     // there is nothing to resume, and the monotonic watch times stand still while it sleeps.
     const bool displaying = isDisplaying();

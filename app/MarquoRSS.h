@@ -105,8 +105,8 @@ public:
     // the display follows that one.
     void readThenDisplay();
     // Cuts a read of the read thread short and waits for the thread (main thread); nothing when
-    // none runs. A display that was to start after it does not.
-    void stopReadRSS() override;
+    // none runs. A display that was to start after it does not: answers whether one was.
+    bool stopReadRSS() override;
     // A quit signal arrived (any thread, at once): every read and wait gives up, so that the
     // main thread comes to the queued quit within about a second, even inside the start-up.
     void requestQuitStop();

@@ -12,8 +12,9 @@ public:
     // Requests the stop and returns once the display thread has ended.
     virtual void stopDispRSS() = 0;
     virtual void startDispRSS() = 0;
-    // Cuts a read of its own (whose LED progress is on the old port) short and waits for it.
-    virtual void stopReadRSS() {}
+    // Cuts a read of its own (whose LED progress is on the old port) short and waits for it;
+    // answers whether a display was to start after that read (it no longer does).
+    virtual bool stopReadRSS() { return false; }
     // The new port did not open and the driver is gone. displayed: a display ran and was stopped
     // for the change; the preferences do not start it again, since the board is not there.
     virtual void boardDropped(bool displayed) = 0;

@@ -403,11 +403,12 @@ bool Setup::setPortNumber(int number) {
 bool Setup::changePort(MarquoSystem& driver, int number) {
     // The display thread or its transfer may be inside a command on the old port: they are
     // stopped first, and the port is changed under the driver's command lock.
-    if (m_displayControl != nullptr)
-        m_displayControl->stopReadRSS();
-    const bool displayed = m_displayControl != nullptr && m_displayControl->dispRSSState() != 0;
-    if (displayed)
+    // A display that waited for a read the change cuts short starts after it, as one that ran.
+    const bool displayDue = m_displayControl != nullptr && m_displayControl->stopReadRSS();
+    const bool running = m_displayControl != nullptr && m_displayControl->dispRSSState() != 0;
+    if (running)
         m_displayControl->stopDispRSS();
+    const bool displayed = running || displayDue;
     driver.clear();
     if (!driver.openSerialPortWithNumber(number)) {
         SystemLog::write(QStringLiteral("Setup::setPortNumber: port %1 did not open").arg(number));

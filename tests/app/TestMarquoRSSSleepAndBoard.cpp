@@ -33,13 +33,15 @@ TEST_F(MarquoRSSTest, SleepWhileDisplayingStopsAndWakeResumesAtTheSameMessageWit
     h.control().stopDispRSS();
 }
 
-TEST_F(MarquoRSSTest, SleepDuringAReadThatADisplayWaitsForStartsThatDisplayOnWakingWithThePreviousList) {
+// A sleep, or a port chosen in the preferences, cuts a read short: a display that was to follow
+// the read starts all the same (on waking, or once the port has changed).
+TEST_F(MarquoRSSTest, ACutReadThatADisplayWaitsForStartsThatDisplayWithThePreviousList) {
     const LongFetchLimits patient;
     struct Case {
         const char* name;
         bool displaying;  // the display runs before the read
         std::function<void(MarquoRSS&)> read;
-        bool startsOnWaking;
+        bool startsAfterTheCut;
     };
     const Case cases[] = {
         {"read then display (the automatic start)", false, [](MarquoRSS& c) { c.readThenDisplay(); }, true},
@@ -52,45 +54,60 @@ TEST_F(MarquoRSSTest, SleepDuringAReadThatADisplayWaitsForStartsThatDisplayOnWak
          true},
         {"read command while idle", false, [](MarquoRSS& c) { c.actGetRSS(); }, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        AppHarness harness;
-        RecordingWindows shownWindows;
-        harness.serve("/a.xml", "Site A", {"Harbour opens", "Ferry late", "Market day"});
-        harness.storeSettings({"/a.xml"});
-        harness.build(&shownWindows);
-        MarquoRSS& control = harness.control();
-        control.applicationDidFinishLaunching();
-        ASSERT_TRUE(control.startReadRSS());
-        if (c.displaying) {
-            control.startDispRSS();
-            ASSERT_TRUE(harness.waitShown(harness.msgList().dispTextWithIndex(1)));
-        }
-        const QVariant stored = harness.store->object(MessageList::LastRSSMessagesKey);
+    for (const bool portChange : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(portChange ? "port change" : "sleep");
+            AppHarness harness;
+            RecordingWindows shownWindows;
+            harness.serve("/a.xml", "Site A", {"Harbour opens", "Ferry late", "Market day"});
+            harness.storeSettings({"/a.xml"});
+            if (portChange)
+                harness.startBoard();
+            harness.build(&shownWindows);
+            MarquoRSS& control = harness.control();
+            control.applicationDidFinishLaunching();
+            ASSERT_TRUE(control.startReadRSS());
+            if (c.displaying) {
+                control.startDispRSS();
+                ASSERT_TRUE(harness.waitShown(harness.msgList().dispTextWithIndex(1)));
+            }
+            const QVariant stored = harness.store->object(MessageList::LastRSSMessagesKey);
 
-        harness.server.setTrickle("/a.xml");
-        c.read(control);
-        ASSERT_TRUE(harness.waitFor([&] { return harness.server.hits("/a.xml") == 2; }));
-        ASSERT_TRUE(control.isReading());
-        control.willSleepHandle();
-        EXPECT_FALSE(control.isReading());
-        EXPECT_FALSE(control.isDisplayThreadRunning());
-        const int line = control.lastDispLine();
-        QCoreApplication::processEvents();  // the cut read's queued steps start nothing
-        EXPECT_FALSE(control.isDisplayThreadRunning());
-        harness.clearShown();
-        const qsizetype before = shownWindows.calls().size();
-
-        control.didWakeHandle();
-        EXPECT_EQ(control.isDisplayThreadRunning(), c.startsOnWaking);
-        if (c.startsOnWaking) {
-            // The list the store kept, from the message where the display was, without a read.
-            ASSERT_TRUE(harness.waitFor([&] { return !harness.shown().isEmpty(); }));
-            EXPECT_EQ(harness.shown().first(), harness.msgList().dispTextWithIndex(line));
-            EXPECT_EQ(harness.server.hits("/a.xml"), 2);
-            EXPECT_EQ(harness.store->object(MessageList::LastRSSMessagesKey), stored);
-            EXPECT_TRUE(shownWindows.calls().mid(before).contains("selectTab:message"));
-            control.stopDispRSS();
+            harness.server.setTrickle("/a.xml");
+            c.read(control);
+            ASSERT_TRUE(harness.waitFor([&] { return harness.server.hits("/a.xml") == 2; }));
+            ASSERT_TRUE(control.isReading());
+            int line = 0;
+            qsizetype before = 0;
+            if (portChange) {
+                harness.clearShown();
+                line = control.lastDispLine();
+                EXPECT_TRUE(harness.objects->setup().setPortNumber(0));
+                EXPECT_FALSE(control.isReading());
+            } else {
+                control.willSleepHandle();
+                EXPECT_FALSE(control.isReading());
+                EXPECT_FALSE(control.isDisplayThreadRunning());
+                line = control.lastDispLine();
+                QCoreApplication::processEvents();  // the cut read's queued steps start nothing
+                EXPECT_FALSE(control.isDisplayThreadRunning());
+                harness.clearShown();
+                before = shownWindows.calls().size();
+                control.didWakeHandle();
+            }
+            EXPECT_EQ(control.isDisplayThreadRunning(), c.startsAfterTheCut);
+            if (c.startsAfterTheCut) {
+                // The list the store kept, from the message where the display was, without a read.
+                ASSERT_TRUE(harness.waitFor([&] { return !harness.shown().isEmpty(); }));
+                EXPECT_EQ(harness.shown().first(), harness.msgList().dispTextWithIndex(line));
+                EXPECT_EQ(harness.server.hits("/a.xml"), 2);
+                EXPECT_EQ(harness.store->object(MessageList::LastRSSMessagesKey), stored);
+                if (!portChange) {
+                    EXPECT_TRUE(shownWindows.calls().mid(before).contains("selectTab:message"));
+                }
+                control.stopDispRSS();
+            }
         }
     }
 }
