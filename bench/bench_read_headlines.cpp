@@ -3,8 +3,9 @@
 // descriptions are HTML in CDATA sections (1,000 and 10,000 items). It prints a bare
 // xmlReadMemory of the same bytes, our parse, everything after it (paths, dates, clean-up,
 // lists), the whole read of the file:// address, and, when Python's lxml is installed, its parse
-// and path queries on the same files (bench/lxml_read.py), each as a ratio. Best of seven runs
-// of the thread's processor time.
+// and path queries on the same files (bench/lxml_read.py), each as a ratio. Best of at least
+// seven runs of the thread's processor time, and of as many as fill 300 ms: a phase of a
+// millisecond or two needs more than seven tries to find its best.
 // Set ORVANTA_BENCH_DIR=/some/folder to keep the generated files.
 
 #include <benchmark/benchmark.h>
@@ -27,6 +28,8 @@
 namespace {
 
 constexpr int runs = 7;
+constexpr double phaseBudgetMs = 300;
+constexpr int mostRuns = 1000;
 
 const char* const weekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
@@ -193,10 +196,13 @@ double threadCpuMs() {
 double bestMs(const std::function<void()>& work) {
     static const int repeat = qEnvironmentVariableIntValue("ORVANTA_BENCH_REPEAT");
     double best = 1e300;
-    for (int i = 0; i < (repeat > 0 ? repeat : runs); ++i) {
+    double spent = 0;
+    for (int i = 0; repeat > 0 ? i < repeat : (i < runs || (spent < phaseBudgetMs && i < mostRuns)); ++i) {
         const double start = threadCpuMs();
         work();
-        best = std::min(best, threadCpuMs() - start);
+        const double took = threadCpuMs() - start;
+        best = std::min(best, took);
+        spent += took;
     }
     return best;
 }
