@@ -4,6 +4,7 @@
 
 #include "board/MarquoSystem.h"
 #include "messages/MessageList.h"
+#include "platform/EitherStop.h"
 #include "render/VirtualLEDPicture.h"
 #include "settings/Setup.h"
 
@@ -40,11 +41,9 @@ bool VirtualLED::showString(const QString& text, const std::function<bool()>& gi
     const QColor light = setup ? setup->lightLEDColor() : QColor(Qt::red);
     const QImage picture = VirtualLEDPicture::textPicture(text, m_list.fontName(), light, m_list.expansion());
     // A close ends the wait as the caller's stop does.
-    std::stop_source either;
-    const std::stop_callback callerStop(stop, [&either] { either.request_stop(); });
-    const std::stop_callback closeStop(m_closeStop.get_token(), [&either] { either.request_stop(); });
+    const EitherStop either(stop, m_closeStop.get_token());
     const bool started = m_scroller->showString(
-        picture, timing(), [&] { return m_closing.load() || (giveUp && giveUp()); }, either.get_token());
+        picture, timing(), [&] { return m_closing.load() || (giveUp && giveUp()); }, either.token());
     if (started)
         emit m_list.showTextStarted(text);
     return started;

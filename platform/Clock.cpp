@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/EitherStop.h"
+
 namespace {
 
 std::atomic<bool> fixed{false};
@@ -155,17 +157,13 @@ bool Clock::sleepUntil(SteadyTime deadline, std::stop_token stop) {
 }
 
 bool Clock::sleepUntil(SteadyTime deadline, std::stop_token stop, std::stop_token wake) {
-    std::stop_source either;
-    const std::stop_callback onStop(stop, [&either] { either.request_stop(); });
-    const std::stop_callback onWake(wake, [&either] { either.request_stop(); });
-    return sleepUntil(deadline, either.get_token());
+    const EitherStop either(stop, wake);
+    return sleepUntil(deadline, either.token());
 }
 
 void Clock::sleepUntilWoken(std::stop_token stop, std::stop_token wake) {
-    std::stop_source either;
-    const std::stop_callback onStop(stop, [&either] { either.request_stop(); });
-    const std::stop_callback onWake(wake, [&either] { either.request_stop(); });
-    const std::stop_token ended = either.get_token();
+    const EitherStop either(stop, wake);
+    const std::stop_token ended = either.token();
     SleepState& state = sleepState();
     std::unique_lock lock(state.mutex);
     const std::pair<std::thread::id, std::uint64_t> entry{std::this_thread::get_id(), state.begun};
